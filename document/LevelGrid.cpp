@@ -1,0 +1,55 @@
+#include "document/LevelGrid.h"
+
+namespace lodeforge {
+
+void ResetLevel(TLevelGrid& level, TLevelGrid& snapshot) {
+    level = TLevelGrid(NewLevelSize, NewLevelSize);
+    snapshot = TLevelGrid(NewLevelSize, NewLevelSize);
+}
+
+bool ChangeLevelWidth(TLevelGrid& level, TLevelGrid& snapshot, int width) {
+    if (width <= 0 || width > MaxStoredExtent) {
+        return false;
+    }
+    const int storedWidth = level.ColumnCount();
+    if (width <= storedWidth) {
+        return true;
+    }
+    // New columns are as tall as the level's column 0. A level without columns gets an empty
+    // column 0 and so empty new columns.
+    const int storedHeight = level.StoredHeight();
+    if (static_cast<long long>(width) * storedHeight > MaxStoredCells) {
+        return false;
+    }
+    const TLevelGrid::TColumn emptyColumn(static_cast<std::size_t>(storedHeight), EmptyCell);
+    level.Columns().resize(static_cast<std::size_t>(width), emptyColumn);
+    // After a map was loaded the snapshot may have another shape; it only ever gains columns.
+    if (snapshot.ColumnCount() < width) {
+        snapshot.Columns().resize(static_cast<std::size_t>(width), emptyColumn);
+    }
+    return true;
+}
+
+bool ChangeLevelHeight(TLevelGrid& level, TLevelGrid& snapshot, int height) {
+    if (height <= 0 || height > MaxStoredExtent) {
+        return false;
+    }
+    const int storedHeight = level.StoredHeight();
+    if (height <= storedHeight || level.ColumnCount() == 0) {
+        return true;
+    }
+    if (static_cast<long long>(height) * level.ColumnCount() > MaxStoredCells) {
+        return false;
+    }
+    const auto newLength = static_cast<std::size_t>(height);
+    for (int column = 0; column < level.ColumnCount(); ++column) {
+        level[column].resize(newLength, EmptyCell);
+        // Only cells the snapshot lacks are added, all empty; existing ones are never touched.
+        if (column < snapshot.ColumnCount() && snapshot[column].size() < newLength) {
+            snapshot[column].resize(newLength, EmptyCell);
+        }
+    }
+    return true;
+}
+
+}  // namespace lodeforge

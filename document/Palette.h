@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace lodeforge {
+
+// A cell stores a palette position (0 to 33) or EmptyCell. Any negative value counts as empty.
+using TCell = std::int8_t;
+inline constexpr TCell EmptyCell = -1;
+inline constexpr bool IsEmptyCell(TCell value) { return value < 0; }
+
+// One kind of tile. Tag is the tile's identity in map files; it is not the position.
+struct TPaletteEntry {
+    std::string_view Text;
+    int ImageIndex;
+    int Tag;
+};
+
+inline constexpr int PaletteSize = 34;
+
+// The palette in the order the list shows it; a cell value indexes it.
+inline constexpr std::array<TPaletteEntry, PaletteSize> Palette{{
+    {"Terrain", 0, 0},
+    {"Wooden Crate", 10, 1},
+    {"Steel Crate", 4, 2},
+    {"Arrow Up", 6, 3},
+    {"Arrow Left", 7, 4},
+    {"Arrow Down", 8, 5},
+    {"Arrow Right", 9, 6},
+    {"Dynamite Crate", 25, 7},
+    {"Steel Dynamite Crate", 5, 8},
+    {"Platform Left", 1, 9},
+    {"Platform Middle", 2, 10},
+    {"Platform Right", 3, 11},
+    {"Heart Crate", 11, 12},
+    {"Gem Crate", 12, 13},
+    {"Treasure", 15, 16},
+    {"Ladder", 16, 17},
+    {"Boulder", 17, 18},
+    {"Stalactite", 18, 19},
+    {"Stalacmite", 19, 20},
+    {"Secret", 20, 21},
+    {"Starting Position", 21, 22},
+    {"Door", 22, 23},
+    {"Enemy 1", 33, 25},
+    {"Enemy 2", 34, 26},
+    {"Enemy 3", 35, 27},
+    {"Enemy 4", 36, 28},
+    {"Enemy 5", 37, 29},
+    {"Air Pocket", 30, 30},
+    {"Water Start", 32, 31},
+    {"Water Level", 31, 32},
+    {"Tutorial Up", 28, 33},
+    {"Tutorial Left", 29, 34},
+    {"Tutorial Down", 26, 35},
+    {"Tutorial Right", 27, 36},
+}};
+
+// Number of pictures in the tile image list; the palette uses 34 of them.
+inline constexpr int TilePictureCount = 38;
+
+// The position of the entry bearing `tag`, or -1 when no entry bears it.
+constexpr int PositionOfTag(int tag) {
+    for (int position = 0; position < PaletteSize; ++position) {
+        if (Palette[position].Tag == tag) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+// Tiles a level holds at most once: Heart Crate, Gem Crate, Enemy 1 and Enemy 2. Decided by
+// position; -1 (nothing chosen) and any other out-of-range value are never members.
+constexpr bool IsSingleInstanceTile(int position) {
+    return position == 12 || position == 13 || position == 22 || position == 23;
+}
+
+}  // namespace lodeforge

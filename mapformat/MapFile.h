@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/LevelGrid.h"
+#include "mapformat/LevelProperties.h"
+
+namespace lodeforge {
+
+// A map file that cannot be taken: too short or too large. The message names the file.
+class TMapFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits a map file's bytes into lines: CR LF, a lone CR and a lone LF each end a line, a last
+// line without an end is a line, and reading stops at the first NUL byte.
+std::vector<std::string_view> SplitMapLines(std::string_view bytes);
+
+// The number on a header line: what follows its first space (the whole line when it has none),
+// read as a whole number. No value when that text is not a number.
+std::optional<std::int32_t> ReadHeaderNumber(std::string_view line);
+
+// The water chooser position a fourth header line names ("water clear", "water murky" or
+// "water dark", in any letter case), or no value for any other line.
+std::optional<int> ReadWaterType(std::string_view line);
+
+// The four header lines the writers put before the rows.
+std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
+
+// One row of the level as map characters, `width` of them; cells outside the stored extent
+// (there are none while the level covers the fields) are written as spaces.
+std::string MapRowText(const TLevelGrid& level, int row, int width);
+
+// The whole map file: the header lines and properties.Height rows of properties.Width cells,
+// every line ended by CR LF.
+std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
+
+// A map file read and checked, not yet applied to the editor.
+struct TMapFile {
+    std::string Title;
+    std::optional<std::int32_t> TerrainNumber;     // no value: unreadable
+    std::optional<std::int32_t> BackgroundNumber;  // no value: unreadable
+    std::string WaterLine;
+    std::vector<std::string> MapLines;
+    int Width = 0;   // the length of the first map line
+    int Height = 0;  // the number of map lines
+};
+
+// The width and height fields' range.
+inline constexpr int MinLevelSide = 20;
+inline constexpr int MaxLevelSide = 1000;
+
+// Reads and checks a whole map file. Throws TMapFileError, naming `fileName`, when the file
+// has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
+// columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
+TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName);
+
+// Fills the level's cells from the map lines: line y fills row y; characters past the level's
+// column count, and lines past its row count, are ignored.
+void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level);
+
+}  // namespace lodeforge

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "mapformat/FramedMapText.h"
+
+namespace lodeforge {
+namespace {
+
+TEST(FramedMapText, FreshLevelHas46LinesInsideAFrameOfX) {
+    const auto lines = FramedMapText(TLevelGrid(40, 40), TLevelProperties{});
+    ASSERT_EQ(lines.size(), 46u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "terrain 1");
+    EXPECT_EQ(lines[2], "background 1");
+    EXPECT_EQ(lines[3], "water clear");
+    EXPECT_EQ(lines[4], std::string(42, 'x'));
+    for (int row = 5; row < 45; ++row) {
+        EXPECT_EQ(lines[row], "x" + std::string(40, ' ') + "x") << row;
+    }
+    EXPECT_EQ(lines[45], std::string(42, 'x'));
+}
+
+TEST(FramedMapText, TilesShowAsTheirMapCharacters) {
+    TLevelGrid level(3, 1);
+    level[0][0] = 0;   // Terrain: indistinguishable from the frame
+    level[1][0] = 14;  // Treasure
+    level[2][0] = 22;  // Enemy 1
+    TLevelProperties properties;
+    properties.Width = 3;
+    properties.Height = 1;
+    const auto lines = FramedMapText(level, properties);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5], "xx+1x");
+}
+
+}  // namespace
+}  // namespace lodeforge

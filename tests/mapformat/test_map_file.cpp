@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "GridMatchers.h"
+#include "mapformat/MapFile.h"
+
+namespace lodeforge {
+namespace {
+
+using testing::GridOf;
+
+std::vector<std::string> Lines(std::string_view bytes) {
+    const auto views = SplitMapLines(bytes);
+    return {views.begin(), views.end()};
+}
+
+using L = std::vector<std::string>;
+
+TEST(SplitMapLines, EveryLineEndReadsTheSame) {
+    const L expected{"a", "bc", "", "d"};
+    EXPECT_EQ(Lines("a\r\nbc\r\n\r\nd\r\n"), expected);
+    EXPECT_EQ(Lines("a\nbc\n\nd\n"), expected);
+    EXPECT_EQ(Lines("a\rbc\r\rd\r"), expected);
+    EXPECT_EQ(Lines("a\nbc\r\n\rd"), expected);
+    EXPECT_EQ(Lines(std::string_view("a\r\nbc\r\n\r\nd\0tail\r\nmore", 21)), expected);
+    EXPECT_EQ(Lines(""), L{});
+    EXPECT_EQ(Lines(std::string_view("\0abc", 4)), L{});
+    EXPECT_EQ(Lines("\r\n"), L{""});
+    EXPECT_EQ(Lines("\n\r"), (L{"", ""}));  // LF then a lone CR: two line ends
+}
+
+TEST(WriteMapFile, FreshLevelIs1720BytesOfHeaderAndBlankRows) {
+    const TLevelGrid level(40, 40);
+    const std::string bytes = WriteMapFile(level, TLevelProperties{});
+    std::string expected = "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    for (int row = 0; row < 40; ++row) {
+        expected += std::string(40, ' ') + "\r\n";
+    }
+    EXPECT_EQ(bytes.size(), 1720u);
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(WriteMapFile, HeaderCarriesChooserPositionsPlusOneAndLowerCaseWater) {
+    TLevelProperties properties;
+    properties.Title = "Deep \xC9" "cho";
+    properties.Terrain = -1;
+    properties.Background = 0;
+    properties.WaterType = "Murky";
+    properties.Width = 2;
+    properties.Height = 1;
+    TLevelGrid level = GridOf({"nb"});  // Gem Crate, Wooden Crate
+    EXPECT_EQ(WriteMapFile(level, properties),
+              "Deep \xC9" "cho\r\nterrain 0\r\nbackground 1\r\nwater murky\r\nGb\r\n");
+}
+
+TEST(MapFile, AllPositionsAndEmptyCellsSurviveAWriteAndARead) {
+    TLevelGrid level(PaletteSize + 1, 2);
+    for (int position = 0; position < PaletteSize; ++position) {
+        level[position][0] = static_cast<TCell>(position);
+        level[PaletteSize - position][1] = static_cast<TCell>(position);
+    }
+    TLevelProperties properties;
+    properties.Title = std::string("\xEF\xBB\xBF" "Title with bytes \x01\xFF", 22);
+    properties.Width = level.ColumnCount();
+    properties.Height = 2;
+    const TMapFile map = ReadMapFile(WriteMapFile(level, properties), "round.txt");
+    EXPECT_EQ(map.Title, properties.Title);
+    EXPECT_EQ(map.TerrainNumber, 1);
+    EXPECT_EQ(map.BackgroundNumber, 1);
+    EXPECT_EQ(ReadWaterType(map.WaterLine), 0);
+    ASSERT_EQ(map.Width, level.ColumnCount());
+    ASSERT_EQ(map.Height, 2);
+    TLevelGrid decoded(map.Width, map.Height);
+    DecodeMapLines(map.MapLines, decoded);
+    EXPECT_EQ(decoded, level);
+}
+
+TEST(ReadMapFile, SizeComesFromTheFirstMapLineAndTheLineCount) {
+    const TMapFile map = ReadMapFile("t\nterrain 2\nbackground 1\nwater dark\nbbb\nb\nbbbbb\n\n", "m");
+    EXPECT_EQ(map.Width, 3);
+    EXPECT_EQ(map.Height, 4);
+    TLevelGrid level(4, 4);
+    DecodeMapLines(map.MapLines, level);
+    // A short line leaves the rest of its row empty, a long one is cut at the level's width.
+    EXPECT_EQ(level, GridOf({"bbb.", "b...", "bbbb", "...."}));
+}
+
+TEST(ReadMapFile, FewerThanFiveLinesIsRefusedWithAMessageNamingTheFile) {
+    for (const char* bytes : {"", "title", "t\nterrain 1\nbackground 1\nwater clear\n"}) {
+        try {
+            ReadMapFile(bytes, "/maps/short.txt");
+            ADD_FAILURE() << "accepted " << bytes;
+        } catch (const TMapFileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("\"/maps/short.txt\""), std::string::npos) << message;
+            EXPECT_NE(message.find("four header lines and at least one map line"),
+                      std::string::npos)
+                << message;
+        }
+    }
+}
+
+TEST(ReadMapFile, LevelsPastTheLimitsAreRefused) {
+    const std::string header = "t\nterrain 1\nbackground 1\nwater clear\n";
+    const std::string tooWide = header + std::string(65536, 'b') + "\n";
+    EXPECT_THROW(ReadMapFile(tooWide, "wide"), TMapFileError);
+    EXPECT_NO_THROW(ReadMapFile(header + std::string(65535, 'b') + "\n", "wide"));
+    std::string tooTall = header;
+    for (int row = 0; row < 65536; ++row) {
+        tooTall += "\n";
+    }
+    EXPECT_THROW(ReadMapFile(tooTall, "tall"), TMapFileError);
+    // 5000 x 5000 passes 16,777,216 cells even though each side is allowed.
+    std::string tooMany = header + std::string(5000, 'b') + "\n";
+    tooMany += std::string(4999, '\n');
+    EXPECT_THROW(ReadMapFile(tooMany, "many"), TMapFileError);
+    // 65535 columns of one line count as 20 rows once the level grows to the fields' minimum.
+    std::string wideAndGrown = header + std::string(65535, 'b') + "\n";
+    EXPECT_NO_THROW(ReadMapFile(wideAndGrown, "ok"));
+    EXPECT_THROW(ReadMapFile(header + std::string(65535, 'b') + std::string(300, '\n'), "x"),
+                 TMapFileError);
+}
+
+TEST(ReadWaterType, NamesOneOfTheThreeInAnyCase) {
+    EXPECT_EQ(ReadWaterType("water clear"), 0);
+    EXPECT_EQ(ReadWaterType("WATER Murky"), 1);
+    EXPECT_EQ(ReadWaterType("water dark"), 2);
+    for (const char* other : {"water", "water  dark", "water dark ", "water deep", "", "dark"}) {
+        EXPECT_EQ(ReadWaterType(other), std::nullopt) << other;
+    }
+}
+
+}  // namespace
+}  // namespace lodeforge
