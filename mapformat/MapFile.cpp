@@ -136,3 +136,14 @@ void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level)
 }
 
 }  // namespace lodeforge
+
+namespace lodeforge {
+
+TLevelGrid LoadedLevel(const TMapFile& map) {
+    TLevelGrid level(std::max(map.Width, FieldValue(map.Width)),
+                     std::max(map.Height, FieldValue(map.Height)));
+    DecodeMapLines(map.MapLines, level);
+    return level;
+}
+
+}  // namespace lodeforge

@@ -61,6 +61,16 @@ inline constexpr int MaxLevelSide = 1000;
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName);
 
+// The value a width or height field shows for a number set into it.
+inline constexpr int FieldValue(int value) {
+    return value < MinLevelSide ? MinLevelSide : value > MaxLevelSide ? MaxLevelSide : value;
+}
+
+// The level a map file loads into: as many columns as its first map line is long and as many
+// rows as it has map lines, grown to what the width and height fields will show, with every
+// map character decoded into its cell.
+TLevelGrid LoadedLevel(const TMapFile& map);
+
 // Fills the level's cells from the map lines: line y fills row y; characters past the level's
 // column count, and lines past its row count, are ignored.
 void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level);

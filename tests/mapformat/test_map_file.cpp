@@ -131,3 +131,34 @@ TEST(ReadWaterType, NamesOneOfTheThreeInAnyCase) {
 
 }  // namespace
 }  // namespace lodeforge
+
+namespace lodeforge {
+namespace {
+
+struct LoadedSizeCase {
+    int width, height;      // of the map lines
+    int columns, rows;      // of the loaded level
+};
+
+class LoadedLevelSize : public ::testing::TestWithParam<LoadedSizeCase> {};
+
+TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
+    const auto& c = GetParam();
+    TMapFile map;
+    map.Width = c.width;
+    map.Height = c.height;
+    map.MapLines.assign(static_cast<std::size_t>(c.height), std::string(c.width, 'b'));
+    const TLevelGrid level = LoadedLevel(map);
+    EXPECT_EQ(level.ColumnCount(), c.columns);
+    EXPECT_EQ(level.StoredHeight(), c.rows);
+    EXPECT_EQ(level[0][0], c.width > 0 ? 1 : EmptyCell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadedLevelSize,
+                         ::testing::Values(LoadedSizeCase{30, 25, 30, 25},
+                                           LoadedSizeCase{15, 10, 20, 20},
+                                           LoadedSizeCase{0, 3, 20, 20},
+                                           LoadedSizeCase{1200, 2, 1200, 20}));
+
+}  // namespace
+}  // namespace lodeforge
