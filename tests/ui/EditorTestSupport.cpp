@@ -1,0 +1,126 @@
+#include "EditorTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "document/Palette.h"
+#include "mapformat/TileCodes.h"
+#include "widgets/ImageListBox.h"
+
+namespace lodeforge::testing {
+
+std::unique_ptr<TBrineholdEditor> StartEditor() {
+    auto editor = std::make_unique<TBrineholdEditor>();
+    editor->show();
+    editor->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor.get())) {
+        qWarning("editor window did not become active");
+    }
+    return editor;
+}
+
+void Press(TBrineholdEditor& editor, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(editor.windowHandle(), key, modifiers);
+}
+
+void Type(TBrineholdEditor& editor, const QString& text) {
+    for (QChar c : text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    (void)editor;
+}
+
+QPoint CellCentre(const TBrineholdEditor& editor, int col, int row) {
+    return editor.dgLevel->CellRect(col, row).center();
+}
+
+void SelectCells(TBrineholdEditor& editor, int left, int top, int right, int bottom) {
+    QWidget* viewport = editor.dgLevel->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCentre(editor, left, top));
+    QTest::mouseMove(viewport, CellCentre(editor, right, bottom));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, CellCentre(editor, right, bottom));
+}
+
+void DoubleClickTile(TBrineholdEditor& editor, int position) {
+    QListWidgetItem* item = editor.lbTiles->item(position);
+    editor.lbTiles->scrollToItem(item);
+    const QPoint centre = editor.lbTiles->visualItemRect(item).center();
+    QTest::mouseClick(editor.lbTiles->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(editor.lbTiles->viewport(), Qt::LeftButton, {}, centre);
+}
+
+QImage ScreenCell(const TBrineholdEditor& editor, int col, int row) {
+    const QRect cell = editor.dgLevel->CellRect(col, row);
+    const QPoint topLeft = editor.dgLevel->viewport()->mapTo(&editor, cell.topLeft());
+    const QPixmap screen = editor.windowHandle()->screen()->grabWindow(
+        editor.winId(), topLeft.x(), topLeft.y(), cell.width(), cell.height());
+    return screen.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected) {
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    QImage cell(32, 32, QImage::Format_RGB32);
+    cell.fill(selected ? highlight : QColor(Qt::black));
+    if (position < 0) {
+        return cell;
+    }
+    const QImage picture =
+        editor.ilTiles.Render(Palette[position].ImageIndex,
+                              selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if ((pixel & 0xFFFFFF) != 0x00FFFF) {
+                cell.setPixel(x, y, pixel | 0xFF000000);
+            }
+        }
+    }
+    return cell;
+}
+
+QString ErrorShownBy(const std::function<void()>& action) {
+    QString text;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = true;
+        text = box->text();
+        if (box->windowTitle() != ApplicationTitle || box->icon() != QMessageBox::Critical) {
+            text = "wrong box: " + box->windowTitle() + " / " + text;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen ? text : QStringLiteral("<no message box>");
+}
+
+void ExpectNoError(const std::function<void()>& action) {
+    const QString shown = ErrorShownBy(action);
+    QCOMPARE(shown, QStringLiteral("<no message box>"));
+}
+
+QStringList VisibleRows(const TBrineholdEditor& editor) {
+    QStringList rows;
+    const TLevelGrid& level = editor.Level();
+    for (int y = 0; y < editor.dgLevel->RowCount(); ++y) {
+        QString row;
+        for (int x = 0; x < editor.dgLevel->ColCount(); ++x) {
+            const TCell cell = level[x][y];
+            row += IsEmptyCell(cell) ? QChar(u'.') : QChar(QLatin1Char(MapCharOfPosition(cell)));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+}  // namespace lodeforge::testing

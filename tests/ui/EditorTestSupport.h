@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "ui/Editor.h"
+#include "ui/ErrorHandler.h"
+
+namespace lodeforge::testing {
+
+// A shown, active editor window, as a user meets it after start-up.
+std::unique_ptr<TBrineholdEditor> StartEditor();
+
+// Keys as a keyboard delivers them: to the window, so the focused widget gets the
+// shortcut-override first.
+void Press(TBrineholdEditor& editor, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+void Type(TBrineholdEditor& editor, const QString& text);
+
+// The centre of a cell in the grid's viewport.
+QPoint CellCentre(const TBrineholdEditor& editor, int col, int row);
+// Selects a rectangle of cells with the mouse: press on the first, drag, release on the last.
+void SelectCells(TBrineholdEditor& editor, int left, int top, int right, int bottom);
+// Double-clicks palette entry `position` in the list.
+void DoubleClickTile(TBrineholdEditor& editor, int position);
+
+// What the screen shows of a cell now (the window's backing store), without repainting.
+QImage ScreenCell(const TBrineholdEditor& editor, int col, int row);
+
+// The expected pixels of a cell holding palette position `position` (or -1), drawn by the
+// painting rules from the picture itself.
+QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected);
+
+// Runs `action`, which must raise a message box, and returns the box's text after closing it
+// with OK. The box's caption and icon are checked to be the editor's error box.
+QString ErrorShownBy(const std::function<void()>& action);
+
+// Runs `action` and fails the test if any message box appears meanwhile.
+void ExpectNoError(const std::function<void()>& action);
+
+// The level's cells as text rows, '.' for empty and map characters otherwise, for the
+// visible width and height.
+QStringList VisibleRows(const TBrineholdEditor& editor);
+
+}  // namespace lodeforge::testing
+
+// A main for the window test programs: the editor's own application object.
+#define LODEFORGE_WINDOW_TEST_MAIN(TestClass)                 \
+    int main(int argc, char** argv) {                         \
+        lodeforge::TApplication application(argc, argv);      \
+        TestClass test;                                       \
+        return QTest::qExec(&test, argc, argv);               \
+    }

@@ -1,0 +1,649 @@
+#include "ui/Editor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "document/BlockClipboard.h"
+#include "document/CellEditing.h"
+#include "mapformat/FramedMapText.h"
+#include "mapformat/MapFile.h"
+#include "ui/ErrorHandler.h"
+#include "ui/TextMap.h"
+#include "widgets/ImageListBox.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+namespace lodeforge {
+
+namespace {
+
+// The designed size of the window's client area below the menu bar.
+constexpr int ClientWidth = 858;
+constexpr int ClientHeight = 581;
+
+// Titles are bytes, one character each, so any 8-bit title comes back as it was read.
+QString TextOfBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string BytesOfText(const QString& text) { return text.toLatin1().toStdString(); }
+
+// A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
+QString ShortcutCaption(const QKeySequence& sequence) {
+    const QKeyCombination key = sequence[0];
+    QString caption;
+    if (key.keyboardModifiers() & Qt::ShiftModifier) {
+        caption += QStringLiteral("Shift+");
+    }
+    if (key.keyboardModifiers() & Qt::ControlModifier) {
+        caption += QStringLiteral("Ctrl+");
+    }
+    return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
+}
+
+// A chooser position from a number read in a map file: entry number - 1, or none (-1).
+int ChooserPosition(const QComboBox& chooser, std::int32_t number) {
+    const long long position = static_cast<long long>(number) - 1;
+    return position >= 0 && position < chooser.count() ? static_cast<int>(position) : -1;
+}
+
+QImage LoadPicture(const QString& path) {
+    QImage picture(path);
+    if (picture.isNull()) {
+        throw std::runtime_error("Missing picture " + path.toStdString());
+    }
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString SystemReason(const QFileDevice& file) { return file.errorString(); }
+
+}  // namespace
+
+TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(ApplicationTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/lodeforge-256.png")));
+    FHighlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    ilTiles.SetBlendColour(FHighlight);
+    LoadPictures();
+
+    CreateMenus();
+    auto* client = new QWidget(this);
+    auto* layout = new QGridLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client);
+    CreateGridArea();
+    CreatePalettePanel();
+    CreatePropertiesPanel();
+    layout->addWidget(dgLevel, 0, 0);
+    layout->addWidget(Panel1, 0, 1);
+    layout->addWidget(Panel2, 1, 0, 1, 2);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(0, 1);
+
+    setTabOrder(dgLevel, lbTiles);
+    setTabOrder(lbTiles, btnClear);
+    setTabOrder(btnClear, leTitle);
+    setTabOrder(leTitle, cbTerrainType);
+    setTabOrder(cbTerrainType, cbBackground);
+    setTabOrder(cbBackground, cbWaterType);
+    setTabOrder(cbWaterType, seWidth->LineEdit());
+    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+
+    sdSave = new QFileDialog(this);
+    odOpen = new QFileDialog(this);
+    for (QFileDialog* dialog : {sdSave, odOpen}) {
+        dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+    }
+    sdSave->setAcceptMode(QFileDialog::AcceptSave);
+    sdSave->setOption(QFileDialog::DontConfirmOverwrite);
+    odOpen->setAcceptMode(QFileDialog::AcceptOpen);
+    odOpen->setFileMode(QFileDialog::AnyFile);
+    RunFileDialog = [](QFileDialog& dialog) -> std::optional<QString> {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return dialog.selectedFiles().constFirst();
+    };
+
+    // The fields claim some of the menu's keys; the window takes them back (eventFilter).
+    qApp->installEventFilter(this);
+
+    cbTerrainType->setFocus();
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    FormCreate();
+}
+
+TBrineholdEditor::~TBrineholdEditor() { qApp->removeEventFilter(this); }
+
+void TBrineholdEditor::LoadPictures() {
+    for (int i = 0; i < TilePictureCount; ++i) {
+        ilTiles.Add(LoadPicture(QStringLiteral(":/tiles/tile%1.png").arg(i, 2, 10, QChar(u'0'))));
+    }
+    for (int i = 1; i <= 4; ++i) {
+        ilTerrain.Add(LoadPicture(QStringLiteral(":/terrain/terrain%1.png").arg(i)));
+    }
+    ilBackgrounds.Add(LoadPicture(QStringLiteral(":/backgrounds/background1.png")));
+}
+
+void TBrineholdEditor::CreateMenus() {
+    const auto addItem = [this](QMenu* menu, const QString& caption, const QKeySequence& key,
+                                void (TBrineholdEditor::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        if (!key.isEmpty()) {
+            // The text after the tab is what the menu shows beside the caption.
+            action->setText(caption + u'\t' + ShortcutCaption(key));
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+        return action;
+    };
+    mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    miNew = addItem(mnuFile, QStringLiteral("New Level"), QKeySequence(QStringLiteral("Ctrl+N")),
+                    &TBrineholdEditor::miNewClick);
+    miOpen = addItem(mnuFile, QStringLiteral("Open"), QKeySequence(QStringLiteral("Ctrl+O")),
+                     &TBrineholdEditor::miOpenClick);
+    miSave = addItem(mnuFile, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+                     &TBrineholdEditor::miSaveClick);
+    mnuFile->addSeparator();
+    miExit = addItem(mnuFile, QStringLiteral("Exit"), {}, &TBrineholdEditor::miExitClick);
+
+    mnuEdit = menuBar()->addMenu(QStringLiteral("Edit"));
+    miUndo = addItem(mnuEdit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")),
+                     &TBrineholdEditor::miUndoClick);
+    miRedo = addItem(mnuEdit, QStringLiteral("Redo"),
+                     QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &TBrineholdEditor::miRedoClick);
+    mnuEdit->addSeparator();
+    miCopy = addItem(mnuEdit, QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")),
+                     &TBrineholdEditor::miCopyClick);
+    miCut = addItem(mnuEdit, QStringLiteral("Cut"), QKeySequence(QStringLiteral("Ctrl+X")),
+                    &TBrineholdEditor::miCutClick);
+    miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
+                      &TBrineholdEditor::miPasteClick);
+    mnuEdit->addSeparator();
+    ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
+                             &TBrineholdEditor::ViewMapAsText1Click);
+    miUndo->setEnabled(false);
+    miRedo->setEnabled(false);
+    miPaste->setEnabled(false);
+}
+
+void TBrineholdEditor::CreateGridArea() {
+    dgLevel = new TDrawGrid(centralWidget());
+    dgLevel->setObjectName(QStringLiteral("dgLevel"));
+    dgLevel->SetColCount(NewLevelSize);
+    dgLevel->SetRowCount(NewLevelSize);
+    dgLevel->setMinimumSize(1, 1);
+    dgLevel->SetOnDrawCell([this](QPainter& canvas, int col, int row, const QRect& rect,
+                                  TGridDrawState state) {
+        dgLevelDrawCell(canvas, col, row, rect, state);
+    });
+    connect(dgLevel, &TDrawGrid::KeyReleased, this,
+            [this](int key, Qt::KeyboardModifiers shift) {
+                RunCommand([&] { dgLevelKeyUp(key, shift); });
+            });
+}
+
+void TBrineholdEditor::CreatePalettePanel() {
+    Panel1 = new QFrame(centralWidget());
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setFixedWidth(227);
+
+    Label6 = new QLabel(QStringLiteral("Double click an image to set a tile"), Panel1);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setFixedHeight(19);
+
+    lbTiles = new TImageListBox(Panel1);
+    lbTiles->SetImages(&ilTiles);
+    for (const TPaletteEntry& entry : Palette) {
+        lbTiles->AddItem(QString::fromUtf8(entry.Text.data(), static_cast<qsizetype>(entry.Text.size())),
+                         entry.ImageIndex);
+    }
+    connect(lbTiles, &TImageListBox::DoubleClicked, this, Guarded([this] { lbTilesDblClick(); }));
+
+    Panel3 = new QFrame(Panel1);
+    Panel3->setFixedHeight(41);
+    btnClear = new QPushButton(QStringLiteral("Clear Selection"), Panel3);
+    btnClear->setGeometry(62, 8, 100, 25);
+    connect(btnClear, &QPushButton::clicked, this, Guarded([this] { btnClearClick(); }));
+
+    auto* column = new QVBoxLayout(Panel1);
+    column->setContentsMargins(1, 1, 1, 1);  // inside the raised edge
+    column->setSpacing(0);
+    column->addSpacing(5);
+    column->addWidget(Label6);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(5, 0, 5, 0);
+    middle->addWidget(lbTiles);
+    column->addLayout(middle, 1);
+    column->addWidget(Panel3);
+}
+
+void TBrineholdEditor::CreatePropertiesPanel() {
+    Panel2 = new QFrame(centralWidget());
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setLineWidth(1);
+    Panel2->setFixedHeight(145);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Level Properties"), Panel2);
+    auto* margins = new QVBoxLayout(Panel2);
+    margins->setContentsMargins(1 + 5, 1 + 2, 1 + 5, 1 + 5);
+    margins->addWidget(GroupBox1);
+
+    leTitle = new TLabeledEdit(GroupBox1);
+    leTitle->SetMaxLength(20);
+    leTitle->setGeometry(10, 35, 146, 21);
+    QLabel* titleLabel = leTitle->EditLabel();
+    titleLabel->setText(QStringLiteral("Title"));
+    titleLabel->adjustSize();
+    titleLabel->move(10, 35 - 1 - titleLabel->height());
+
+    const auto label = [this](const QString& text, int left, int top) {
+        auto* caption = new QLabel(text, GroupBox1);
+        caption->move(left, top);
+        caption->adjustSize();
+        return caption;
+    };
+
+    Label1 = label(QStringLiteral("Terrain Type"), 10, 66);
+    cbTerrainType = new QComboBox(GroupBox1);
+    cbTerrainType->setGeometry(10, 80, 146, 38);
+    cbTerrainType->setIconSize(QSize(32, 32));
+    for (int i = 0; i < ilTerrain.Count(); ++i) {
+        cbTerrainType->addItem(QIcon(ilTerrain.MaskedPixmap(i)),
+                               QStringLiteral("Terrain %1").arg(i + 1));
+    }
+    // Only the user's choice raises the click; positions set by the program raise nothing.
+    connect(cbTerrainType, &QComboBox::activated, this, Guarded([this] { cbTerrainTypeClick(); }));
+
+    Label3 = label(QStringLiteral("Background Type"), 170, 21);
+    cbBackground = new QComboBox(GroupBox1);
+    cbBackground->setGeometry(170, 35, 191, 87);
+    cbBackground->setIconSize(QSize(79, 79));
+    for (int i = 0; i < ilBackgrounds.Count(); ++i) {
+        // The picture sits in a one-pixel raised frame.
+        QPixmap framed(79, 79);
+        framed.fill(palette().color(QPalette::Light));
+        QPainter painter(&framed);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(78, 0, 78, 78);
+        painter.drawLine(0, 78, 78, 78);
+        painter.drawPixmap(1, 1, ilBackgrounds.MaskedPixmap(i));
+        painter.end();
+        cbBackground->addItem(QIcon(framed), QStringLiteral("Background %1").arg(i + 1));
+    }
+
+    Label2 = label(QStringLiteral("Water Type"), 375, 21);
+    cbWaterType = new QComboBox(GroupBox1);
+    cbWaterType->setGeometry(375, 35, 145, 21);
+    for (std::string_view water : WaterTypes) {
+        cbWaterType->addItem(QString::fromLatin1(water.data(), static_cast<qsizetype>(water.size())));
+    }
+
+    const auto spinEdit = [this](int left) {
+        auto* field = new TSpinEdit(GroupBox1);
+        field->SetMinValue(MinLevelSide);
+        field->SetMaxValue(MaxLevelSide);
+        field->SetValue(NewLevelSize);
+        field->setGeometry(left, 80, 61, 22);
+        return field;
+    };
+    Label4 = label(QStringLiteral("Width"), 375, 65);
+    seWidth = spinEdit(375);
+    Label5 = label(QStringLiteral("Height"), 450, 65);
+    seHeight = spinEdit(450);
+    connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
+    connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+}
+
+// ---- The window's own commands ----
+
+void TBrineholdEditor::FormCreate() {
+    FLevel = TLevelGrid();
+    FUndoLevel = TLevelGrid();
+    NewLevel();
+}
+
+void TBrineholdEditor::NewLevel() {
+    seWidth->SetValue(NewLevelSize);
+    seHeight->SetValue(NewLevelSize);
+    dgLevel->SetColCount(NewLevelSize);
+    dgLevel->SetRowCount(NewLevelSize);
+    ResetLevel(FLevel, FUndoLevel);
+    cbTerrainType->setCurrentIndex(0);
+    cbBackground->setCurrentIndex(0);
+    cbWaterType->setCurrentIndex(0);
+    leTitle->setText(QString());
+    FFileName.clear();
+    TakeUndoSnapshot();
+    cbTerrainTypeClick();
+}
+
+void TBrineholdEditor::miNewClick() { NewLevel(); }
+
+void TBrineholdEditor::miExitClick() { close(); }
+
+// The menu's shortcuts act on the level wherever the focus is in this window. A focused field
+// would claim some of them (Ctrl+C, Ctrl+Z, ...) for its own text, and the key of a disabled
+// command would fall through to it; both are stopped here.
+bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    if (action == nullptr) {
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        event->ignore();  // not the field's: let the shortcut run
+    }
+    return true;  // a key press reaching here belongs to a disabled command: it does nothing
+}
+
+QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : {miNew, miOpen, miSave, miUndo, miRedo, miCopy, miCut, miPaste}) {
+        if (action->shortcut() == pressed) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Undo ----
+
+void TBrineholdEditor::TakeUndoSnapshot() {
+    lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
+    ShowUndoAvailability();
+}
+
+void TBrineholdEditor::ShowUndoAvailability() {
+    miUndo->setEnabled(FUndoState.UndoEnabled);
+    miRedo->setEnabled(FUndoState.RedoEnabled);
+}
+
+void TBrineholdEditor::miUndoClick() {
+    lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
+    ShowUndoAvailability();
+    dgLevel->Refresh();
+}
+
+void TBrineholdEditor::miRedoClick() {
+    lodeforge::RedoLevel(FLevel, FUndoLevel, FUndoState);
+    ShowUndoAvailability();
+    dgLevel->Refresh();
+}
+
+// ---- Cell editing ----
+
+void TBrineholdEditor::lbTilesDblClick() {
+    TakeUndoSnapshot();
+    const TGridRect selection = dgLevel->Selection();
+    const TPlacement placement = PlaceTile(FLevel, selection, lbTiles->ItemIndex());
+    if (placement.SingleInstance) {
+        for (const TCellPos& cell : placement.Emptied) {
+            RedrawCell(cell.Column, cell.Row, 0);
+        }
+        RedrawCell(placement.Placed.Column, placement.Placed.Row, gdSelected);
+        return;  // the palette keeps the focus
+    }
+    RedrawCells(selection, gdSelected);
+    dgLevel->setFocus();
+}
+
+void TBrineholdEditor::btnClearClick() {
+    TakeUndoSnapshot();
+    const TGridRect selection = dgLevel->Selection();
+    ClearCells(FLevel, selection);
+    RedrawCells(selection, gdSelected);
+}
+
+void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
+    if (key == Qt::Key_Delete) {
+        btnClear->click();
+    }
+}
+
+// ---- Block clipboard ----
+
+void TBrineholdEditor::miCopyClick() {
+    miPaste->setEnabled(true);
+    FClipBlock = CopyBlock(FLevel, dgLevel->Selection());
+}
+
+void TBrineholdEditor::miCutClick() {
+    miCopy->trigger();
+    btnClear->click();
+}
+
+void TBrineholdEditor::miPasteClick() {
+    TakeUndoSnapshot();
+    const TGridRect target = dgLevel->Selection();
+    const std::optional<TGridRect> pasted =
+        PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
+    if (!pasted) {
+        return;
+    }
+    // The selection ends on exactly the pasted cells; all of them show their new values.
+    dgLevel->SetSelection(*pasted);
+    RedrawCells(*pasted, gdSelected);
+    RedrawCell(pasted->Left, pasted->Top, gdSelected);
+}
+
+// ---- The grid view ----
+
+void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+                                       TGridDrawState state) {
+    const bool selected = (state & gdSelected) != 0;
+    canvas.fillRect(rect, selected ? FHighlight : QColor(Qt::black));
+    if (!FLevel.Contains(col, row)) {
+        return;
+    }
+    const TCell value = FLevel[col][row];
+    if (IsEmptyCell(value)) {
+        return;
+    }
+    if (selected) {
+        ilTiles.SetDrawingStyle(TDrawingStyle::Selected);
+    }
+    ilTiles.DrawCell(canvas, rect.topLeft(), Palette[value].ImageIndex);
+    ilTiles.SetDrawingStyle(TDrawingStyle::Normal);
+}
+
+void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
+    if (FLevel.ColumnCount() == 0 || FUndoLevel.ColumnCount() == 0) {
+        return;
+    }
+    dgLevel->PaintCellNow(column, row, state);
+}
+
+void TBrineholdEditor::RedrawCells(const TGridRect& cells, TGridDrawState state) {
+    if (FLevel.ColumnCount() == 0 || FUndoLevel.ColumnCount() == 0) {
+        return;
+    }
+    dgLevel->PaintCellsNow(QRect(QPoint(cells.Left, cells.Top), QPoint(cells.Right, cells.Bottom)),
+                           state);
+}
+
+// ---- The properties panel ----
+
+void TBrineholdEditor::cbTerrainTypeClick() {
+    const QImage terrain = ilTerrain.Render(cbTerrainType->currentIndex(), TDrawingStyle::Normal);
+    ilTiles.Replace(0, terrain);
+    lbTiles->Refresh();
+    dgLevel->Refresh();
+}
+
+void TBrineholdEditor::ApplyWidth(int width) {
+    if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
+        dgLevel->SetColCount(width);
+    }
+}
+
+void TBrineholdEditor::ApplyHeight(int height) {
+    if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
+        dgLevel->SetRowCount(height);
+    }
+}
+
+void TBrineholdEditor::seWidthChange() { ApplyWidth(seWidth->Value()); }
+
+void TBrineholdEditor::seHeightChange() { ApplyHeight(seHeight->Value()); }
+
+TLevelProperties TBrineholdEditor::LevelProperties() const {
+    TLevelProperties properties;
+    properties.Title = BytesOfText(leTitle->text());
+    properties.Terrain = cbTerrainType->currentIndex();
+    properties.Background = cbBackground->currentIndex();
+    properties.WaterType = cbWaterType->currentText().toStdString();
+    properties.Width = seWidth->Value();
+    properties.Height = seHeight->Value();
+    return properties;
+}
+
+// ---- Map files ----
+
+void TBrineholdEditor::miSaveClick() {
+    if (!FFileName.isEmpty()) {
+        SaveMap(FFileName);
+        return;
+    }
+    if (const std::optional<QString> chosen = RunFileDialog(*sdSave)) {
+        SaveMap(*chosen);
+    }
+}
+
+void TBrineholdEditor::miOpenClick() {
+    if (const std::optional<QString> chosen = RunFileDialog(*odOpen)) {
+        LoadMap(*chosen);
+    }
+}
+
+void TBrineholdEditor::SaveMap(const QString& FileName) {
+    const std::string bytes = WriteMapFile(FLevel, LevelProperties());
+    FFileName = FileName;
+    // The map goes to a temporary file beside the old one, which is replaced only once every
+    // byte is written; a failed save leaves the old file as it was. Where the folder takes no
+    // new files but the map file itself is writable, the file is written in place.
+    QSaveFile file(FileName);
+    file.setDirectWriteFallback(true);
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    const auto fail = [&](const QString& reason) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(SystemReason(file));
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        const QString reason = SystemReason(file);
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (!file.commit()) {
+        fail(SystemReason(file));
+    }
+}
+
+void TBrineholdEditor::LoadMap(const QString& FileName) {
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    // Everything is read and checked, and the new level built, before anything in the editor
+    // changes: a file that cannot be taken leaves the editor as it was.
+    TMapFile map;
+    TLevelGrid loaded;
+    try {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                         .arg(path, SystemReason(file))
+                                         .toStdString());
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                         .arg(path, SystemReason(file))
+                                         .toStdString());
+        }
+        map = ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                          path.toStdString());
+        loaded = LoadedLevel(map);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". There is not enough memory to load it")
+                .arg(path)
+                .toStdString());
+    }
+
+    leTitle->setText(TextOfBytes(map.Title));
+    if (map.TerrainNumber) {
+        cbTerrainType->setCurrentIndex(ChooserPosition(*cbTerrainType, *map.TerrainNumber));
+        try {
+            cbTerrainTypeClick();
+        } catch (const std::exception&) {
+            // A map naming no terrain keeps the terrain picture it had; it still loads.
+        }
+    }
+    if (map.BackgroundNumber) {
+        cbBackground->setCurrentIndex(ChooserPosition(*cbBackground, *map.BackgroundNumber));
+    }
+    if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
+        cbWaterType->setCurrentIndex(*water);
+    }
+    FLevel = std::move(loaded);
+    seWidth->SetValue(map.Width);
+    seHeight->SetValue(map.Height);
+    // Where a field already showed its value it raised no change; the level still follows it.
+    ApplyWidth(seWidth->Value());
+    ApplyHeight(seHeight->Value());
+    FFileName = FileName;
+    dgLevel->Refresh();
+}
+
+// ---- The framed map text ----
+
+void TBrineholdEditor::WriteMapText(TTextLines& Lines) {
+    const std::vector<std::string> text = FramedMapText(FLevel, LevelProperties());
+    Lines.BeginUpdate();
+    Lines.Clear();
+    for (const std::string& line : text) {
+        Lines.Add(TextOfBytes(line));
+    }
+    Lines.EndUpdate();
+}
+
+void TBrineholdEditor::ViewMapAsText1Click() {
+    auto dialog = std::make_unique<TfrmTextMap>(this);
+    frmTextMap = dialog.get();
+    struct ClearGlobal {
+        ~ClearGlobal() { frmTextMap = nullptr; }
+    } clearGlobal;
+    WriteMapText(frmTextMap->Lines());
+    frmTextMap->exec();
+}
+
+}  // namespace lodeforge

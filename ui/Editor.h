@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "document/LevelGrid.h"
+#include "document/UndoSnapshot.h"
+#include "mapformat/LevelProperties.h"
+#include "widgets/DrawGrid.h"
+#include "widgets/ImageList.h"
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace lodeforge {
+
+class TImageListBox;
+class TLabeledEdit;
+class TSpinEdit;
+class TTextLines;
+
+// The editor's main window. It owns the level, its undo snapshot, the copied block and the
+// current file name; its handlers read the widgets, call the level document and the map format
+// to do the work, and repaint what changed.
+class TBrineholdEditor : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TBrineholdEditor(QWidget* parent = nullptr);
+    ~TBrineholdEditor() override;
+
+    // Operations.
+    void NewLevel();
+    void LoadMap(const QString& FileName);
+    void SaveMap(const QString& FileName);
+    void WriteMapText(TTextLines& Lines);
+    void RedrawCell(int column, int row, TGridDrawState state);
+    void TakeUndoSnapshot();
+
+    // Handlers.
+    void FormCreate();
+    void miNewClick();
+    void miOpenClick();
+    void miSaveClick();
+    void miExitClick();
+    void miUndoClick();
+    void miRedoClick();
+    void miCopyClick();
+    void miCutClick();
+    void miPasteClick();
+    void ViewMapAsText1Click();
+    void lbTilesDblClick();
+    void btnClearClick();
+    void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
+    void dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+                         TGridDrawState state);
+    void cbTerrainTypeClick();
+    void seWidthChange();
+    void seHeightChange();
+
+    // The level's properties as the panel's fields hold them now.
+    TLevelProperties LevelProperties() const;
+
+    const TLevelGrid& Level() const { return FLevel; }
+    const TLevelGrid& UndoLevel() const { return FUndoLevel; }
+    const TLevelGrid& ClipBlock() const { return FClipBlock; }
+    const QString& FileName() const { return FFileName; }
+
+    // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
+    // their own here to choose a file without a modal dialog.
+    std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
+
+    // Components.
+    QMenu* mnuFile;
+    QMenu* mnuEdit;
+    QAction* miNew;
+    QAction* miOpen;
+    QAction* miSave;
+    QAction* miExit;
+    QAction* miUndo;
+    QAction* miRedo;
+    QAction* miCopy;
+    QAction* miCut;
+    QAction* miPaste;
+    QAction* ViewMapAsText1;
+    TDrawGrid* dgLevel;
+    QFrame* Panel1;
+    QLabel* Label6;
+    TImageListBox* lbTiles;
+    QFrame* Panel3;
+    QPushButton* btnClear;
+    QFrame* Panel2;
+    QGroupBox* GroupBox1;
+    TLabeledEdit* leTitle;
+    QLabel* Label1;
+    QComboBox* cbTerrainType;
+    QLabel* Label3;
+    QComboBox* cbBackground;
+    QLabel* Label2;
+    QComboBox* cbWaterType;
+    QLabel* Label4;
+    TSpinEdit* seWidth;
+    QLabel* Label5;
+    TSpinEdit* seHeight;
+    TImageList ilTiles{32, 32};
+    TImageList ilTerrain{32, 32};
+    TImageList ilBackgrounds{77, 77};
+    QFileDialog* sdSave;
+    QFileDialog* odOpen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateGridArea();
+    void CreatePalettePanel();
+    void CreatePropertiesPanel();
+    void LoadPictures();
+    void ShowUndoAvailability();
+    // Repaints the visible part of a rectangle of cells at once, each in `state`.
+    void RedrawCells(const TGridRect& cells, TGridDrawState state);
+    // The width and height changes, also run where a field already showed its value.
+    void ApplyWidth(int width);
+    void ApplyHeight(int height);
+    QAction* MenuShortcutFor(const QKeyEvent& key) const;
+
+    TLevelGrid FLevel;
+    QString FFileName;
+    TLevelGrid FClipBlock;
+    TLevelGrid FUndoLevel;
+    TUndoAvailability FUndoState;
+    QColor FHighlight;
+};
+
+}  // namespace lodeforge

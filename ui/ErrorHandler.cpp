@@ -1,0 +1,45 @@
+#include "ui/ErrorHandler.h"
+
+#include <QMessageBox>
+#include <exception>
+#include <new>
+
+namespace lodeforge {
+
+QString MessageWithFullStop(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') {
+        return message + u'.';
+    }
+    return message;
+}
+
+void ShowError(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, MessageWithFullStop(message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        ShowError(QString::fromStdString(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("lodeforge"));
+    setApplicationDisplayName(ApplicationTitle);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    RunCommand([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+}  // namespace lodeforge
