@@ -1,0 +1,183 @@
+// What the level grid view paints: tiles, the selection's highlight, aqua and masks, cells
+// repainted at once, the terrain picture.
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "EditorTestSupport.h"
+#include "widgets/ImageListBox.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+namespace {
+
+constexpr int PlatformMiddle = 10;
+constexpr int Secret = 19;
+
+QColor Highlight() { return QApplication::palette().color(QPalette::Active, QPalette::Highlight); }
+
+// The image the grid paints for a cell when asked to repaint it from scratch, with the focus
+// elsewhere so that no focus rectangle is drawn over it.
+QImage PaintedCell(TBrineholdEditor& editor, int col, int row) {
+    editor.leTitle->setFocus();
+    const QRect cell = editor.dgLevel->CellRect(col, row);
+    return editor.dgLevel->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+class GridPaintingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { editor = StartEditor(); }
+    void cleanup() { editor.reset(); }
+
+    void cellsShowTheirTilesByThePaintingRules_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("empty") << -1 << false;
+        QTest::newRow("empty selected") << -1 << true;
+        QTest::newRow("platform middle") << PlatformMiddle << false;
+        QTest::newRow("platform middle selected") << PlatformMiddle << true;
+        QTest::newRow("secret") << Secret << false;
+        QTest::newRow("secret selected") << Secret << true;
+        QTest::newRow("wooden crate selected") << 1 << true;
+        QTest::newRow("enemy 5") << 26 << false;
+    }
+    void cellsShowTheirTilesByThePaintingRules() {
+        QFETCH(int, position);
+        QFETCH(bool, selected);
+        SelectCells(*editor, 2, 2, 2, 2);
+        DoubleClickTile(*editor, position < 0 ? 0 : position);
+        if (position < 0) {
+            btnClearClickThroughTheButton();
+        }
+        if (!selected) {
+            SelectCells(*editor, 5, 5, 5, 5);
+        }
+        QCOMPARE(PaintedCell(*editor, 2, 2), ExpectedCell(*editor, position, selected));
+    }
+
+    void platformMiddleShowsBlackBelowItsPieceAndHighlightWhenSelected() {
+        SelectCells(*editor, 1, 1, 1, 1);
+        DoubleClickTile(*editor, PlatformMiddle);
+        QImage selected = PaintedCell(*editor, 1, 1);
+        SelectCells(*editor, 3, 3, 3, 3);
+        QImage normal = PaintedCell(*editor, 1, 1);
+        QCOMPARE(normal.pixelColor(16, 28), QColor(Qt::black));
+        // Below the piece the picture is aqua, blended too: no longer black, not yet highlight.
+        const QColor aqua(0, 255, 255);
+        QCOMPARE(selected.pixelColor(16, 28),
+                 QColor((aqua.red() + Highlight().red()) / 2, (aqua.green() + Highlight().green()) / 2,
+                        (aqua.blue() + Highlight().blue()) / 2));
+        QVERIFY(normal.pixelColor(16, 6) != QColor(Qt::black));
+        // The piece is tinted half way toward the highlight colour.
+        const QColor piece = normal.pixelColor(16, 6);
+        const QColor tinted = selected.pixelColor(16, 6);
+        QVERIFY(qAbs(tinted.red() - (piece.red() + Highlight().red()) / 2) <= 1);
+        QVERIFY(qAbs(tinted.blue() - (piece.blue() + Highlight().blue()) / 2) <= 1);
+        normal.scaled(128, 128).save(QStringLiteral("/tmp/lodeforge-platform.png"));
+    }
+
+    void secretShowsWhiteLettersOnBlackAndOnABlendWhenSelected() {
+        SelectCells(*editor, 1, 1, 1, 1);
+        DoubleClickTile(*editor, Secret);
+        const QImage selected = PaintedCell(*editor, 1, 1);
+        SelectCells(*editor, 3, 3, 3, 3);
+        const QImage normal = PaintedCell(*editor, 1, 1);
+        int white = 0;
+        int black = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QColor n = normal.pixelColor(x, y);
+                const QColor s = selected.pixelColor(x, y);
+                if (n == QColor(Qt::white)) {
+                    ++white;
+                    QCOMPARE(s, QColor(Qt::white));
+                } else {
+                    ++black;
+                    QCOMPARE(n, QColor(Qt::black));
+                    QCOMPARE(s, QColor(Highlight().red() / 2, Highlight().green() / 2,
+                                       Highlight().blue() / 2));
+                }
+            }
+        }
+        QVERIFY(white > 40);
+        QVERIFY(black > 500);
+    }
+
+    void aPlacedTileIsOnTheScreenAtOnce() {
+        SelectCells(*editor, 0, 0, 1, 1);
+        DoubleClickTile(*editor, 1);
+        // No event loop ran since: the screen already shows the new cells. The current cell
+        // (1, 1) carries the focus rectangle along its edge.
+        QCOMPARE(ScreenCell(*editor, 0, 0), ExpectedCell(*editor, 1, true));
+        QCOMPARE(ScreenCell(*editor, 1, 1).copy(1, 1, 30, 30),
+                 ExpectedCell(*editor, 1, true).copy(1, 1, 30, 30));
+    }
+
+    void aCellScrolledOutOfViewIsPaintedWhenItComesIntoView() {
+        editor->dgLevel->verticalScrollBar()->setValue(20);
+        QTRY_COMPARE(editor->dgLevel->TopRow(), 20);
+        editor->dgLevel->SetSelection({0, 0, 0, 0});
+        DoubleClickTile(*editor, 2);
+        QCOMPARE(editor->Level()[0][0], TCell{2});
+        QCOMPARE(editor->dgLevel->CellRect(0, 0), QRect());
+        editor->dgLevel->verticalScrollBar()->setValue(0);
+        QTRY_COMPARE(PaintedCell(*editor, 0, 0), ExpectedCell(*editor, 2, true));
+    }
+
+    void choosingATerrainChangesThePaletteEntryAndTerrainCellsOnly() {
+        SelectCells(*editor, 0, 0, 2, 0);
+        DoubleClickTile(*editor, 0);
+        const TLevelGrid before = editor->Level();
+        const bool undo = editor->miUndo->isEnabled();
+        SelectCells(*editor, 5, 5, 5, 5);
+        editor->cbTerrainType->setFocus();
+        Press(*editor, Qt::Key_Down);
+        Press(*editor, Qt::Key_Down);
+        QCOMPARE(editor->cbTerrainType->currentIndex(), 2);
+        QCOMPARE(editor->LevelProperties().Terrain, 2);
+        QCOMPARE(editor->Level(), before);
+        QCOMPARE(editor->miUndo->isEnabled(), undo);
+        const QImage third = editor->ilTerrain.Render(2, TDrawingStyle::Normal)
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ScreenCell(*editor, 1, 0), third);
+        QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal).convertToFormat(QImage::Format_RGB32),
+                 third);
+        // The palette list shows it too.
+        const QRect row = editor->lbTiles->visualItemRect(editor->lbTiles->item(0));
+        const QImage list = editor->lbTiles->viewport()->grab(row).toImage();
+        QCOMPARE(list.copy(2, (row.height() - 32) / 2, 32, 32).convertToFormat(QImage::Format_RGB32),
+                 third);
+    }
+
+    void theAreaPastTheLastColumnShowsTheButtonFace() {
+        editor->resize(1200, editor->height());
+        editor->seWidth->SetValue(20);
+        QCOMPARE(editor->dgLevel->ColCount(), 20);
+        QTRY_VERIFY(editor->dgLevel->viewport()->width() > 20 * 33 + 10);
+        const QImage grid = editor->dgLevel->viewport()->grab().toImage();
+        QCOMPARE(grid.pixelColor(20 * 33 + 5, 10),
+                 editor->dgLevel->palette().color(QPalette::Button));
+    }
+
+    void aWidthChangeCollapsesTheSelection() {
+        SelectCells(*editor, 1, 1, 4, 3);
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{1, 1, 4, 3}));
+        editor->seWidth->SetValue(30);
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{4, 3, 4, 3}));
+    }
+
+private:
+    void btnClearClickThroughTheButton() { QTest::mouseClick(static_cast<QWidget*>(editor->btnClear), Qt::LeftButton); }
+
+    std::unique_ptr<TBrineholdEditor> editor;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(GridPaintingTest)
+#include "test_grid_painting.moc"

@@ -1,0 +1,142 @@
+// The properties panel: the width and height fields resize the level on every change of their
+// text, the title's typing limit, the choosers.
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "EditorTestSupport.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+class PropertiesPanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        editor = StartEditor();
+        columnCounts.clear();
+        connect(editor->seWidth, &TSpinEdit::Changed, this,
+                [this] { columnCounts << editor->dgLevel->ColCount(); });
+        connect(editor->seHeight, &TSpinEdit::Changed, this,
+                [this] { rowCounts << editor->dgLevel->RowCount(); });
+    }
+    void cleanup() {
+        editor.reset();
+        columnCounts.clear();
+        rowCounts.clear();
+    }
+
+    // Keys typed into a field after tabbing into it (which selects its text), then the focus
+    // moving to the grid; the counts the level's grid view took after each change.
+    void everyChangeOfTheTextResizesTheLevel_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5 0") << "width" << "50" << QList<int>{5, 50} << "50";
+        QTest::newRow("1500") << "height" << "1500" << QList<int>{1, 15, 150, 1500, 1000} << "1000";
+        QTest::newRow("5 then leave") << "width" << "5" << QList<int>{5, 20} << "20";
+        QTest::newRow("hex is typed only by pasting") << "width" << "$1F" << QList<int>{1, 20} << "20";
+        QTest::newRow("65536 is ignored") << "width" << "65536"
+                                          << QList<int>{6, 65, 655, 6553, 6553, 1000} << "1000";
+        QTest::newRow("letter refused") << "width" << "4q" << QList<int>{4, 20} << "20";
+    }
+    void everyChangeOfTheTextResizesTheLevel() {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, counts);
+        QFETCH(QString, shown);
+        TSpinEdit* spin = field == "width" ? editor->seWidth : editor->seHeight;
+        QList<int>& seen = field == "width" ? columnCounts : rowCounts;
+        spin->LineEdit()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(spin->LineEdit()->selectedText(), QStringLiteral("40"));
+        Type(*editor, keys);
+        editor->dgLevel->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(seen, counts);
+        QCOMPARE(spin->Text(), shown);
+        const TLevelGrid& level = editor->Level();
+        QVERIFY(level.ColumnCount() >= editor->dgLevel->ColCount());
+        QVERIFY(level.StoredHeight() >= editor->dgLevel->RowCount());
+        QVERIFY(level.ColumnCount() <= 6553);
+    }
+
+    void pastedTextIsTakenAsItIsAndReadWithItsHexPrefix() {
+        QApplication::clipboard()->setText(QStringLiteral("$1F"));
+        editor->seWidth->LineEdit()->selectAll();
+        editor->seWidth->LineEdit()->paste();  // what the field's context menu does
+        QCOMPARE(columnCounts, QList<int>{31});
+        editor->dgLevel->setFocus();
+        QCOMPARE(editor->seWidth->Text(), QStringLiteral("$1F"));
+        QCOMPARE(editor->LevelProperties().Width, 31);
+    }
+
+    void anEmptiedFieldReadsTwentyAndStaysEmpty() {
+        editor->seHeight->LineEdit()->setFocus(Qt::TabFocusReason);
+        Press(*editor, Qt::Key_Backspace);
+        QCOMPARE(rowCounts, QList<int>{20});
+        editor->dgLevel->setFocus();
+        QCOMPARE(editor->seHeight->Text(), QString());
+        QCOMPARE(editor->LevelProperties().Height, 20);
+    }
+
+    void stepsStayInsideTheRange() {
+        editor->seWidth->SetValue(1000);
+        columnCounts.clear();
+        editor->seWidth->LineEdit()->setFocus();
+        Press(*editor, Qt::Key_Up);
+        QCOMPARE(columnCounts, QList<int>{});
+        editor->seWidth->LineEdit()->setText(QStringLiteral("5"));
+        Press(*editor, Qt::Key_Up);
+        QCOMPARE(editor->seWidth->Text(), QStringLiteral("20"));
+        QCOMPARE(columnCounts, (QList<int>{5, 20}));
+    }
+
+    void settingAFieldFromTheProgramRunsTheChangeOnlyWhenItsTextChanges() {
+        editor->seWidth->SetValue(40);
+        QCOMPARE(columnCounts, QList<int>{});
+        editor->seWidth->SetValue(10);
+        QCOMPARE(columnCounts, QList<int>{20});
+        editor->seWidth->SetValue(10);
+        QCOMPARE(columnCounts, QList<int>{20});
+    }
+
+    void theTitleTakesTwentyTypedCharactersButKeepsLongerProgramText() {
+        editor->leTitle->setFocus();
+        Type(*editor, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(editor->leTitle->text(), QStringLiteral("abcdefghijklmnopqrst"));
+        const QString thirty(30, u'T');
+        editor->leTitle->setText(thirty);
+        QCOMPARE(editor->LevelProperties().Title, thirty.toStdString());
+    }
+
+    void choosersSetByTheProgramRaiseNoClickAndMayChooseNothing() {
+        editor->cbTerrainType->setCurrentIndex(5);
+        QCOMPARE(editor->LevelProperties().Terrain, -1);
+        editor->cbWaterType->setCurrentIndex(1);
+        QCOMPARE(editor->LevelProperties().WaterType, std::string("Murky"));
+        // The terrain picture did not change: no click ran.
+        QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
+                 editor->ilTerrain.Render(0, TDrawingStyle::Normal));
+    }
+
+    void choosingABackgroundOrWaterChangesNothingElse() {
+        const TLevelGrid before = editor->Level();
+        const bool undo = editor->miUndo->isEnabled();
+        editor->cbWaterType->setFocus();
+        Press(*editor, Qt::Key_Down);
+        QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Murky"));
+        QCOMPARE(editor->Level(), before);
+        QCOMPARE(editor->miUndo->isEnabled(), undo);
+    }
+
+private:
+    std::unique_ptr<TBrineholdEditor> editor;
+    QList<int> columnCounts;
+    QList<int> rowCounts;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(PropertiesPanelTest)
+#include "test_properties_panel.moc"
