@@ -1,0 +1,590 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <vector>
+
+#include "widgets/DrawGrid.h"
+
+using lodeforge::gdFocused;
+using lodeforge::gdSelected;
+using lodeforge::TDrawGrid;
+using lodeforge::TGridDrawState;
+using lodeforge::TGridRect;
+
+Q_DECLARE_METATYPE(lodeforge::TGridRect)
+
+namespace lodeforge {
+// Readable failure messages for QCOMPARE.
+char* toString(const TGridRect& rect) {
+    return QTest::toString(QStringLiteral("{%1, %2, %3, %4}")
+                               .arg(rect.Left)
+                               .arg(rect.Top)
+                               .arg(rect.Right)
+                               .arg(rect.Bottom));
+}
+}  // namespace lodeforge
+
+namespace {
+
+// The test handler paints each cell in a colour that names it, so a pixel tells which cell was
+// drawn there and whether it was drawn as selected.
+QColor CellColour(int col, int row, bool selected) {
+    return QColor(selected ? 255 : 0, col, row);
+}
+
+QColor Inverted(const QColor& colour) {
+    return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
+}
+
+QPoint CentreOf(int col, int row) {  // for a grid scrolled to its top-left
+    return QPoint(col * TDrawGrid::kPitch + 16, row * TDrawGrid::kPitch + 16);
+}
+
+struct DrawCall {
+    int col;
+    int row;
+    TGridDrawState state;
+};
+
+const QColor kSilver(192, 192, 192);
+const QColor kGrey(128, 128, 128);
+const QSize kViewportSize(200, 150);  // 6 x 4 cells fully, 7 x 5 partly visible
+
+}  // namespace
+
+class DrawGridTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void gridLinesAndBackground_data();
+    void gridLinesAndBackground();
+    void cellsWithoutHandlerShowWidgetColour();
+    void focusedCurrentCellIsMarked();
+    void selectionChangesAreRepainted();
+    void scrollingIsInWholeCells();
+    void cellRect_data();
+    void cellRect();
+
+    void mouseSelection();
+    void mouseDragAutoScrolls();
+    void keyboard_data();
+    void keyboard();
+    void tabLeavesTheGrid();
+    void countChangeCollapsesSelection();
+    void selectionBeyondCounts();
+
+    void paintCellNowUsesGivenState();
+    void paintCellsNowPaintsVisibleBlock();
+    void refreshRepaintsBeforeReturning();
+    void keyReleasedSkipsAutoRepeat();
+
+  private:
+    // The grid's pixels as they are on screen, after pending repaints ran (or not).
+    QImage Screen(bool settle = true);
+    const DrawCall* LastCallFor(int col, int row) const;
+    void Press(int col, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    std::unique_ptr<QWidget> window_;
+    TDrawGrid* grid_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+    std::vector<DrawCall> calls_;
+};
+
+void DrawGridTest::init() {
+    window_ = std::make_unique<QWidget>();
+    grid_ = new TDrawGrid(window_.get());
+    edit_ = new QLineEdit(window_.get());
+    grid_->SetColCount(20);
+    grid_->SetRowCount(20);
+    grid_->SetOnDrawCell(
+        [this](QPainter& painter, int col, int row, const QRect& rect, TGridDrawState state) {
+            calls_.push_back({col, row, state});
+            painter.fillRect(rect, CellColour(col, row, state & gdSelected));
+        });
+    grid_->setGeometry(0, 0, 300, 300);
+    window_->resize(400, 400);
+    edit_->move(0, 350);
+    window_->show();
+    // Size the grid so that its viewport, beside both scroll bars, is exactly kViewportSize.
+    grid_->resize(grid_->size() + kViewportSize - grid_->viewport()->size());
+    QCOMPARE(grid_->viewport()->size(), kViewportSize);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    grid_->setFocus();
+    QVERIFY(grid_->hasFocus());
+    QTest::qWait(20);
+    calls_.clear();
+}
+
+void DrawGridTest::cleanup() {
+    window_.reset();
+    calls_.clear();
+}
+
+QImage DrawGridTest::Screen(bool settle) {
+    if (settle) {
+        QTest::qWait(20);
+    }
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window_->winId());
+    const QPoint origin = grid_->viewport()->mapTo(window_.get(), QPoint(0, 0));
+    return shot.toImage().copy(QRect(origin, grid_->viewport()->size()));
+}
+
+const DrawCall* DrawGridTest::LastCallFor(int col, int row) const {
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
+        if (it->col == col && it->row == row) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+void DrawGridTest::Press(int col, int row, Qt::KeyboardModifiers modifiers) {
+    QTest::mousePress(grid_->viewport(), Qt::LeftButton, modifiers, CentreOf(col, row));
+}
+
+// --- Painting ---------------------------------------------------------------------------------
+
+void DrawGridTest::gridLinesAndBackground_data() {
+    QTest::addColumn<QColor>("face");
+    QTest::addColumn<QColor>("line");
+    QTest::newRow("ordinary face") << QColor(200, 180, 160) << kSilver;
+    QTest::newRow("silver face") << kSilver << kGrey;
+}
+
+void DrawGridTest::gridLinesAndBackground() {
+    QFETCH(QColor, face);
+    QFETCH(QColor, line);
+    QPalette palette = grid_->palette();
+    palette.setColor(QPalette::Button, face);
+    grid_->setPalette(palette);
+    grid_->SetColCount(3);
+    grid_->SetRowCount(2);
+    grid_->clearFocus();                // no focus frame over the pixels checked here
+    QCoreApplication::processEvents();  // the scroll area hides its bars from the event loop
+
+    const QImage image = grid_->viewport()->grab().toImage();
+    image.save(QStringLiteral("/tmp/drawgrid_lines_%1.png")
+                   .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    // Cells repeat every 33 px: 32 px of cell, then a 1-px line.
+    QCOMPARE(image.pixelColor(0, 0), CellColour(0, 0, true));
+    QCOMPARE(image.pixelColor(31, 31), CellColour(0, 0, true));
+    QCOMPARE(image.pixelColor(33, 0), CellColour(1, 0, false));
+    QCOMPARE(image.pixelColor(66 + 31, 33 + 31), CellColour(2, 1, false));
+    QCOMPARE(image.pixelColor(32, 10), line);
+    QCOMPARE(image.pixelColor(10, 32), line);
+    QCOMPARE(image.pixelColor(32, 32), line);
+    // The lines after the last column and row, then the widget's colour.
+    QCOMPARE(image.pixelColor(98, 50), line);
+    QCOMPARE(image.pixelColor(50, 65), line);
+    QCOMPARE(image.pixelColor(99, 10), face);
+    QCOMPARE(image.pixelColor(image.width() - 1, 10), face);
+    QCOMPARE(image.pixelColor(10, 66), face);
+    QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), face);
+    // Nothing to scroll: no scroll bars, the grid's whole area is the viewport.
+    QCOMPARE(grid_->viewport()->size(), grid_->size());
+}
+
+void DrawGridTest::cellsWithoutHandlerShowWidgetColour() {
+    grid_->SetOnDrawCell(nullptr);
+    grid_->clearFocus();
+    const QImage image = grid_->viewport()->grab().toImage();
+    const QColor face = grid_->palette().color(QPalette::Button);
+    QCOMPARE(image.pixelColor(CentreOf(0, 0)), face);
+    QCOMPARE(image.pixelColor(CentreOf(3, 2)), face);
+    QCOMPARE(image.pixelColor(32, 5), kSilver);
+}
+
+void DrawGridTest::focusedCurrentCellIsMarked() {
+    grid_->SetSelection(TGridRect{1, 1, 2, 2});  // current cell (2, 2)
+    const auto invertedOnTopEdge = [](const QImage& image, int col, int row, bool selected) {
+        const QColor dot = Inverted(CellColour(col, row, selected));
+        int count = 0;
+        for (int x = 0; x < TDrawGrid::kCellSize; ++x) {
+            count += image.pixelColor(col * TDrawGrid::kPitch + x, row * TDrawGrid::kPitch) == dot;
+        }
+        return count;
+    };
+
+    QImage image = Screen();
+    image.save(QStringLiteral("/tmp/drawgrid_focus.png"));
+    QCOMPARE(invertedOnTopEdge(image, 2, 2, true), 16);  // every other pixel
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
+    QCOMPARE(invertedOnTopEdge(image, 1, 1, true), 0);
+    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected | gdFocused));
+    QCOMPARE(LastCallFor(1, 1)->state, int(gdSelected));
+
+    // Without the focus the selection still shows, the focus mark does not.
+    edit_->setFocus();
+    image = Screen();
+    QCOMPARE(invertedOnTopEdge(image, 2, 2, true), 0);
+    QCOMPARE(image.pixelColor(2 * 33, 2 * 33), CellColour(2, 2, true));
+    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected));
+}
+
+void DrawGridTest::selectionChangesAreRepainted() {
+    QCOMPARE(Screen().pixelColor(CentreOf(0, 0)), CellColour(0, 0, true));
+
+    grid_->SetSelection(TGridRect{2, 1, 3, 3});
+    calls_.clear();
+    const QImage image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(0, 0)), CellColour(0, 0, false));
+    QCOMPARE(image.pixelColor(CentreOf(2, 1)), CellColour(2, 1, true));
+    QCOMPARE(image.pixelColor(CentreOf(3, 3)), CellColour(3, 3, true));
+    QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
+    // Only the cells whose state changed were drawn again.
+    QCOMPARE(int(calls_.size()), 1 + 2 * 3);
+
+    // Shrinking repaints the cells that left; the ones that stayed are not drawn again.
+    grid_->SetSelection(TGridRect{2, 1, 3, 2});
+    calls_.clear();
+    QCOMPARE(Screen().pixelColor(CentreOf(3, 3)), CellColour(3, 3, false));
+    QVERIFY(LastCallFor(2, 1) == nullptr);
+    QCOMPARE(LastCallFor(2, 3)->state, 0);
+}
+
+void DrawGridTest::scrollingIsInWholeCells() {
+    QCOMPARE(grid_->horizontalScrollBar()->maximum(), 20 - 6);  // last column fully in view
+    QCOMPARE(grid_->verticalScrollBar()->maximum(), 20 - 4);
+    QCOMPARE(grid_->VisibleColCount(), 7);
+    QCOMPARE(grid_->VisibleRowCount(), 5);
+
+    grid_->horizontalScrollBar()->setValue(3);
+    grid_->verticalScrollBar()->setValue(2);
+    QCOMPARE(grid_->LeftCol(), 3);
+    QCOMPARE(grid_->TopRow(), 2);
+    QImage image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(0, 0)), CellColour(3, 2, false));
+    QCOMPARE(image.pixelColor(CentreOf(1, 2)), CellColour(4, 4, false));
+    QCOMPARE(image.pixelColor(CentreOf(5, 0)), CellColour(8, 2, false));  // moved, not redrawn
+    QCOMPARE(image.pixelColor(32, 5), kSilver);
+
+    grid_->horizontalScrollBar()->setValue(14);
+    image = Screen();
+    image.save(QStringLiteral("/tmp/drawgrid_scrolled.png"));
+    QCOMPARE(grid_->VisibleColCount(), 6);
+    QCOMPARE(image.pixelColor(CentreOf(5, 0)), CellColour(19, 2, false));
+    QCOMPARE(image.pixelColor(6 * 33 + 1, 5), grid_->palette().color(QPalette::Button));
+}
+
+void DrawGridTest::cellRect_data() {
+    QTest::addColumn<int>("leftCol");
+    QTest::addColumn<int>("topRow");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("top-left") << 0 << 0 << 0 << 0 << QRect(0, 0, 32, 32);
+    QTest::newRow("inner") << 0 << 0 << 2 << 3 << QRect(66, 99, 32, 32);
+    QTest::newRow("cut by right edge") << 0 << 0 << 6 << 1 << QRect(198, 33, 2, 32);
+    QTest::newRow("cut by bottom edge") << 0 << 0 << 1 << 4 << QRect(33, 132, 32, 18);
+    QTest::newRow("past right edge") << 0 << 0 << 7 << 0 << QRect();
+    QTest::newRow("past bottom edge") << 0 << 0 << 0 << 5 << QRect();
+    QTest::newRow("negative") << 0 << 0 << -1 << 0 << QRect();
+    QTest::newRow("scrolled away left") << 3 << 2 << 2 << 2 << QRect();
+    QTest::newRow("scrolled away up") << 3 << 2 << 3 << 1 << QRect();
+    QTest::newRow("first after scrolling") << 3 << 2 << 3 << 2 << QRect(0, 0, 32, 32);
+    QTest::newRow("last column") << 14 << 0 << 19 << 0 << QRect(165, 0, 32, 32);
+    QTest::newRow("beyond ColCount, inside viewport") << 14 << 0 << 20 << 0 << QRect();
+    QTest::newRow("beyond RowCount, inside viewport") << 0 << 16 << 0 << 20 << QRect();
+}
+
+void DrawGridTest::cellRect() {
+    QFETCH(int, leftCol);
+    QFETCH(int, topRow);
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QRect, expected);
+    grid_->horizontalScrollBar()->setValue(leftCol);
+    grid_->verticalScrollBar()->setValue(topRow);
+    QCOMPARE(grid_->CellRect(col, row), expected);
+}
+
+// --- Selection --------------------------------------------------------------------------------
+
+void DrawGridTest::mouseSelection() {
+    QSignalSpy changed(grid_, &TDrawGrid::SelectionChanged);
+    edit_->setFocus();
+
+    Press(2, 1);
+    QVERIFY(grid_->hasFocus());
+    QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 2, 1}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
+
+    // Dragging spans from the pressed cell; a line pixel belongs to the cell before it.
+    QTest::mouseMove(grid_->viewport(), CentreOf(4, 3));
+    QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 4, 3}));
+    QTest::mouseMove(grid_->viewport(), QPoint(32, 32));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 2, 1}));
+    QTest::mouseMove(grid_->viewport(), CentreOf(3, 2));
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, CentreOf(3, 2));
+    QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 3, 2}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(3, 2));
+    QImage image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(2, 1)), CellColour(2, 1, true));
+    QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
+    QCOMPARE(image.pixelColor(CentreOf(0, 0)), CellColour(0, 0, false));
+
+    // Moves without the button pressed change nothing.
+    QTest::mouseMove(grid_->viewport(), CentreOf(5, 3));
+    QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 3, 2}));
+
+    // Shift-click: the anchor stays, the clicked cell becomes current.
+    Press(0, 0, Qt::ShiftModifier);
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, Qt::ShiftModifier, CentreOf(0, 0));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 2, 1}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(0, 0));
+    image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(0, 1)), CellColour(0, 1, true));
+    QCOMPARE(image.pixelColor(CentreOf(3, 2)), CellColour(3, 2, false));
+
+    // Past the last column nothing is selected.
+    const int changes = changed.count();
+    grid_->SetColCount(3);
+    const int afterCountChange = changed.count();
+    QVERIFY(afterCountChange > changes);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CentreOf(4, 0));
+    QCOMPARE(changed.count(), afterCountChange);
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(0, 0));
+}
+
+void DrawGridTest::mouseDragAutoScrolls() {
+    Press(1, 1);
+    QTest::mouseMove(grid_->viewport(), QPoint(50, kViewportSize.height() + 30));
+    QTRY_VERIFY(grid_->TopRow() >= 3);
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {},
+                        QPoint(50, kViewportSize.height() + 30));
+    const int topRow = grid_->TopRow();
+    const TGridRect selection = grid_->Selection();
+    QCOMPARE(selection.Left, 1);
+    QCOMPARE(selection.Top, 1);
+    QCOMPARE(selection.Right, 1);
+    QVERIFY(selection.Bottom >= topRow + 3);
+    QVERIFY(!grid_->CellRect(grid_->Col(), grid_->Row()).isEmpty());
+
+    QTest::qWait(200);  // the timer stopped with the release
+    QCOMPARE(grid_->TopRow(), topRow);
+    QCOMPARE(grid_->Selection(), selection);
+}
+
+void DrawGridTest::keyboard_data() {
+    QTest::addColumn<TGridRect>("start");  // anchor = top-left, current = bottom-right
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<TGridRect>("selection");
+    QTest::addColumn<QPoint>("current");
+    const TGridRect at33{3, 3, 3, 3};
+    const TGridRect block{3, 3, 5, 5};
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+
+    QTest::newRow("right") << at33 << int(Qt::Key_Right) << none << TGridRect{4, 3, 4, 3}
+                           << QPoint(4, 3);
+    QTest::newRow("left") << at33 << int(Qt::Key_Left) << none << TGridRect{2, 3, 2, 3}
+                          << QPoint(2, 3);
+    QTest::newRow("up") << at33 << int(Qt::Key_Up) << none << TGridRect{3, 2, 3, 2} << QPoint(3, 2);
+    QTest::newRow("down collapses a block")
+        << block << int(Qt::Key_Down) << none << TGridRect{5, 6, 5, 6} << QPoint(5, 6);
+    QTest::newRow("left at the first column") << TGridRect{0, 4, 0, 4} << int(Qt::Key_Left) << none
+                                              << TGridRect{0, 4, 0, 4} << QPoint(0, 4);
+    QTest::newRow("home") << at33 << int(Qt::Key_Home) << none << TGridRect{0, 3, 0, 3}
+                          << QPoint(0, 3);
+    QTest::newRow("end") << at33 << int(Qt::Key_End) << none << TGridRect{19, 3, 19, 3}
+                         << QPoint(19, 3);
+    QTest::newRow("ctrl+home") << block << int(Qt::Key_Home) << ctrl << TGridRect{0, 0, 0, 0}
+                               << QPoint(0, 0);
+    QTest::newRow("ctrl+end") << at33 << int(Qt::Key_End) << ctrl << TGridRect{19, 19, 19, 19}
+                              << QPoint(19, 19);
+    QTest::newRow("page down: 4 full rows")
+        << at33 << int(Qt::Key_PageDown) << none << TGridRect{3, 7, 3, 7} << QPoint(3, 7);
+    QTest::newRow("page up clamps")
+        << at33 << int(Qt::Key_PageUp) << none << TGridRect{3, 0, 3, 0} << QPoint(3, 0);
+    QTest::newRow("page down clamps") << TGridRect{3, 18, 3, 18} << int(Qt::Key_PageDown) << none
+                                      << TGridRect{3, 19, 3, 19} << QPoint(3, 19);
+    QTest::newRow("shift+right grows")
+        << at33 << int(Qt::Key_Right) << shift << TGridRect{3, 3, 4, 3} << QPoint(4, 3);
+    QTest::newRow("shift+left shrinks")
+        << block << int(Qt::Key_Left) << shift << TGridRect{3, 3, 4, 5} << QPoint(4, 5);
+    QTest::newRow("shift+up past the anchor")
+        << at33 << int(Qt::Key_Up) << shift << TGridRect{3, 2, 3, 3} << QPoint(3, 2);
+    QTest::newRow("shift+home") << block << int(Qt::Key_Home) << shift << TGridRect{0, 3, 3, 5}
+                                << QPoint(0, 5);
+    QTest::newRow("shift+page down")
+        << block << int(Qt::Key_PageDown) << shift << TGridRect{3, 3, 5, 9} << QPoint(5, 9);
+    QTest::newRow("shift+ctrl+end")
+        << at33 << int(Qt::Key_End) << (shift | ctrl) << TGridRect{3, 3, 19, 19} << QPoint(19, 19);
+    QTest::newRow("beyond the counts: clamp, then move")
+        << TGridRect{25, 25, 30, 30} << int(Qt::Key_Up) << none << TGridRect{19, 18, 19, 18}
+        << QPoint(19, 18);
+    QTest::newRow("beyond the counts: shift clamps the anchor too")
+        << TGridRect{25, 25, 30, 30} << int(Qt::Key_Left) << shift << TGridRect{18, 19, 19, 19}
+        << QPoint(18, 19);
+}
+
+void DrawGridTest::keyboard() {
+    QFETCH(TGridRect, start);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(TGridRect, selection);
+    QFETCH(QPoint, current);
+    grid_->SetSelection(start);
+
+    QTest::keyClick(window_->windowHandle(), Qt::Key(key), modifiers);
+    QCOMPARE(grid_->Selection(), selection);
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), current);
+    // The view scrolled so that the current cell is wholly in view.
+    QCOMPARE(grid_->CellRect(current.x(), current.y()).size(), QSize(32, 32));
+    const QImage image = Screen();
+    const QRect rect = grid_->CellRect(current.x(), current.y());
+    QCOMPARE(image.pixelColor(rect.center()), CellColour(current.x(), current.y(), true));
+}
+
+void DrawGridTest::tabLeavesTheGrid() {
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Tab);
+    QVERIFY(edit_->hasFocus());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(grid_->hasFocus());
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+}
+
+void DrawGridTest::countChangeCollapsesSelection() {
+    grid_->SetSelection(TGridRect{1, 1, 3, 3});
+
+    grid_->SetColCount(20);  // the same count: nothing happens
+    grid_->SetRowCount(20);
+    QCOMPARE(grid_->Selection(), (TGridRect{1, 1, 3, 3}));
+
+    grid_->SetColCount(10);  // current cell still inside
+    QCOMPARE(grid_->Selection(), (TGridRect{3, 3, 3, 3}));
+
+    grid_->SetSelection(TGridRect{0, 1, 8, 6});
+    grid_->SetColCount(2);
+    QCOMPARE(grid_->Selection(), (TGridRect{1, 6, 1, 6}));
+    grid_->SetSelection(TGridRect{0, 1, 1, 6});
+    grid_->SetRowCount(4);
+    QCOMPARE(grid_->Selection(), (TGridRect{1, 3, 1, 3}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(1, 3));
+    QCOMPARE(Screen().pixelColor(CentreOf(0, 1)), CellColour(0, 1, false));
+
+    // Scrolled to the end, a smaller count scrolls back as far as needed.
+    grid_->SetColCount(40);
+    grid_->horizontalScrollBar()->setValue(30);
+    grid_->SetColCount(8);
+    QCOMPARE(grid_->LeftCol(), 2);
+}
+
+void DrawGridTest::selectionBeyondCounts() {
+    grid_->horizontalScrollBar()->setValue(14);
+    grid_->verticalScrollBar()->setValue(16);
+    grid_->SetSelection(TGridRect{17, 18, 30, 40});
+    QCOMPARE(grid_->Selection(), (TGridRect{17, 18, 30, 40}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(30, 40));
+    QCOMPARE(grid_->LeftCol(), 14);  // no scrolling
+    QCOMPARE(grid_->TopRow(), 16);
+
+    grid_->Refresh();
+    const QImage image = Screen(false);
+    for (const DrawCall& call : calls_) {
+        QVERIFY(call.col < 20 && call.row < 20);
+    }
+    QCOMPARE(image.pixelColor(CentreOf(3, 2)), CellColour(17, 18, true));
+    QCOMPARE(image.pixelColor(CentreOf(5, 3)), CellColour(19, 19, true));
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(16, 18, false));
+    const QColor face = grid_->palette().color(QPalette::Button);
+    QCOMPARE(image.pixelColor(6 * 33 + 1, 10), face);
+    QCOMPARE(image.pixelColor(10, 4 * 33 + 1), face);
+
+    // Paint requests for the hidden part are harmless, and so is collapsing onto it.
+    grid_->PaintCellNow(30, 40, gdSelected);
+    grid_->SetSelection(TGridRect{25, 25, 26, 26});
+    QCOMPARE(Screen().pixelColor(CentreOf(3, 2)), CellColour(17, 18, false));
+}
+
+// --- Painting at once -------------------------------------------------------------------------
+
+void DrawGridTest::paintCellNowUsesGivenState() {
+    // The current cell (0, 0) is selected; a pending repaint will show the move to (4, 1).
+    grid_->SetSelection(TGridRect{4, 1, 4, 1});
+    calls_.clear();
+
+    grid_->PaintCellNow(2, 2, gdSelected);
+    QImage image = Screen(false);
+    image.save(QStringLiteral("/tmp/drawgrid_paintnow.png"));
+    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected));
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
+    // The pending repaint that ran along drew the other cells with their own state.
+    QCOMPARE(LastCallFor(0, 0)->state, 0);
+    QCOMPARE(LastCallFor(4, 1)->state, int(gdSelected | gdFocused));
+
+    calls_.clear();
+    grid_->PaintCellNow(4, 1, 0);
+    QCOMPARE(int(calls_.size()), 1);
+    QCOMPARE(calls_[0].state, 0);
+    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, false));
+
+    // Out of view: nothing is drawn, now or later.
+    calls_.clear();
+    grid_->PaintCellNow(12, 2, gdSelected);
+    grid_->PaintCellNow(2, 30, gdSelected);
+    grid_->PaintCellNow(-1, 0, gdSelected);
+    Screen();
+    QVERIFY(calls_.empty());
+}
+
+void DrawGridTest::paintCellsNowPaintsVisibleBlock() {
+    grid_->SetSelection(TGridRect{5, 3, 5, 3});
+    Screen();
+    calls_.clear();
+
+    grid_->PaintCellsNow(QRect(QPoint(4, 2), QPoint(30, 30)), 0);
+    // Columns 4 to 6 and rows 2 to 4 are in view, all drawn with the given state.
+    QCOMPARE(int(calls_.size()), 3 * 3);
+    for (const DrawCall& call : calls_) {
+        QVERIFY(call.col >= 4 && call.col <= 6 && call.row >= 2 && call.row <= 4);
+        QCOMPARE(call.state, 0);
+    }
+    QCOMPARE(Screen(false).pixelColor(CentreOf(5, 3)), CellColour(5, 3, false));
+
+    calls_.clear();
+    grid_->PaintCellsNow(QRect(QPoint(8, 0), QPoint(9, 9)), gdSelected);
+    QVERIFY(calls_.empty());
+}
+
+void DrawGridTest::refreshRepaintsBeforeReturning() {
+    grid_->Refresh();
+    QCOMPARE(int(calls_.size()), 7 * 5);
+    QCOMPARE(LastCallFor(6, 4)->state, 0);
+    QCOMPARE(LastCallFor(0, 0)->state, int(gdSelected | gdFocused));
+}
+
+void DrawGridTest::keyReleasedSkipsAutoRepeat() {
+    QSignalSpy released(grid_, &TDrawGrid::KeyReleased);
+    QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid_, &repeatedRelease);
+    QCOMPARE(released.count(), 0);
+
+    QTest::keyRelease(window_->windowHandle(), Qt::Key_Delete);
+    QTest::keyRelease(window_->windowHandle(), Qt::Key_Delete, Qt::ShiftModifier);
+    QList<QPair<int, Qt::KeyboardModifiers>> deleteReleases;
+    for (const QList<QVariant>& arguments : released) {
+        if (arguments[0].toInt() == Qt::Key_Delete) {
+            deleteReleases.append({Qt::Key_Delete, arguments[1].value<Qt::KeyboardModifiers>()});
+        }
+    }
+    const QList<QPair<int, Qt::KeyboardModifiers>> expected{{Qt::Key_Delete, Qt::NoModifier},
+                                                            {Qt::Key_Delete, Qt::ShiftModifier}};
+    QCOMPARE(deleteReleases, expected);
+}
+
+QTEST_MAIN(DrawGridTest)
+#include "test_drawgrid.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "common/GridRect.h"
+
+class QPainter;
+
+namespace lodeforge {
+
+enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = int;  // a set of the flags above
+
+// A grid of equal owner-drawn cells (32x32 px, 1-px grid lines) that scrolls in whole cells.
+// It keeps a current cell and a rectangular selection spanned from an anchor to the current
+// cell; what a cell shows is left to the draw-cell handler.
+class TDrawGrid : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    using DrawCellHandler =
+        std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)>;
+
+    static constexpr int kCellSize = 32;
+    static constexpr int kLineWidth = 1;
+    static constexpr int kPitch = kCellSize + kLineWidth;
+
+    explicit TDrawGrid(QWidget* parent = nullptr);
+
+    void SetOnDrawCell(DrawCellHandler handler);
+
+    int ColCount() const;
+    void SetColCount(int count);  // counts >= 1
+    int RowCount() const;
+    void SetRowCount(int count);
+
+    int Col() const;  // the current cell
+    int Row() const;
+
+    TGridRect Selection() const;
+    // Anchor = rect's top-left, current cell = its bottom-right, stored as given: no clamping to
+    // the counts and no scrolling.
+    void SetSelection(const TGridRect& rect);
+
+    // Viewport coordinates; QRect() when the cell is wholly out of view.
+    QRect CellRect(int col, int row) const;
+
+    // Synchronous repaint of every visible cell before it returns.
+    void Refresh();
+    // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
+    // `state`, whatever the selection; the focus frame still follows the grid's own focus.
+    void PaintCellNow(int col, int row, TGridDrawState state);
+    // Synchronous repaint of the visible part of a block of cells (left/top/right/bottom are
+    // inclusive cell indices, as in QRect); the handler gets exactly `state` for each.
+    void PaintCellsNow(const QRect& cellsRect, TGridDrawState state);
+
+    int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
+    int TopRow() const;
+    int VisibleColCount() const;  // fully or partly visible
+    int VisibleRowCount() const;
+
+  signals:
+    void KeyReleased(int key, Qt::KeyboardModifiers modifiers);  // not for auto-repeat releases
+    void SelectionChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
+    std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;
+    // The on-screen part of a block of cells, without its trailing grid lines.
+    QRect CellsRectInViewport(const TGridRect& cells) const;
+    QPoint CellAt(const QPoint& viewportPos) const;  // viewportPos lies inside the viewport
+    bool IsInGrid(const QPoint& cell) const;
+    QPoint ClampIntoGrid(const QPoint& cell) const;
+    int FullyVisibleColCount() const;  // at least 1, for paging and scrolling
+    int FullyVisibleRowCount() const;
+    void UpdateScrollBars();
+    void ScrollToCurrent();
+    void ChangeSelection(const QPoint& anchor, const QPoint& current);
+    void AutoScrollStep();
+
+    DrawCellHandler drawCell_;
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    QPoint anchor_{0, 0};   // the fixed corner of the selection
+    QPoint current_{0, 0};  // the moving corner, the current cell
+    bool dragging_ = false;
+    QPoint lastDragPos_;
+    QTimer autoScrollTimer_;
+    // Set only during PaintCellsNow's repaint: these cells are drawn with overrideState_.
+    std::optional<TGridRect> overrideCells_;
+    TGridDrawState overrideState_ = 0;
+};
+
+}  // namespace lodeforge
