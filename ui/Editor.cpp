@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -72,6 +75,19 @@ QImage LoadPicture(const QString& path) {
 }
 
 QString SystemReason(const QFileDevice& file) { return file.errorString(); }
+
+// Why a map file cannot be written, in the system's words where the system has them: the
+// save file's own messages ("Existing file ... is not writable") say less than errno does.
+QString WriteFailureReason(const QString& path, const QFileDevice& file) {
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.exists() ? info.canonicalFilePath() : path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if ((info.exists() && ::access(target.constData(), W_OK) != 0) ||
+        (!info.exists() && ::access(folder.constData(), W_OK | X_OK) != 0)) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return SystemReason(file);
+}
 
 }  // namespace
 
@@ -557,7 +573,7 @@ void TBrineholdEditor::SaveMap(const QString& FileName) {
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
     };
     if (!file.open(QIODevice::WriteOnly)) {
-        fail(SystemReason(file));
+        fail(WriteFailureReason(FileName, file));
     }
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
         static_cast<qint64>(bytes.size())) {

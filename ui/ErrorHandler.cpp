@@ -14,9 +14,15 @@ QString MessageWithFullStop(const QString& message) {
 }
 
 void ShowError(const QString& message) {
+    QWidget* owner = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, MessageWithFullStop(message),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, owner);
     box.exec();
+    // Not every window system hands the activation back when the box closes; the window the
+    // user was working in takes it again, so its shortcuts keep working.
+    if (owner != nullptr) {
+        owner->activateWindow();
+    }
 }
 
 void RunCommand(const std::function<void()>& command) {

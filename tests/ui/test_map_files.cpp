@@ -1,0 +1,329 @@
+// Open and Save through the window: the bytes written, what a file sets in the editor, and
+// every way a file can be refused.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EditorTestSupport.h"
+#include "widgets/ImageListBox.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+namespace {
+
+const QByteArray Header = "Cave\r\nterrain 2\r\nbackground 1\r\nwater murky\r\n";
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class MapFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        editor = StartEditor();
+        folder = std::make_unique<QTemporaryDir>();
+        dialogRuns = 0;
+        editor->RunFileDialog = [this](QFileDialog&) -> std::optional<QString> {
+            ++dialogRuns;
+            return chosen;
+        };
+    }
+    void cleanup() {
+        editor.reset();
+        folder.reset();
+    }
+
+    void aFreshLevelSavesAs1720BytesAndSaveRemembersTheName() {
+        chosen = Path("fresh.txt");
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogRuns, 1);
+        QByteArray expected = "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+        for (int row = 0; row < 40; ++row) {
+            expected += QByteArray(40, ' ') + "\r\n";
+        }
+        QCOMPARE(ReadAll(*chosen).size(), 1720);
+        QCOMPARE(ReadAll(*chosen), expected);
+        QCOMPARE(editor->FileName(), *chosen);
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogRuns, 1);  // the second Save asks nothing
+        chosen.reset();
+        Press(*editor, Qt::Key_N, Qt::ControlModifier);
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);  // asks again, cancelled: nothing
+        QCOMPARE(dialogRuns, 2);
+        QVERIFY(editor->FileName().isEmpty());
+    }
+
+    void everyLineEndReadsTheSame_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF") << QByteArray("t\r\nterrain 3\r\nbackground 1\r\nwater clear\r\nbb\r\nb\r\n");
+        QTest::newRow("LF") << QByteArray("t\nterrain 3\nbackground 1\nwater clear\nbb\nb\n");
+        QTest::newRow("CR") << QByteArray("t\rterrain 3\rbackground 1\rwater clear\rbb\rb\r");
+        QTest::newRow("no final end") << QByteArray("t\nterrain 3\nbackground 1\nwater clear\nbb\nb");
+    }
+    void everyLineEndReadsTheSame() {
+        QFETCH(QByteArray, bytes);
+        WriteAll(Path("ends.txt"), bytes);
+        OpenFile(Path("ends.txt"));
+        QCOMPARE(editor->leTitle->text(), QStringLiteral("t"));
+        QCOMPARE(editor->cbTerrainType->currentIndex(), 2);
+        QCOMPARE(editor->seWidth->Text(), QStringLiteral("20"));
+        QCOMPARE(editor->seHeight->Text(), QStringLiteral("20"));
+        QCOMPARE(VisibleRows(*editor)[0], "bb" + QString(18, u'.'));
+        QCOMPARE(VisibleRows(*editor)[1], "b" + QString(19, u'.'));
+        QCOMPARE(VisibleRows(*editor)[2], QString(20, u'.'));
+        QCOMPARE(editor->FileName(), Path("ends.txt"));
+    }
+
+    void theTerrainLineSetsTheChooserOrIsIgnored_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("terrain");
+        QTest::newRow("3") << QByteArray("terrain 3") << 2;
+        QTest::newRow("two spaces") << QByteArray("terrain  3") << 2;
+        QTest::newRow("lone digit") << QByteArray("3") << 2;
+        QTest::newRow("space after") << QByteArray("terrain 3 ") << 1;
+        QTest::newRow("key word alone") << QByteArray("terrain") << 1;
+        QTest::newRow("7") << QByteArray("terrain 7") << -1;
+        QTest::newRow("0") << QByteArray("terrain 0") << -1;
+        QTest::newRow("huge") << QByteArray("terrain -2147483648") << -1;
+    }
+    void theTerrainLineSetsTheChooserOrIsIgnored() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, terrain);
+        editor->cbTerrainType->setCurrentIndex(1);
+        WriteAll(Path("terrain.txt"), "t\n" + line + "\nbackground 1\nwater clear\nx\n");
+        ExpectNoError([&] { OpenFile(Path("terrain.txt")); });
+        QCOMPARE(editor->cbTerrainType->currentIndex(), terrain);
+        QCOMPARE(editor->LevelProperties().Terrain, terrain);
+        if (terrain >= 0 && terrain != 1) {
+            // The terrain tile shows the chosen terrain.
+            QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
+                     editor->ilTerrain.Render(terrain, TDrawingStyle::Normal));
+        }
+    }
+
+    void theSizeComesFromTheFirstMapLineAndTheFieldsClampIt_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("fieldWidth");
+        QTest::addColumn<int>("fieldHeight");
+        QTest::newRow("30 x 25") << 30 << 25 << 30 << 25;
+        QTest::newRow("15 x 10") << 15 << 10 << 20 << 20;
+        QTest::newRow("1200 wide") << 1200 << 3 << 1000 << 20;
+        QTest::newRow("first line empty") << 0 << 2 << 20 << 20;
+    }
+    void theSizeComesFromTheFirstMapLineAndTheFieldsClampIt() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, fieldWidth);
+        QFETCH(int, fieldHeight);
+        QByteArray bytes = Header + QByteArray(width, 'b') + "\r\n";
+        for (int row = 1; row < height; ++row) {
+            bytes += QByteArray(30, 'K') + "\r\n";  // longer and shorter than the first
+        }
+        editor->seWidth->SetValue(20);  // also when the field already shows the clamped value
+        WriteAll(Path("size.txt"), bytes);
+        OpenFile(Path("size.txt"));
+        QCOMPARE(editor->seWidth->Value(), fieldWidth);
+        QCOMPARE(editor->seHeight->Value(), fieldHeight);
+        QCOMPARE(editor->dgLevel->ColCount(), fieldWidth);
+        QCOMPARE(editor->dgLevel->RowCount(), fieldHeight);
+        const TLevelGrid& level = editor->Level();
+        QCOMPARE(level.ColumnCount(), std::max(width, fieldWidth));
+        QCOMPARE(level.StoredHeight(), std::max(height, fieldHeight));
+        const int stored = level.ColumnCount();
+        if (height > 1) {
+            QCOMPARE(level[std::min(29, stored - 1)][1], TCell{2});
+            if (stored > 30) {
+                QCOMPARE(level[30][1], EmptyCell);
+            }
+        }
+        // A save writes what the fields show.
+        editor->SaveMap(Path("size-saved.txt"));
+        const QByteArray saved = ReadAll(Path("size-saved.txt"));
+        QCOMPARE(saved.size(), Header.size() + fieldHeight * (fieldWidth + 2));
+    }
+
+    void titleTerrainBackgroundWaterAndCellsSurviveASaveAndAnOpen() {
+        const QByteArray title("\xEF\xBB\xBF" "Caf\xE9 of more than twenty characters");
+        editor->leTitle->setText(QString::fromLatin1(title));
+        editor->cbTerrainType->setCurrentIndex(3);
+        editor->cbWaterType->setCurrentIndex(2);
+        SelectCells(*editor, 0, 0, 2, 0);
+        DoubleClickTile(*editor, 14);  // Treasure
+        ExpectNoError([&] { editor->SaveMap(Path("round.txt")); });
+        QVERIFY(ReadAll(Path("round.txt")).startsWith(title + "\r\nterrain 4\r\nbackground 1\r\nwater dark\r\n+++ "));
+        Press(*editor, Qt::Key_N, Qt::ControlModifier);
+        ExpectNoError([&] { OpenFile(Path("round.txt")); });
+        QCOMPARE(editor->leTitle->text().toLatin1(), title);
+        QCOMPARE(editor->cbTerrainType->currentIndex(), 3);
+        QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Dark"));
+        QCOMPARE(VisibleRows(*editor)[0].left(4), QStringLiteral("+++."));
+        editor->SaveMap(Path("round2.txt"));
+        QCOMPARE(ReadAll(Path("round2.txt")), ReadAll(Path("round.txt")));
+    }
+
+    void aWaterLineNamingNoTypeLeavesTheChooser() {
+        editor->cbWaterType->setCurrentIndex(1);
+        WriteAll(Path("water.txt"), "t\nterrain 1\nbackground 1\nwater deep\nb\n");
+        OpenFile(Path("water.txt"));
+        QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Murky"));
+        WriteAll(Path("water.txt"), "t\nterrain 1\nbackground 1\nWATER Clear\nb\n");
+        OpenFile(Path("water.txt"));
+        QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Clear"));
+    }
+
+    void loadingTakesNoSnapshotAndKeepsTheBlock() {
+        SelectCells(*editor, 0, 0, 0, 0);
+        DoubleClickTile(*editor, 2);
+        Press(*editor, Qt::Key_C, Qt::ControlModifier);
+        Press(*editor, Qt::Key_Z, Qt::ControlModifier);  // Redo is now the one enabled
+        WriteAll(Path("m.txt"), Header + QByteArray(40, 'b') + "\r\n");
+        OpenFile(Path("m.txt"));
+        QVERIFY(!editor->miUndo->isEnabled());
+        QVERIFY(editor->miRedo->isEnabled());
+        QVERIFY(editor->miPaste->isEnabled());
+        SelectCells(*editor, 5, 5, 5, 5);
+        Press(*editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->Level()[5][5], TCell{2});
+    }
+
+    // Each refusal leaves the editor exactly as it was, and it still edits and saves.
+    void aFileThatCannotBeTakenChangesNothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray("")
+                               << "It has 0 lines, but a map needs four header lines and at least "
+                                  "one map line.";
+        QTest::newRow("four lines") << QByteArray("New\nterrain 3\nbackground 1\nwater dark\n")
+                                    << "It has 4 lines, but a map needs four header lines and at "
+                                       "least one map line.";
+        QTest::newRow("too wide") << Header + QByteArray(65536, 'b')
+                                  << "Its level of 65536 by 1 cells is too large: the editor takes "
+                                     "at most 65535 columns, 65535 rows and 16777216 cells.";
+    }
+    void aFileThatCannotBeTakenChangesNothing() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString saved = Path("mine.txt");
+        PrepareEditedLevel(saved);
+        WriteAll(Path("bad.txt"), bytes);
+        const TLevelGrid level = editor->Level();
+        const QString shown = ErrorShownBy([&] { OpenFile(Path("bad.txt")); });
+        QCOMPARE(shown, "Cannot open file \"" + Path("bad.txt") + "\". " + message);
+        QCOMPARE(editor->Level(), level);
+        QCOMPARE(editor->leTitle->text(), QStringLiteral("Mine"));
+        QCOMPARE(editor->cbTerrainType->currentIndex(), 1);
+        QCOMPARE(editor->FileName(), saved);
+        ExpectStillEditsAndSaves(saved);
+    }
+
+    void aMissingFileCannotBeOpened() {
+        const QString saved = Path("mine.txt");
+        PrepareEditedLevel(saved);
+        const QString shown = ErrorShownBy([&] { OpenFile(Path("missing.txt")); });
+        QCOMPARE(shown, "Cannot open file \"" + Path("missing.txt") + "\". No such file or directory.");
+        QCOMPARE(editor->FileName(), saved);
+        ExpectStillEditsAndSaves(saved);
+    }
+
+    void aFailedSaveKeepsTheOldFileAndTheNewName() {
+        if (geteuid() == 0) {
+            QSKIP("permissions do not bind the superuser");
+        }
+        QDir(folder->path()).mkdir(QStringLiteral("locked"));
+        const QString locked = folder->path() + QStringLiteral("/locked/map.txt");
+        WriteAll(locked, "old bytes");
+        QFile::setPermissions(locked, QFileDevice::ReadOwner);
+        chmod(QFile::encodeName(folder->path() + "/locked").constData(), 0500);
+        const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(locked); }); });
+        chmod(QFile::encodeName(folder->path() + "/locked").constData(), 0700);
+        QCOMPARE(shown, "Cannot create file \"" + locked + "\". Permission denied.");
+        QCOMPARE(ReadAll(locked), QByteArray("old bytes"));
+        QCOMPARE(editor->FileName(), locked);
+    }
+
+    void aSaveIntoAFolderThatTakesNoNewFilesWritesTheFileInPlace() {
+        if (geteuid() == 0) {
+            QSKIP("permissions do not bind the superuser");
+        }
+        QDir(folder->path()).mkdir(QStringLiteral("synced"));
+        const QString map = folder->path() + QStringLiteral("/synced/map.txt");
+        WriteAll(map, "old bytes");
+        chmod(QFile::encodeName(folder->path() + "/synced").constData(), 0500);
+        ExpectNoError([&] { editor->SaveMap(map); });
+        chmod(QFile::encodeName(folder->path() + "/synced").constData(), 0700);
+        QCOMPARE(ReadAll(map).size(), 1720);
+    }
+
+    void aSaveThroughASymbolicLinkReplacesItsTargetAndKeepsPermissions() {
+        const QString target = Path("target.txt");
+        const QString link = Path("link.txt");
+        WriteAll(target, "old");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup);
+        QVERIFY(QFile::link(target, link));
+        ExpectNoError([&] { editor->SaveMap(link); });
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadAll(target).size(), 1720);
+        QCOMPARE(QFile::permissions(target) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void aSaveIntoAMissingFolderReportsWhy() {
+        const QString nowhere = Path("no/such/folder/map.txt");
+        const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(nowhere); }); });
+        QVERIFY2(shown.startsWith("Cannot create file \"" + nowhere + "\". "), qPrintable(shown));
+        QVERIFY(shown.size() > QString("Cannot create file \"" + nowhere + "\". ").size() + 3);
+        QCOMPARE(editor->FileName(), nowhere);
+    }
+
+private:
+    QString Path(const QString& name) const { return folder->path() + u'/' + name; }
+
+    void OpenFile(const QString& path) {
+        chosen = path;
+        Press(*editor, Qt::Key_O, Qt::ControlModifier);
+    }
+
+    void PrepareEditedLevel(const QString& path) {
+        editor->leTitle->setText(QStringLiteral("Mine"));
+        editor->cbTerrainType->setCurrentIndex(1);
+        SelectCells(*editor, 0, 0, 1, 1);
+        DoubleClickTile(*editor, 1);
+        editor->SaveMap(path);
+    }
+
+    void ExpectStillEditsAndSaves(const QString& path) {
+        SelectCells(*editor, 3, 0, 3, 0);
+        DoubleClickTile(*editor, 2);
+        ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        QVERIFY(ReadAll(path).startsWith("Mine\r\nterrain 2\r\nbackground 1\r\nwater clear\r\nbb K"));
+    }
+
+    std::unique_ptr<TBrineholdEditor> editor;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::optional<QString> chosen;
+    int dialogRuns = 0;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(MapFilesTest)
+#include "test_map_files.moc"

@@ -1,0 +1,204 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "widgets/LabeledEdit.h"
+
+using lodeforge::TLabeledEdit;
+
+namespace {
+
+const QString kSixteen = "abcdefghijklmnop";
+const QString kThirty = "123456789012345678901234567890";
+
+}  // namespace
+
+// A window holding the field (limit 20) and a Ctrl+V action, as the editor's menu has.
+class TestLabeledEdit : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void typingStopsAtTheLimit();
+    void everyWayOfInsertingIsCutToFit_data();
+    void everyWayOfInsertingIsCutToFit();
+    void textFromCodeIsKeptWholeAndOnlyShrinks();
+    void pasteReplacesTheSelection();
+    void windowShortcutsWinOverTheField();
+    void labelIsTheEditsBuddy();
+
+  private:
+    void Insert(const QString& way, const QString& text);
+
+    QWidget* window_ = nullptr;
+    TLabeledEdit* edit_ = nullptr;
+    QAction* paste_ = nullptr;
+};
+
+void TestLabeledEdit::init() {
+    window_ = new QWidget;
+    auto* layout = new QVBoxLayout(window_);
+    edit_ = new TLabeledEdit(window_);
+    edit_->SetMaxLength(20);
+    layout->addWidget(edit_);
+    paste_ = new QAction("Paste", window_);
+    paste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    window_->addAction(paste_);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    edit_->setFocus();
+}
+
+void TestLabeledEdit::cleanup() {
+    delete window_;
+}
+
+// Inserts `text` at the cursor the way a user would by `way`.
+void TestLabeledEdit::Insert(const QString& way, const QString& text) {
+    if (way == "typing") {
+        QTest::keyClicks(edit_, text);
+    } else if (way == "paste") {
+        QGuiApplication::clipboard()->setText(text);
+        edit_->Paste();
+    } else if (way == "shift+insert") {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit_, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "context menu") {
+        QGuiApplication::clipboard()->setText(text);
+        bool triggered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith("&Paste") && action->isEnabled()) {
+                    action->trigger();
+                    triggered = true;
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit_->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit_, &event);
+        QVERIFY(triggered);
+    } else if (way == "drop") {
+        QMimeData data;
+        data.setText(text);
+        // Dropped past the end of the text: inserted at its end. Qt delivers a drop only to the
+        // widget that accepted the drag's entry.
+        const QPoint at(edit_->width() - 2, edit_->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit_, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit_, &drop);
+    } else if (way == "input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit_, &commit);
+    } else {
+        QFAIL(qPrintable("unknown way " + way));
+    }
+}
+
+void TestLabeledEdit::typingStopsAtTheLimit() {
+    QSignalSpy edited(edit_, &QLineEdit::textEdited);
+    QTest::keyClicks(edit_, "abcdefghijklmnopqrstuvwxy");
+    QCOMPARE(edit_->text(), QString("abcdefghijklmnopqrst"));
+    QCOMPARE(edited.size(), 20);
+    // At the limit a typed character may still replace a selected one.
+    edit_->setSelection(0, 1);
+    QTest::keyClick(edit_, Qt::Key_Z);
+    QCOMPARE(edit_->text(), QString("zbcdefghijklmnopqrst"));
+}
+
+void TestLabeledEdit::everyWayOfInsertingIsCutToFit_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way :
+         {"typing", "paste", "shift+insert", "context menu", "drop", "input method"}) {
+        QTest::newRow(way) << way;
+    }
+}
+
+void TestLabeledEdit::everyWayOfInsertingIsCutToFit() {
+    QFETCH(QString, way);
+    edit_->setText(kSixteen);
+    QSignalSpy changed(edit_, &QLineEdit::textChanged);
+    Insert(way, "0123456789");
+    QCOMPARE(edit_->text(), kSixteen + "0123");
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().first().toString(), kSixteen + "0123");
+
+    // Full: nothing more goes in, whichever way.
+    changed.clear();
+    Insert(way, "xyz");
+    QCOMPARE(edit_->text(), kSixteen + "0123");
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestLabeledEdit::textFromCodeIsKeptWholeAndOnlyShrinks() {
+    edit_->setText(kThirty);
+    QCOMPARE(edit_->text(), kThirty);
+
+    edit_->end(false);
+    for (const char* way : {"typing", "paste", "drop", "input method"}) {
+        Insert(way, "x");
+        QCOMPARE(edit_->text(), kThirty);
+    }
+    // Deleting works; a character fits again only below the limit.
+    QTest::keyClick(edit_, Qt::Key_Home);
+    QTest::keyClick(edit_, Qt::Key_Delete);
+    QCOMPARE(edit_->text(), kThirty.mid(1));
+    edit_->end(false);
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(edit_, Qt::Key_Backspace);
+    }
+    QCOMPARE(edit_->text().size(), 20);
+    QTest::keyClicks(edit_, "x");
+    QCOMPARE(edit_->text().size(), 20);
+    QTest::keyClick(edit_, Qt::Key_Backspace);
+    QTest::keyClicks(edit_, "xy");
+    QCOMPARE(edit_->text(), kThirty.mid(1, 19) + "x");
+}
+
+void TestLabeledEdit::pasteReplacesTheSelection() {
+    edit_->setText(kSixteen);
+    edit_->setSelection(2, 6);  // "cdefgh" gives room for 10
+    QGuiApplication::clipboard()->setText("0123456789ABCDEF");
+    edit_->Paste();
+    QCOMPARE(edit_->text(), QString("ab0123456789ijklmnop"));
+}
+
+void TestLabeledEdit::windowShortcutsWinOverTheField() {
+    QSignalSpy pasted(paste_, &QAction::triggered);
+    edit_->setText("kept");
+    QGuiApplication::clipboard()->setText("clipboard");
+    QTest::keyClick(window_->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(edit_->text(), QString("kept"));
+}
+
+void TestLabeledEdit::labelIsTheEditsBuddy() {
+    QLabel* label = edit_->EditLabel();
+    QCOMPARE(edit_->EditLabel(), label);
+    QCOMPARE(label->buddy(), edit_);
+    QCOMPARE(label->parentWidget(), window_);
+    QSignalSpy destroyed(label, &QObject::destroyed);
+    delete edit_;
+    QCOMPARE(destroyed.size(), 1);
+}
+
+QTEST_MAIN(TestLabeledEdit)
+#include "test_labelededit.moc"

@@ -1,0 +1,131 @@
+#include "widgets/ImageList.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <stdexcept>
+
+namespace lodeforge {
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kAqua = 0xFF00FFFF;
+
+bool IsMasked(QRgb pixel) {
+    return qAlpha(pixel) == 0;
+}
+
+QRgb HalfAndHalf(QRgb a, QRgb b) {
+    return qRgb((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2, (qBlue(a) + qBlue(b)) / 2);
+}
+
+// The picture as ARGB32 with a one-bit alpha: 0 where masked, 255 elsewhere.
+QImage OneBitMasked(const QImage& picture, bool keepMask) {
+    QImage result = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const bool masked = keepMask && IsMasked(line[x]);
+            line[x] = masked ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TImageList::TImageList(int width, int height)
+    : width_(width),
+      height_(height),
+      blendColour_(QGuiApplication::palette().color(QPalette::Highlight)) {}
+
+void TImageList::Add(const QImage& picture) {
+    if (picture.size() != QSize(width_, height_)) {
+        throw std::runtime_error("Invalid image size");
+    }
+    entries_.push_back(Entry{OneBitMasked(picture, true), {}, {}});
+}
+
+void TImageList::Replace(int index, const QImage& picture) {
+    if (picture.size() != QSize(width_, height_)) {
+        throw std::runtime_error("Invalid image size");
+    }
+    if (!IsValidIndex(index)) {
+        throw std::out_of_range("Image index out of range");
+    }
+    entries_[index] = Entry{OneBitMasked(picture, false), {}, {}};
+}
+
+QImage TImageList::Render(int index, TDrawingStyle style) const {
+    if (!IsValidIndex(index)) {
+        return {};
+    }
+    const QImage& picture = entries_[index].picture;
+    const QRgb blend = blendColour_.rgb();
+    QImage bitmap(width_, height_, QImage::Format_RGB32);
+    for (int y = 0; y < height_; ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        auto* target = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        for (int x = 0; x < width_; ++x) {
+            if (IsMasked(source[x])) {
+                target[x] = kWhite;
+            } else if (style == TDrawingStyle::Selected) {
+                target[x] = HalfAndHalf(source[x], blend);
+            } else {
+                target[x] = source[x];
+            }
+        }
+    }
+    return bitmap;
+}
+
+void TImageList::SetBlendColour(const QColor& colour) {
+    if (colour.rgb() == blendColour_.rgb()) {
+        return;
+    }
+    blendColour_ = colour;
+    // Only the selected style depends on the blend colour.
+    for (Entry& entry : entries_) {
+        entry.cells[static_cast<int>(TDrawingStyle::Selected)] = QPixmap();
+    }
+}
+
+void TImageList::DrawCell(QPainter& painter, QPoint topLeft, int index) const {
+    if (!IsValidIndex(index)) {
+        return;
+    }
+    QPixmap& cell = entries_[index].cells[static_cast<int>(drawingStyle_)];
+    if (cell.isNull()) {
+        QImage keyed = Render(index, drawingStyle_).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < height_; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < width_; ++x) {
+                if (line[x] == kAqua) {
+                    line[x] = qRgba(0, 0, 0, 0);
+                }
+            }
+        }
+        cell = QPixmap::fromImage(keyed);
+    }
+    painter.drawPixmap(topLeft, cell);
+}
+
+void TImageList::DrawMasked(QPainter& painter, QPoint topLeft, int index) const {
+    if (IsValidIndex(index)) {
+        painter.drawPixmap(topLeft, MaskedPixmap(index));
+    }
+}
+
+QPixmap TImageList::MaskedPixmap(int index) const {
+    if (!IsValidIndex(index)) {
+        return {};
+    }
+    const Entry& entry = entries_[index];
+    if (entry.masked.isNull()) {
+        entry.masked = QPixmap::fromImage(entry.picture);
+    }
+    return entry.masked;
+}
+
+}  // namespace lodeforge

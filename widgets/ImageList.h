@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <vector>
+
+class QPainter;
+
+namespace lodeforge {
+
+enum class TDrawingStyle { Normal, Selected };
+
+// A list of same-sized pictures, each with a one-bit mask taken from its alpha channel
+// (alpha 0 = masked; any other alpha is colour and is made opaque).
+class TImageList {
+  public:
+    TImageList(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Count() const { return static_cast<int>(entries_.size()); }
+
+    // Appends an ARGB picture; throws std::runtime_error("Invalid image size") unless it is
+    // Width() x Height().
+    void Add(const QImage& picture);
+    // Replaces picture `index` with an unmasked one (every pixel opaque). Throws
+    // std::runtime_error("Invalid image size"), changing nothing, when the picture is not
+    // Width() x Height(), and std::out_of_range for a bad index.
+    void Replace(int index, const QImage& picture);
+
+    // The picture rendered onto an all-white bitmap of Width() x Height(): masked pixels stay
+    // white; Selected blends the others half-and-half with BlendColour(). Null for a bad index.
+    QImage Render(int index, TDrawingStyle style) const;
+
+    void SetBlendColour(const QColor& colour);
+    QColor BlendColour() const { return blendColour_; }
+    TDrawingStyle DrawingStyle() const { return drawingStyle_; }
+    void SetDrawingStyle(TDrawingStyle style) { drawingStyle_ = style; }
+
+    // Draws Render(index, DrawingStyle()) at `topLeft` leaving every aqua (0,255,255) pixel
+    // undrawn. The pixmap is cached per picture and style.
+    void DrawCell(QPainter& painter, QPoint topLeft, int index) const;
+    // Draws the picture with its mask: masked pixels are not drawn, everything else is.
+    void DrawMasked(QPainter& painter, QPoint topLeft, int index) const;
+    // The picture with its mask as a pixmap, e.g. for combo box icons.
+    QPixmap MaskedPixmap(int index) const;
+
+  private:
+    struct Entry {
+        QImage picture;            // ARGB32, alpha 0 or 255
+        mutable QPixmap cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
+        mutable QPixmap masked;    // MaskedPixmap cache
+    };
+    bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+
+    int width_;
+    int height_;
+    std::vector<Entry> entries_;
+    QColor blendColour_;  // the highlight colour unless set
+    TDrawingStyle drawingStyle_ = TDrawingStyle::Normal;
+};
+
+}  // namespace lodeforge

@@ -1,0 +1,137 @@
+#include "widgets/ImageListBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "widgets/ImageList.h"
+
+namespace lodeforge {
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole;
+constexpr int kImageLeft = 2;    // the picture's distance from the row's left edge
+constexpr int kTextGap = 6;      // between the picture's frame and the text
+constexpr int kTextPadding = 2;  // around the text inside its highlight
+
+// Paints a row: the picture with its mask, then the text; the selected row gets its text
+// highlighted and its picture framed as a raised button.
+class ImageRowDelegate : public QStyledItemDelegate {
+  public:
+    explicit ImageRowDelegate(TImageListBox* box) : QStyledItemDelegate(box), box_(box) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {TextLeft() + option.fontMetrics.horizontalAdvance(text) + 2 * kTextPadding,
+                TImageListBox::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect row = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+
+        const TImageList* images = box_->Images();
+        if (images) {
+            const QPoint at(row.left() + kImageLeft,
+                            row.top() + (row.height() - images->Height()) / 2);
+            images->DrawMasked(*painter, at, index.data(kImageRole).toInt());
+            if (selected) {
+                // One pixel 2 px outside the picture: light top and left, dark bottom and right.
+                const QRect frame(at - QPoint(2, 2),
+                                  QSize(images->Width() + 4, images->Height() + 4));
+                painter->fillRect(frame.left(), frame.top(), frame.width(), 1,
+                                  palette.color(QPalette::Light));
+                painter->fillRect(frame.left(), frame.top(), 1, frame.height(),
+                                  palette.color(QPalette::Light));
+                painter->fillRect(frame.left(), frame.bottom(), frame.width(), 1,
+                                  palette.color(QPalette::Shadow));
+                painter->fillRect(frame.right(), frame.top(), 1, frame.height(),
+                                  palette.color(QPalette::Shadow));
+            }
+        }
+
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QFontMetrics& metrics = option.fontMetrics;
+        QRect textBox(row.left() + TextLeft(), row.top() + (row.height() - metrics.height()) / 2,
+                      metrics.horizontalAdvance(text) + 2 * kTextPadding, metrics.height());
+        painter->setFont(option.font);
+        if (selected) {
+            painter->fillRect(textBox, palette.color(QPalette::Highlight));
+            painter->setPen(palette.color(QPalette::HighlightedText));
+        } else {
+            painter->setPen(palette.color(QPalette::Text));
+        }
+        painter->drawText(textBox.adjusted(kTextPadding, 0, -kTextPadding, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+
+  private:
+    int TextLeft() const {
+        const int imageWidth = box_->Images() ? box_->Images()->Width() : 0;
+        return kImageLeft + imageWidth + kTextGap;
+    }
+
+    TImageListBox* box_;
+};
+
+}  // namespace
+
+TImageListBox::TImageListBox(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new ImageRowDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setFont(QFont("Verdana", 10));
+    QPalette silver = palette();
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    setPalette(silver);
+}
+
+void TImageListBox::SetImages(const TImageList* images) {
+    images_ = images;
+    scheduleDelayedItemsLayout();  // the text starts after the picture
+}
+
+void TImageListBox::AddItem(const QString& text, int imageIndex) {
+    auto* item = new QListWidgetItem(text, this);
+    item->setData(kImageRole, imageIndex);
+}
+
+int TImageListBox::ItemIndex() const {
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void TImageListBox::SetItemIndex(int index) {
+    if (index >= 0 && index < count()) {
+        setCurrentRow(index);
+    } else {
+        setCurrentRow(-1);
+        clearSelection();
+    }
+}
+
+void TImageListBox::Refresh() {
+    viewport()->repaint();
+}
+
+void TImageListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        emit DoubleClicked();
+    }
+}
+
+QItemSelectionModel::SelectionFlags TImageListBox::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+    // Ctrl+click or Ctrl+Space would deselect the row; the user can only move the selection.
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+        return QItemSelectionModel::ClearAndSelect;
+    }
+    return command;
+}
+
+}  // namespace lodeforge

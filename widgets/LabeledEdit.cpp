@@ -1,0 +1,156 @@
+#include "widgets/LabeledEdit.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <memory>
+
+namespace lodeforge {
+
+namespace {
+
+// Ctrl+letter keys belong to the window's menu commands, not to the field.
+bool IsWindowShortcut(const QKeyEvent* key) {
+    return (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A &&
+           key->key() <= Qt::Key_Z;
+}
+
+// Whether the key would put its text into the line edit.
+bool InsertsText(const QKeyEvent* key) {
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {}
+
+TLabeledEdit::~TLabeledEdit() {
+    delete label_;
+}
+
+QLabel* TLabeledEdit::EditLabel() {
+    if (!label_) {
+        label_ = new QLabel(parentWidget());
+        label_->setBuddy(this);
+    }
+    return label_;
+}
+
+QString TLabeledEdit::FittingPart(const QString& text, qsizetype replacedLength) const {
+    if (maxLength_ <= 0) {
+        return text;
+    }
+    qsizetype room = maxLength_ - (this->text().size() - replacedLength);
+    if (room <= 0) {
+        return {};
+    }
+    if (room < text.size() && text.at(room).isLowSurrogate()) {
+        --room;  // keep a surrogate pair whole
+    }
+    return text.left(room);
+}
+
+void TLabeledEdit::InsertFitting(const QString& text) {
+    const QString part = FittingPart(text, selectedText().size());
+    if (!part.isEmpty()) {
+        insert(part);
+    }
+}
+
+void TLabeledEdit::Paste() {
+    if (!isReadOnly()) {
+        InsertFitting(QGuiApplication::clipboard()->text());
+    }
+}
+
+bool TLabeledEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsWindowShortcut(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TLabeledEdit::keyPressEvent(QKeyEvent* event) {
+    if (isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        event->accept();
+    } else if (InsertsText(event) &&
+               FittingPart(event->text(), selectedText().size()) != event->text()) {
+        InsertFitting(event->text());
+        event->accept();
+    } else {
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+void TLabeledEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    const QString part = FittingPart(commit, selectedText().size());
+    if (part == commit) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent fitted(event->preeditString(), event->attributes());
+    fitted.setCommitString(part, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&fitted);
+}
+
+void TLabeledEdit::dropEvent(QDropEvent* event) {
+    const QString text = event->mimeData()->text();
+    // A drop clears the selection and inserts at the drop point: it replaces nothing.
+    const QString part = FittingPart(text, 0);
+    if (part == text) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    if (part.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMimeData fittedData;
+    fittedData.setText(part);
+    QDropEvent fitted(event->position(), event->possibleActions(), &fittedData, event->buttons(),
+                      event->modifiers());
+    fitted.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&fitted);
+    event->setDropAction(fitted.dropAction());
+    event->setAccepted(fitted.isAccepted());
+}
+
+void TLabeledEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the selection clipboard where there is one (X11).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+        deselect();
+        InsertFitting(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TLabeledEdit::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The standard menu's Paste is the action wired to QLineEdit::paste (by name in Qt 6.4, by
+    // member pointer in later versions); wire it to Paste instead.
+    for (QAction* action : menu->actions()) {
+        if (QObject::disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+            QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::paste)) {
+            connect(action, &QAction::triggered, this, &TLabeledEdit::Paste);
+        }
+    }
+    menu->exec(event->globalPos());
+}
+
+}  // namespace lodeforge
