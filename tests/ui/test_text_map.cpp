@@ -1,0 +1,133 @@
+// "View Map As Text": the framed text of the level in a modal dialog, copied to the clipboard.
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "EditorTestSupport.h"
+#include "ui/TextMap.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+class TextMapTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { editor = StartEditor(); }
+    void cleanup() { editor.reset(); }
+
+    void showsTheFramedTextOfAFreshLevel() {
+        WithDialog([&](TfrmTextMap& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("frmTextMap"));
+            QCOMPARE(dialog.size(), QSize(549, 465));
+            QCOMPARE(dialog.Button1->text(), QStringLiteral("&Close"));
+            QCOMPARE(dialog.Button2->text(), QStringLiteral("Select All"));
+            QCOMPARE(dialog.Button3->text(), QStringLiteral("Copy to Clipboard"));
+            QCOMPARE(dialog.Button3->geometry(), QRect(85, 5, 101, 25));
+            QVERIFY(dialog.reMap->isReadOnly());
+            QCOMPARE(dialog.reMap->lineWrapMode(), QPlainTextEdit::NoWrap);
+            const QStringList lines = dialog.reMap->toPlainText().split(u'\n');
+            QCOMPARE(lines.size(), 46);
+            QCOMPARE(lines[0], QString());
+            QCOMPARE(lines[1], QStringLiteral("terrain 1"));
+            QCOMPARE(lines[3], QStringLiteral("water clear"));
+            QCOMPARE(lines[4], QString(42, u'x'));
+            QCOMPARE(lines[5], "x" + QString(40, u' ') + "x");
+            QCOMPARE(lines[45], QString(42, u'x'));
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+    }
+
+    void copyToClipboardCopiesTheWholeTextWithoutSelectAll() {
+        editor->leTitle->setText(QStringLiteral("Copied"));
+        QApplication::clipboard()->clear();
+        WithDialog([&](TfrmTextMap& dialog) {
+            QTest::mouseClick(dialog.Button3, Qt::LeftButton);
+            QCOMPARE(QApplication::clipboard()->text(), dialog.reMap->toPlainText());
+            QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("Copied\nterrain 1")));
+            // The selection stays visible while the button has the focus.
+            QVERIFY(dialog.reMap->textCursor().hasSelection());
+            const QImage view = dialog.reMap->viewport()->grab().toImage();
+            view.save(QStringLiteral("/tmp/lodeforge-textmap.png"));
+            const QRgb highlight =
+                dialog.reMap->palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+            int highlighted = 0;
+            for (int y = 0; y < view.height(); ++y) {
+                for (int x = 0; x < view.width(); ++x) {
+                    highlighted += view.pixel(x, y) == highlight;
+                }
+            }
+            QVERIFY(highlighted > view.width() * view.height() / 4);
+            QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
+        });
+    }
+
+    void typingChangesNothingButPartsCanBeCopied() {
+        WithDialog([&](TfrmTextMap& dialog) {
+            dialog.reMap->setFocus();
+            const QString before = dialog.reMap->toPlainText();
+            QTest::keyClicks(dialog.reMap, QStringLiteral("hello"));
+            QTest::keyClick(dialog.reMap, Qt::Key_Delete);
+            QCOMPARE(dialog.reMap->toPlainText(), before);
+            QTextCursor cursor = dialog.reMap->textCursor();
+            cursor.setPosition(1);
+            cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 7);
+            dialog.reMap->setTextCursor(cursor);
+            QTest::keyClick(dialog.reMap, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("terrain"));
+            dialog.Button1->click();
+        });
+    }
+
+    void eachShowingIsFreshAndAWideLevelScrollsSideways() {
+        WithDialog([&](TfrmTextMap& dialog) { dialog.reject(); });
+        editor->seWidth->SetValue(300);
+        SelectCells(*editor, 0, 0, 0, 0);
+        DoubleClickTile(*editor, 22);  // Enemy 1
+        WithDialog([&](TfrmTextMap& dialog) {
+            const QStringList lines = dialog.reMap->toPlainText().split(u'\n');
+            QCOMPARE(lines.size(), 46);
+            QCOMPARE(lines[5].size(), 302);
+            QVERIFY(lines[5].startsWith(QStringLiteral("x1 ")));
+            QVERIFY(dialog.reMap->horizontalScrollBar()->maximum() > 0);
+            dialog.reject();
+        });
+        QCOMPARE(frmTextMap, nullptr);
+    }
+
+    void aLargeLevelOpensWhole() {
+        editor->seWidth->SetValue(1000);
+        editor->seHeight->SetValue(1000);
+        WithDialog([&](TfrmTextMap& dialog) {
+            QCOMPARE(dialog.reMap->document()->blockCount(), 1006);
+            dialog.reject();
+        });
+    }
+
+private:
+    // Runs "View Map As Text" from the menu and `check` on the dialog while it is shown.
+    void WithDialog(const std::function<void(TfrmTextMap&)>& check) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmTextMap*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(frmTextMap, dialog);
+            ran = true;
+            check(*dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        ExpectNoError([&] { editor->ViewMapAsText1->trigger(); });
+        QVERIFY(ran);
+    }
+
+    std::unique_ptr<TBrineholdEditor> editor;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(TextMapTest)
+#include "test_text_map.moc"
