@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot from the running editor: starts it under Xvfb, opens a map
+# through File > Open as a user would, selects a few cells and grabs the screen.
+# Usage: tools/take-screenshot.sh [MAP] [OUT.png]   (needs xdotool and imagemagick)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+map=$(realpath "${1:-examples/sunken-grotto.txt}")
+out=${2:-docs/screenshot.png}
+mkdir -p "$(dirname "$out")"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+xvfb-run -a -s "-screen 0 1100x760x24" bash -c '
+  build/dev/ui/lodeforge & editor=$!
+  sleep 2
+  window=$(xdotool search --sync --name "^Vantrel Lodeforge$" | head -n 1)
+  xdotool windowmove "$window" 0 0
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key ctrl+o
+  sleep 1.5
+  xdotool type --delay 20 "$0"
+  xdotool key Return
+  sleep 1
+  # Select a block of cells with a drag, then pick a tile in the palette.
+  xdotool mousemove 215 215; sleep 0.3; xdotool click 1; sleep 0.3; xdotool mousedown 1; sleep 0.3
+  xdotool mousemove 280 250; sleep 0.2; xdotool mousemove 345 280; sleep 0.2; xdotool mouseup 1
+  xdotool mousemove 720 170 click 1
+  sleep 0.5
+  import -window root -crop "$(xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: //p")+0+0" "$1"
+  kill "$editor"
+' "$map" "$out"
+echo "wrote $out"
