@@ -93,7 +93,6 @@ QString WriteFailureReason(const QString& path, const QFileDevice& file) {
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(ApplicationTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/lodeforge-256.png")));
     FHighlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
     ilTiles.SetBlendColour(FHighlight);
     LoadPictures();
@@ -337,6 +336,12 @@ void TBrineholdEditor::FormCreate() {
     FLevel = TLevelGrid();
     FUndoLevel = TLevelGrid();
     NewLevel();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/lodeforge-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
 }
 
 void TBrineholdEditor::NewLevel() {
