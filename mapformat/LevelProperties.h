@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,16 @@ struct TLevelProperties {
     int Width = 40;
     int Height = 40;
 };
+
+// Entries of the terrain and background choosers.
+inline constexpr int TerrainTypeCount = 4;
+inline constexpr int BackgroundTypeCount = 1;
+
+// The chooser position a map file's header number selects: number - 1, or -1 (none) outside
+// 1..count.
+constexpr int ChooserPosition(std::int32_t number, int count) {
+    return number >= 1 && number <= count ? static_cast<int>(number) - 1 : -1;
+}
 
 // The water chooser's captions, in chooser order.
 inline constexpr std::array<std::string_view, 3> WaterTypes{"Clear", "Murky", "Dark"};

@@ -27,8 +27,10 @@
 #include "document/CellEditing.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "resources/Pictures.h"
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
+#include "widgets/CellPainter.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -60,20 +62,6 @@ QString ShortcutCaption(const QKeySequence& sequence) {
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
 }
 
-// A chooser position from a number read in a map file: entry number - 1, or none (-1).
-int ChooserPosition(const QComboBox& chooser, std::int32_t number) {
-    const long long position = static_cast<long long>(number) - 1;
-    return position >= 0 && position < chooser.count() ? static_cast<int>(position) : -1;
-}
-
-QImage LoadPicture(const QString& path) {
-    QImage picture(path);
-    if (picture.isNull()) {
-        throw std::runtime_error("Missing picture " + path.toStdString());
-    }
-    return picture.convertToFormat(QImage::Format_ARGB32);
-}
-
 QString SystemReason(const QFileDevice& file) { return file.errorString(); }
 
 // Why a map file cannot be written, in the system's words where the system has them: the
@@ -93,8 +81,7 @@ QString WriteFailureReason(const QString& path, const QFileDevice& file) {
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(ApplicationTitle);
-    FHighlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    ilTiles.SetBlendColour(FHighlight);
+    ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     LoadPictures();
 
     CreateMenus();
@@ -149,13 +136,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
 TBrineholdEditor::~TBrineholdEditor() { qApp->removeEventFilter(this); }
 
 void TBrineholdEditor::LoadPictures() {
-    for (int i = 0; i < TilePictureCount; ++i) {
-        ilTiles.Add(LoadPicture(QStringLiteral(":/tiles/tile%1.png").arg(i, 2, 10, QChar(u'0'))));
-    }
-    for (int i = 1; i <= 4; ++i) {
-        ilTerrain.Add(LoadPicture(QStringLiteral(":/terrain/terrain%1.png").arg(i)));
-    }
-    ilBackgrounds.Add(LoadPicture(QStringLiteral(":/backgrounds/background1.png")));
+    AddTilePictures(ilTiles);
+    AddTerrainPictures(ilTerrain);
+    AddBackgroundPictures(ilBackgrounds);
 }
 
 void TBrineholdEditor::CreateMenus() {
@@ -283,7 +266,7 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     cbTerrainType = new QComboBox(GroupBox1);
     cbTerrainType->setGeometry(10, 80, 146, 38);
     cbTerrainType->setIconSize(QSize(32, 32));
-    for (int i = 0; i < ilTerrain.Count(); ++i) {
+    for (int i = 0; i < TerrainTypeCount; ++i) {
         cbTerrainType->addItem(QIcon(ilTerrain.MaskedPixmap(i)),
                                QStringLiteral("Terrain %1").arg(i + 1));
     }
@@ -294,7 +277,7 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     cbBackground = new QComboBox(GroupBox1);
     cbBackground->setGeometry(170, 35, 191, 87);
     cbBackground->setIconSize(QSize(79, 79));
-    for (int i = 0; i < ilBackgrounds.Count(); ++i) {
+    for (int i = 0; i < BackgroundTypeCount; ++i) {
         // The picture sits in a one-pixel raised frame.
         QPixmap framed(79, 79);
         framed.fill(palette().color(QPalette::Light));
@@ -479,20 +462,10 @@ void TBrineholdEditor::miPasteClick() {
 
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                        TGridDrawState state) {
-    const bool selected = (state & gdSelected) != 0;
-    canvas.fillRect(rect, selected ? FHighlight : QColor(Qt::black));
-    if (!FLevel.Contains(col, row)) {
-        return;
-    }
-    const TCell value = FLevel[col][row];
-    if (IsEmptyCell(value)) {
-        return;
-    }
-    if (selected) {
-        ilTiles.SetDrawingStyle(TDrawingStyle::Selected);
-    }
-    ilTiles.DrawCell(canvas, rect.topLeft(), Palette[value].ImageIndex);
-    ilTiles.SetDrawingStyle(TDrawingStyle::Normal);
+    // Cells outside the stored extent, like empty ones, show no picture.
+    const bool hasTile = FLevel.Contains(col, row) && !IsEmptyCell(FLevel[col][row]);
+    PaintCell(canvas, rect, ilTiles, hasTile ? Palette[FLevel[col][row]].ImageIndex : -1,
+              (state & gdSelected) != 0 ? TDrawingStyle::Selected : TDrawingStyle::Normal);
 }
 
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
@@ -622,7 +595,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
 
     leTitle->setText(TextOfBytes(map.Title));
     if (map.TerrainNumber) {
-        cbTerrainType->setCurrentIndex(ChooserPosition(*cbTerrainType, *map.TerrainNumber));
+        cbTerrainType->setCurrentIndex(ChooserPosition(*map.TerrainNumber, cbTerrainType->count()));
         try {
             cbTerrainTypeClick();
         } catch (const std::exception&) {
@@ -630,7 +603,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
         }
     }
     if (map.BackgroundNumber) {
-        cbBackground->setCurrentIndex(ChooserPosition(*cbBackground, *map.BackgroundNumber));
+        cbBackground->setCurrentIndex(ChooserPosition(*map.BackgroundNumber, cbBackground->count()));
     }
     if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
         cbWaterType->setCurrentIndex(*water);

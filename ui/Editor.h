@@ -137,7 +137,6 @@ private:
     TLevelGrid FClipBlock;
     TLevelGrid FUndoLevel;
     TUndoAvailability FUndoState;
-    QColor FHighlight;
 };
 
 }  // namespace lodeforge

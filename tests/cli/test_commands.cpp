@@ -1,0 +1,424 @@
+// lodeforge-map run as a process, the way scripts and CI use it, over the maps in maps/.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "RunTool.h"
+#include "document/Palette.h"
+#include "mapformat/TileCodes.h"
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<QByteArray> TextLines(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+// The map lines of flawed.txt as the editor holds them: 20 x 20, padded with empty cells,
+// characters for no tile empty, "!" as the Gem Crate it stands for, the long line cut at 20.
+QList<QByteArray> FlawedRowsAsLoaded() {
+    QList<QByteArray> rows{
+        "xxxxxxxxxxxxxxx     ", "x1  G        x      ", "x  1 G         x    ",
+        "                    ", "xbbbbbbbbbbbbbbbbbbb", "xKKKKKKKKKKKKKKKKx  ",
+    };
+    while (rows.size() < 20) {
+        rows.append(QByteArray(20, ' '));
+    }
+    return rows;
+}
+
+QImage Picture(const QString& resource) {
+    QImage picture(resource);
+    if (picture.isNull()) {
+        qWarning() << "missing picture" << resource;
+    }
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+// What the grid view shows of one picture in a cell: black through aqua pixels, white where
+// the picture is masked, its own colour elsewhere.
+QRgb CellPixel(QRgb picture) {
+    if (qAlpha(picture) == 0) {
+        return qRgb(255, 255, 255);
+    }
+    const QRgb opaque = picture | 0xFF000000;
+    return opaque == qRgb(0, 255, 255) ? qRgb(0, 0, 0) : opaque;
+}
+
+// The level drawn from its map lines and the pictures in the resources, pixel by pixel:
+// 32 x 32 per cell, empty cells black, the terrain picture in terrain cells.
+QImage ExpectedRender(const QList<QByteArray>& rows, int terrain) {
+    QImage expected(20 * 32, int(rows.size()) * 32, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    const QImage terrainPicture = Picture(QStringLiteral(":/terrain/terrain%1.png").arg(terrain));
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows[row].size(); ++column) {
+            const lodeforge::TCell cell = lodeforge::PositionOfMapChar(rows[row][column]);
+            if (lodeforge::IsEmptyCell(cell)) {
+                continue;
+            }
+            const int index = lodeforge::Palette[cell].ImageIndex;
+            const QImage picture =
+                index == 0
+                    ? terrainPicture
+                    : Picture(QStringLiteral(":/tiles/tile%1.png").arg(index, 2, 10, QChar('0')));
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    expected.setPixel(column * 32 + x, row * 32 + y,
+                                      CellPixel(picture.pixel(x, y)));
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+// The first pixel where two images differ, for a readable failure.
+QString FirstDifference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    }
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) != expected.pixel(x, y)) {
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16);
+            }
+        }
+    }
+    return {};
+}
+
+QList<QByteArray> MapRows(const QString& name) {
+    const QList<QByteArray> lines = FileBytes(MapPath(name)).replace("\r\n", "\n").split('\n');
+    return lines.mid(4, 20);
+}
+
+}  // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+  private slots:
+    void commandLine_data();
+    void commandLine();
+    void checkReportsEachFindingAtItsPlace();
+    void checkExitStatus_data();
+    void checkExitStatus();
+    void checkJsonCarriesTheSameFindings();
+    void renderDrawsTheEditorsPictures_data();
+    void renderDrawsTheEditorsPictures();
+    void renderScaleRepeatsEveryPixel();
+    void framePrintsTheFramedText();
+    void normalizeWritesWhatSaveWould();
+    void normalizeRefusesToWriteOverItsInput();
+    void failuresWriteNothing();
+};
+
+void TestCommands::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");  // what stdout starts with
+    QTest::addColumn<QByteArray>("err");  // what stderr holds
+
+    const QByteArray none;
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QByteArray("lodeforge-map " LODEFORGE_VERSION "\n") << none;
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QByteArray("Usage: lodeforge-map COMMAND") << none;
+    for (const char* command : {"check", "render", "frame", "normalize"}) {
+        QTest::newRow(command) << QStringList{command, "--help"} << 0
+                               << "Usage: lodeforge-map " + QByteArray(command) << none;
+    }
+    QTest::newRow("no command") << QStringList{} << 2 << none
+                                << QByteArray(
+                                       "lodeforge-map: expects a COMMAND\n"
+                                       "Try \"lodeforge-map --help\".\n");
+    QTest::newRow("unknown command")
+        << QStringList{"lint"} << 2 << none << QByteArray("unknown command \"lint\"");
+    QTest::newRow("check without file")
+        << QStringList{"check"} << 2 << none << QByteArray("lodeforge-map check: expects a FILE");
+    QTest::newRow("unknown option") << QStringList{"check", "--fast", "clean.txt"} << 2 << none
+                                    << QByteArray("Try \"lodeforge-map check --help\".");
+    QTest::newRow("unknown format") << QStringList{"check", "--format", "xml", "clean.txt"} << 2
+                                    << none << QByteArray("--format takes");
+    QTest::newRow("render without output")
+        << QStringList{"render", "clean.txt"} << 2 << none << QByteArray("expects -o OUT.png");
+    QTest::newRow("scale 0") << QStringList{"render", "clean.txt", "-o", "x.png", "--scale", "0"}
+                             << 2 << none << QByteArray("--scale takes a number from 1 to 64");
+    QTest::newRow("terrain 5") << QStringList{"render", "clean.txt", "-o",
+                                              "x.png",  "--terrain", "5"}
+                               << 2 << none
+                               << QByteArray("--terrain takes a number from 1 to 4, not \"5\"");
+    QTest::newRow("frame two files") << QStringList{"frame", "clean.txt", "flawed.txt"} << 2 << none
+                                     << QByteArray("expects one FILE");
+    QTest::newRow("normalize without output")
+        << QStringList{"normalize", "clean.txt"} << 2 << none << QByteArray("-o OUT or --in-place");
+    QTest::newRow("normalize output and in place")
+        << QStringList{"normalize", "clean.txt", "-o", "x.txt", "--in-place"} << 2 << none
+        << QByteArray("-o OUT or --in-place");
+    QTest::newRow("missing file") << QStringList{"frame", "missing.txt"} << 2 << none
+                                  << QByteArray(
+                                         "lodeforge-map: Cannot open file "
+                                         "\"missing.txt\". No such file or directory\n");
+    QTest::newRow("map the editor refuses")
+        << QStringList{"frame", "short.txt"} << 1 << none
+        << QByteArray("lodeforge-map: Cannot open file \"short.txt\". It has 3 lines");
+}
+
+void TestCommands::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const TRun run = RunTool(arguments);
+    QCOMPARE(run.ExitCode, exitCode);
+    QVERIFY2(run.Out.startsWith(out), run.Out.constData());
+    QVERIFY2(run.Err.contains(err), run.Err.constData());
+    if (exitCode == 0) {
+        QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+    } else {
+        QVERIFY2(run.Out.isEmpty(), run.Out.constData());
+    }
+}
+
+void TestCommands::checkReportsEachFindingAtItsPlace() {
+    const TRun run = RunTool({"check", "flawed.txt"});
+    QCOMPARE(run.ExitCode, 1);
+    const QList<QByteArray> expected{
+        "flawed.txt:2:9: warning: terrain 7 names no terrain (1 to 4): the editor chooses none "
+        "and saves terrain 0",
+        "flawed.txt:3:12: warning: background number \"one\" is unreadable: the editor ignores it",
+        "flawed.txt:4: warning: water line \"water salty\" is not \"water clear\", \"water "
+        "murky\" or \"water dark\": the editor keeps its water type",
+        "flawed.txt:5: warning: the level is 15 cells wide, outside 20 to 1000: the editor "
+        "clamps the width to 20",
+        "flawed.txt:6:9: warning: \"Q\" stands for no tile: the editor leaves the cell empty",
+        "flawed.txt:6:15: warning: map line is 14 characters, shorter than the first (15): the "
+        "editor leaves the rest of the row empty",
+        "flawed.txt:7:4: warning: another Enemy 1 (the first is at 6:2): a level holds one, and "
+        "placing it in the editor removes the others",
+        "flawed.txt:7:6: warning: another Gem Crate (the first is at 6:5): a level holds one, "
+        "and placing it in the editor removes the others",
+        "flawed.txt:7:8: warning: \"@\" stands for no tile: the editor leaves the cell empty",
+        "flawed.txt:7:9: warning: \"0\" stands for no tile: the editor leaves the cell empty",
+        "flawed.txt:7:16: warning: map line is 16 characters, longer than the first (15)",
+        "flawed.txt:8:1: warning: map line is 0 characters, shorter than the first (15): the "
+        "editor leaves the rest of the row empty",
+        "flawed.txt:9:16: warning: map line is 23 characters, longer than the first (15): the "
+        "editor ignores it from column 21 on",
+        "flawed.txt:10: warning: the level is 6 rows high, outside 20 to 1000: the editor "
+        "clamps the height to 20",
+        "flawed.txt:10:16: warning: map line is 18 characters, longer than the first (15)",
+    };
+    QCOMPARE(TextLines(run.Out), expected);
+    QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+}
+
+void TestCommands::checkExitStatus_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("findings");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("clean") << QStringList{"clean.txt"} << 0 << 0 << QByteArray();
+    QTest::newRow("clean and flawed")
+        << QStringList{"clean.txt", "flawed.txt"} << 1 << 15 << QByteArray();
+    QTest::newRow("too short") << QStringList{"short.txt"} << 1 << 1 << QByteArray();
+    // A file that cannot be opened wins, and the others are still checked.
+    QTest::newRow("flawed and missing")
+        << QStringList{"missing.txt", "flawed.txt"} << 2 << 15
+        << QByteArray("lodeforge-map: Cannot open file \"missing.txt\".");
+    QTest::newRow("a folder") << QStringList{"."} << 2 << 0
+                              << QByteArray("lodeforge-map: Cannot open file \".\".");
+}
+
+void TestCommands::checkExitStatus() {
+    QFETCH(QStringList, files);
+    QFETCH(int, exitCode);
+    QFETCH(int, findings);
+    QFETCH(QByteArray, err);
+    const TRun run = RunTool(QStringList{"check"} + files);
+    QCOMPARE(run.ExitCode, exitCode);
+    QCOMPARE(TextLines(run.Out).size(), findings);
+    QVERIFY2(err.isEmpty() ? run.Err.isEmpty() : run.Err.startsWith(err), run.Err.constData());
+}
+
+void TestCommands::checkJsonCarriesTheSameFindings() {
+    const QStringList files{"flawed.txt", "short.txt", "clean.txt"};
+    const TRun text = RunTool(QStringList{"check"} + files);
+    const TRun json = RunTool(QStringList{"check", "--format", "json"} + files);
+    QCOMPARE(json.ExitCode, text.ExitCode);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.Out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isArray());
+
+    QList<QByteArray> fromJson;
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject finding = value.toObject();
+        QCOMPARE(finding.keys(), (QStringList{"column", "file", "line", "message", "severity"}));
+        QString line = finding["file"].toString() + ':' + QString::number(finding["line"].toInt());
+        if (const int column = finding["column"].toInt(); column > 0) {
+            line += ':' + QString::number(column);
+        }
+        line += ": " + finding["severity"].toString() + ": " + finding["message"].toString();
+        fromJson.append(line.toUtf8());
+    }
+    QCOMPARE(fromJson, TextLines(text.Out));
+    QCOMPARE(fromJson.constLast().left(23), QByteArray("short.txt:3: error: the"));
+
+    const TRun clean = RunTool({"check", "--format", "json", "clean.txt"});
+    QCOMPARE(clean.ExitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(clean.Out).array().size(), 0);
+}
+
+void TestCommands::renderDrawsTheEditorsPictures_data() {
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("terrain");
+
+    QTest::newRow("the file's terrain") << "clean.txt" << QStringList{} << 2;
+    QTest::newRow("terrain chosen") << "clean.txt" << QStringList{"--terrain", "4"} << 4;
+    // Terrain 7 names none: terrain cells keep showing the first terrain. The level is drawn at
+    // the fields' 20 x 20, with the long line's cells up to column 20.
+    QTest::newRow("a flawed map") << "flawed.txt" << QStringList{} << 1;
+}
+
+void TestCommands::renderDrawsTheEditorsPictures() {
+    QFETCH(QString, map);
+    QFETCH(QStringList, options);
+    QFETCH(int, terrain);
+    QTemporaryDir folder;
+    const QString out = folder.filePath("level.png");
+    const TRun run = RunTool(QStringList{"render", map, "-o", out} + options);
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Out.isEmpty(), run.Out.constData());
+
+    const QImage rendered = QImage(out).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(rendered.size(), QSize(640, 640));
+    const QList<QByteArray> rows =
+        map == QLatin1String("flawed.txt") ? FlawedRowsAsLoaded() : MapRows(map);
+    const QString difference = FirstDifference(rendered, ExpectedRender(rows, terrain));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommands::renderScaleRepeatsEveryPixel() {
+    QTemporaryDir folder;
+    const QString plain = folder.filePath("plain.png");
+    const QString scaled = folder.filePath("scaled.png");
+    QCOMPARE(RunTool({"render", "clean.txt", "-o", plain}).ExitCode, 0);
+    QCOMPARE(RunTool({"render", "clean.txt", "--scale", "3", "--output", scaled}).ExitCode, 0);
+    const QImage one = QImage(plain).convertToFormat(QImage::Format_RGB32);
+    const QImage three = QImage(scaled).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(three.size(), QSize(1920, 1920));
+    QImage expected(three.size(), QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            expected.setPixel(x, y, one.pixel(x / 3, y / 3));
+        }
+    }
+    const QString difference = FirstDifference(three, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommands::framePrintsTheFramedText() {
+    const TRun run = RunTool({"frame", "flawed.txt"});
+    QCOMPARE(run.ExitCode, 0);
+    QList<QByteArray> expected{"Flawed", "terrain 0", "background 1", "water clear",
+                               QByteArray(22, 'x')};
+    for (const QByteArray& row : FlawedRowsAsLoaded()) {
+        expected.append('x' + row + 'x');
+    }
+    expected.append(QByteArray(22, 'x'));
+    QVERIFY(!run.Out.contains('\r'));
+    QVERIFY(run.Out.endsWith("x\n"));
+    QCOMPARE(TextLines(run.Out), expected);
+}
+
+void TestCommands::normalizeWritesWhatSaveWould() {
+    QTemporaryDir folder;
+    const QString out = folder.filePath("flawed.txt");
+    QCOMPARE(RunTool({"normalize", "flawed.txt", "-o", out}).ExitCode, 0);
+    QByteArray expected = "Flawed\r\nterrain 0\r\nbackground 1\r\nwater clear\r\n";
+    for (const QByteArray& row : FlawedRowsAsLoaded()) {
+        expected += row + "\r\n";
+    }
+    QCOMPARE(FileBytes(out), expected);
+
+    // A map as the editor saves it comes back byte for byte, and so does the result.
+    const QString again = folder.filePath("again.txt");
+    QCOMPARE(RunTool({"normalize", "clean.txt", "-o", again}).ExitCode, 0);
+    QCOMPARE(FileBytes(again), FileBytes(MapPath("clean.txt")));
+    QCOMPARE(RunTool({"normalize", out, "--in-place"}).ExitCode, 0);
+    QCOMPARE(FileBytes(out), expected);
+}
+
+void TestCommands::normalizeRefusesToWriteOverItsInput() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("in.txt");
+    const QByteArray original = FileBytes(MapPath("flawed.txt"));
+    WriteBytes(input, original);
+    QVERIFY(QFile::link(input, folder.filePath("link.txt")));
+    for (const QString& out :
+         {QStringLiteral("in.txt"), QStringLiteral("./in.txt"), QStringLiteral("link.txt")}) {
+        const TRun run = RunTool({"normalize", "in.txt", "-o", out}, folder.path());
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains("will not write over its input \"in.txt\" without --in-place"),
+                 run.Err.constData());
+        QCOMPARE(FileBytes(input), original);
+    }
+    const TRun inPlace = RunTool({"normalize", "in.txt", "--in-place"}, folder.path());
+    QCOMPARE(inPlace.ExitCode, 0);
+    QVERIFY(FileBytes(input).startsWith("Flawed\r\nterrain 0\r\n"));
+}
+
+void TestCommands::failuresWriteNothing() {
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("kept.txt");
+    WriteBytes(kept, "old contents");
+    const auto entries = [&] {
+        return QDir(folder.path())
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    };
+    const QStringList before = entries();
+
+    // A map the editor refuses replaces nothing and creates nothing.
+    TRun run = RunTool({"normalize", "short.txt", "-o", kept});
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.contains("short.txt"), run.Err.constData());
+    QCOMPARE(FileBytes(kept), QByteArray("old contents"));
+    QCOMPARE(RunTool({"render", "short.txt", "-o", folder.filePath("short.png")}).ExitCode, 1);
+    QCOMPARE(RunTool({"normalize", "missing.txt", "-o", folder.filePath("m.txt")}).ExitCode, 2);
+
+    // A target that cannot be created is reported with its name.
+    const QString nowhere = folder.filePath("no/such/folder/out.txt");
+    run = RunTool({"normalize", "clean.txt", "-o", nowhere});
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot create file \"" + nowhere.toUtf8() + "\"."),
+             run.Err.constData());
+    QCOMPARE(entries(), before);
+}
+
+QTEST_MAIN(TestCommands)
+#include "test_commands.moc"

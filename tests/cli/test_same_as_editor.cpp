@@ -1,0 +1,137 @@
+// lodeforge-map against the editor window itself: normalize writes what the editor's Save
+// writes after opening the same file, and render shows what the grid view shows.
+#include <QComboBox>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "RunTool.h"
+#include "ui/Editor.h"
+#include "ui/ErrorHandler.h"
+
+using lodeforge::TBrineholdEditor;
+
+namespace {
+
+// A fresh editor window, shown large enough for a 20 x 20 level to be in view whole.
+std::unique_ptr<TBrineholdEditor> ShownEditor() {
+    auto editor = std::make_unique<TBrineholdEditor>();
+    editor->resize(1400, 1100);
+    editor->show();
+    if (!QTest::qWaitForWindowExposed(editor.get())) {
+        qWarning() << "the editor window was not exposed";
+    }
+    return editor;
+}
+
+}  // namespace
+
+class TestSameAsEditor : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void normalizeWritesWhatTheEditorSaves_data();
+    void normalizeWritesWhatTheEditorSaves();
+    void renderShowsWhatTheGridShows_data();
+    void renderShowsWhatTheGridShows();
+
+  private:
+    QTemporaryDir FFolder;
+    // Maps written for these tests: the header and size rules the editor applies on opening.
+    QString HeaderMap(const QString& name, const QByteArray& bytes) {
+        const QString path = FFolder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qWarning() << "cannot write" << path;
+        }
+        return path;
+    }
+};
+
+void TestSameAsEditor::initTestCase() {
+    QVERIFY(FFolder.isValid());
+}
+
+void TestSameAsEditor::normalizeWritesWhatTheEditorSaves_data() {
+    QTest::addColumn<QString>("map");
+    QTest::newRow("clean") << MapPath("clean.txt");
+    QTest::newRow("flawed") << MapPath("flawed.txt");
+    QTest::newRow("unreadable and unknown numbers")
+        << HeaderMap("numbers.txt", "T\nterrain zz\nbackground 5\nwater MURKY\nab\n");
+    QTest::newRow("no numbers, no water, a narrow and a wide line")
+        << HeaderMap("wide.txt", "\nterrain\nbackground\nwater\n!G1" + QByteArray(1200, 'b') +
+                                     "\n" + QByteArray(1300, '='));
+    QTest::newRow("hexadecimal numbers and a lone CR")
+        << HeaderMap("hex.txt", "Hex\rterrain $4\rbackground 0x1\rwater Dark\r+~t");
+}
+
+void TestSameAsEditor::normalizeWritesWhatTheEditorSaves() {
+    QFETCH(QString, map);
+    const QString saved = FFolder.filePath("saved.txt");
+    const QString normalized = FFolder.filePath("normalized.txt");
+    {
+        TBrineholdEditor editor;
+        editor.LoadMap(map);
+        editor.SaveMap(saved);
+    }
+    QCOMPARE(RunTool({"normalize", map, "-o", normalized}).ExitCode, 0);
+    const QByteArray expected = FileBytes(saved);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(FileBytes(normalized), expected);
+}
+
+void TestSameAsEditor::renderShowsWhatTheGridShows_data() {
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<int>("terrain");  // 0: the file's
+    QTest::newRow("clean") << "clean.txt" << 0;
+    QTest::newRow("clean, terrain 3") << "clean.txt" << 3;
+    QTest::newRow("flawed") << "flawed.txt" << 0;
+}
+
+void TestSameAsEditor::renderShowsWhatTheGridShows() {
+    QFETCH(QString, map);
+    QFETCH(int, terrain);
+    const QString png = FFolder.filePath("level.png");
+    QStringList arguments{"render", map, "-o", png};
+    if (terrain > 0) {
+        arguments << "--terrain" << QString::number(terrain);
+    }
+    QCOMPARE(RunTool(arguments).ExitCode, 0);
+    const QImage rendered = QImage(png).convertToFormat(QImage::Format_RGB32);
+
+    const std::unique_ptr<TBrineholdEditor> editor = ShownEditor();
+    editor->LoadMap(MapPath(map));
+    if (terrain > 0) {
+        editor->cbTerrainType->setCurrentIndex(terrain - 1);
+        editor->cbTerrainTypeClick();
+    }
+    const QImage grid =
+        editor->dgLevel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    grid.save(FFolder.filePath("grid.png"));
+    const lodeforge::TGridRect selected = editor->dgLevel->Selection();
+    int compared = 0;
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            if (selected.Contains(column, row)) {
+                continue;  // the grid highlights it; render selects nothing
+            }
+            const QRect cell = editor->dgLevel->CellRect(column, row);
+            QCOMPARE(cell.size(), QSize(32, 32));
+            const QImage shown = grid.copy(cell);
+            const QImage drawn = rendered.copy(column * 32, row * 32, 32, 32);
+            QVERIFY2(shown == drawn,
+                     qPrintable(QStringLiteral("cell (%1, %2)").arg(column).arg(row)));
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, 20 * 20 - selected.Width() * selected.Height());
+}
+
+int main(int argc, char** argv) {
+    lodeforge::TApplication application(argc, argv);
+    TestSameAsEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_same_as_editor.moc"
