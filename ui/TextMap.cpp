@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/ErrorHandler.h"
@@ -99,6 +100,9 @@ void TfrmTextMap::showEvent(QShowEvent* event) {
         move(parentWidget()->window()->geometry().center() - rect().center());
     }
     Button1->setFocus();
+    // A modal dialog takes the keyboard, also where no window manager hands it over; the
+    // request waits until the window really exists on the screen.
+    QTimer::singleShot(0, this, [this] { activateWindow(); });
 }
 
 void TfrmTextMap::Button2Click() { reMap->selectAll(); }

@@ -38,7 +38,9 @@ private slots:
             QCOMPARE(lines[4], QString(42, u'x'));
             QCOMPARE(lines[5], "x" + QString(40, u' ') + "x");
             QCOMPARE(lines[45], QString(42, u'x'));
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QCOMPARE(QApplication::focusWidget(), dialog.Button1);
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_C, Qt::AltModifier);
+            QTRY_VERIFY(!dialog.isVisible());  // a mnemonic clicks after the button's press shows
         });
     }
 
@@ -62,7 +64,8 @@ private slots:
                 }
             }
             QVERIFY(highlighted > view.width() * view.height() / 4);
-            QTest::keyClick(&dialog, Qt::Key_C, Qt::AltModifier);
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
         });
     }
 
@@ -112,10 +115,11 @@ private:
     // Runs "View Map As Text" from the menu and `check` on the dialog while it is shown.
     void WithDialog(const std::function<void(TfrmTextMap&)>& check) {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(10, [&] {
             auto* dialog = qobject_cast<TfrmTextMap*>(QApplication::activeModalWidget());
             QVERIFY(dialog != nullptr);
             QCOMPARE(frmTextMap, dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             ran = true;
             check(*dialog);
             if (dialog->isVisible()) {
