@@ -8,8 +8,8 @@ TLevelGrid CopyBlock(const TLevelGrid& level, const TGridRect& selection) {
     TLevelGrid block;
     block.Columns().reserve(static_cast<std::size_t>(selection.Width()));
     for (int column = selection.Left; column <= selection.Right; ++column) {
-        auto& copied = block.Columns().emplace_back(static_cast<std::size_t>(selection.Height()),
-                                                    EmptyCell);
+        auto& copied =
+            block.Columns().emplace_back(static_cast<std::size_t>(selection.Height()), EmptyCell);
         // The selection lies inside the stored extent; should it not, what lies outside copies
         // as empty rather than being read.
         if (column < 0 || column >= level.ColumnCount()) {
@@ -33,7 +33,8 @@ std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, 
     }
     for (int i = 0; i < block.ColumnCount() && left + i < level.ColumnCount(); ++i) {
         const auto& source = block[i];
-        const int rows = std::min(static_cast<int>(source.size()), level.ColumnLength(left + i) - top);
+        const int rows =
+            std::min(static_cast<int>(source.size()), level.ColumnLength(left + i) - top);
         if (rows <= 0) {
             continue;
         }

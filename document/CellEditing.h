@@ -25,7 +25,9 @@ struct TPlacement {
 
 // The value a chosen palette position stores: its low 8 bits read as a signed number, so the
 // position itself for a palette entry and EmptyCell for -1 (nothing chosen).
-inline constexpr TCell CellOfPosition(int position) { return static_cast<TCell>(position); }
+inline constexpr TCell CellOfPosition(int position) {
+    return static_cast<TCell>(position);
+}
 
 // Places palette position `position` (-1 when nothing is chosen) into the selection. A
 // single-instance tile is first removed from the whole stored level, hidden cells included, and

@@ -10,7 +10,7 @@ namespace lodeforge {
 // is indexed [column][row]. The level and its undo snapshot have every column of one length;
 // a copied block has the shape of what was copied.
 class TLevelGrid {
-public:
+  public:
     using TColumn = std::vector<TCell>;
 
     TLevelGrid() = default;
@@ -36,7 +36,7 @@ public:
 
     friend bool operator==(const TLevelGrid&, const TLevelGrid&) = default;
 
-private:
+  private:
     std::vector<TColumn> FColumns;
 };
 

@@ -9,7 +9,9 @@ namespace lodeforge {
 // A cell stores a palette position (0 to 33) or EmptyCell. Any negative value counts as empty.
 using TCell = std::int8_t;
 inline constexpr TCell EmptyCell = -1;
-inline constexpr bool IsEmptyCell(TCell value) { return value < 0; }
+inline constexpr bool IsEmptyCell(TCell value) {
+    return value < 0;
+}
 
 // One kind of tile. Tag is the tile's identity in map files; it is not the position.
 struct TPaletteEntry {
@@ -22,39 +24,17 @@ inline constexpr int PaletteSize = 34;
 
 // The palette in the order the list shows it; a cell value indexes it.
 inline constexpr std::array<TPaletteEntry, PaletteSize> Palette{{
-    {"Terrain", 0, 0},
-    {"Wooden Crate", 10, 1},
-    {"Steel Crate", 4, 2},
-    {"Arrow Up", 6, 3},
-    {"Arrow Left", 7, 4},
-    {"Arrow Down", 8, 5},
-    {"Arrow Right", 9, 6},
-    {"Dynamite Crate", 25, 7},
-    {"Steel Dynamite Crate", 5, 8},
-    {"Platform Left", 1, 9},
-    {"Platform Middle", 2, 10},
-    {"Platform Right", 3, 11},
-    {"Heart Crate", 11, 12},
-    {"Gem Crate", 12, 13},
-    {"Treasure", 15, 16},
-    {"Ladder", 16, 17},
-    {"Boulder", 17, 18},
-    {"Stalactite", 18, 19},
-    {"Stalacmite", 19, 20},
-    {"Secret", 20, 21},
-    {"Starting Position", 21, 22},
-    {"Door", 22, 23},
-    {"Enemy 1", 33, 25},
-    {"Enemy 2", 34, 26},
-    {"Enemy 3", 35, 27},
-    {"Enemy 4", 36, 28},
-    {"Enemy 5", 37, 29},
-    {"Air Pocket", 30, 30},
-    {"Water Start", 32, 31},
-    {"Water Level", 31, 32},
-    {"Tutorial Up", 28, 33},
-    {"Tutorial Left", 29, 34},
-    {"Tutorial Down", 26, 35},
+    {"Terrain", 0, 0},          {"Wooden Crate", 10, 1},    {"Steel Crate", 4, 2},
+    {"Arrow Up", 6, 3},         {"Arrow Left", 7, 4},       {"Arrow Down", 8, 5},
+    {"Arrow Right", 9, 6},      {"Dynamite Crate", 25, 7},  {"Steel Dynamite Crate", 5, 8},
+    {"Platform Left", 1, 9},    {"Platform Middle", 2, 10}, {"Platform Right", 3, 11},
+    {"Heart Crate", 11, 12},    {"Gem Crate", 12, 13},      {"Treasure", 15, 16},
+    {"Ladder", 16, 17},         {"Boulder", 17, 18},        {"Stalactite", 18, 19},
+    {"Stalacmite", 19, 20},     {"Secret", 20, 21},         {"Starting Position", 21, 22},
+    {"Door", 22, 23},           {"Enemy 1", 33, 25},        {"Enemy 2", 34, 26},
+    {"Enemy 3", 35, 27},        {"Enemy 4", 36, 28},        {"Enemy 5", 37, 29},
+    {"Air Pocket", 30, 30},     {"Water Start", 32, 31},    {"Water Level", 31, 32},
+    {"Tutorial Up", 28, 33},    {"Tutorial Left", 29, 34},  {"Tutorial Down", 26, 35},
     {"Tutorial Right", 27, 36},
 }};
 

@@ -1,5 +1,6 @@
 #include "ui/Editor.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,7 +47,9 @@ constexpr int ClientHeight = 581;
 QString TextOfBytes(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
-std::string BytesOfText(const QString& text) { return text.toLatin1().toStdString(); }
+std::string BytesOfText(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
 QString ShortcutCaption(const QKeySequence& sequence) {
@@ -62,8 +64,6 @@ QString ShortcutCaption(const QKeySequence& sequence) {
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
 }
 
-QString SystemReason(const QFileDevice& file) { return file.errorString(); }
-
 // Why a map file cannot be written, in the system's words where the system has them: the
 // save file's own messages ("Existing file ... is not writable") say less than errno does.
 QString WriteFailureReason(const QString& path, const QFileDevice& file) {
@@ -74,7 +74,7 @@ QString WriteFailureReason(const QString& path, const QFileDevice& file) {
         (!info.exists() && ::access(folder.constData(), W_OK | X_OK) != 0)) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    return SystemReason(file);
+    return file.errorString();
 }
 
 }  // namespace
@@ -133,7 +133,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TBrineholdEditor::~TBrineholdEditor() { qApp->removeEventFilter(this); }
+TBrineholdEditor::~TBrineholdEditor() {
+    qApp->removeEventFilter(this);
+}
 
 void TBrineholdEditor::LoadPictures() {
     AddTilePictures(ilTiles);
@@ -151,7 +153,8 @@ void TBrineholdEditor::CreateMenus() {
             action->setShortcut(key);
             action->setShortcutContext(Qt::WindowShortcut);
         }
-        connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+        connect(action, &QAction::triggered, this,
+                Guarded([this, handler] { (this->*handler)(); }));
         return action;
     };
     mnuFile = menuBar()->addMenu(QStringLiteral("File"));
@@ -167,8 +170,8 @@ void TBrineholdEditor::CreateMenus() {
     mnuEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     miUndo = addItem(mnuEdit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")),
                      &TBrineholdEditor::miUndoClick);
-    miRedo = addItem(mnuEdit, QStringLiteral("Redo"),
-                     QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &TBrineholdEditor::miRedoClick);
+    miRedo = addItem(mnuEdit, QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                     &TBrineholdEditor::miRedoClick);
     mnuEdit->addSeparator();
     miCopy = addItem(mnuEdit, QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")),
                      &TBrineholdEditor::miCopyClick);
@@ -190,14 +193,13 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
-    dgLevel->SetOnDrawCell([this](QPainter& canvas, int col, int row, const QRect& rect,
-                                  TGridDrawState state) {
-        dgLevelDrawCell(canvas, col, row, rect, state);
+    dgLevel->SetOnDrawCell(
+        [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
+            dgLevelDrawCell(canvas, col, row, rect, state);
+        });
+    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
-    connect(dgLevel, &TDrawGrid::KeyReleased, this,
-            [this](int key, Qt::KeyboardModifiers shift) {
-                RunCommand([&] { dgLevelKeyUp(key, shift); });
-            });
 }
 
 void TBrineholdEditor::CreatePalettePanel() {
@@ -213,8 +215,9 @@ void TBrineholdEditor::CreatePalettePanel() {
     lbTiles = new TImageListBox(Panel1);
     lbTiles->SetImages(&ilTiles);
     for (const TPaletteEntry& entry : Palette) {
-        lbTiles->AddItem(QString::fromUtf8(entry.Text.data(), static_cast<qsizetype>(entry.Text.size())),
-                         entry.ImageIndex);
+        lbTiles->AddItem(
+            QString::fromUtf8(entry.Text.data(), static_cast<qsizetype>(entry.Text.size())),
+            entry.ImageIndex);
     }
     connect(lbTiles, &TImageListBox::DoubleClicked, this, Guarded([this] { lbTilesDblClick(); }));
 
@@ -294,7 +297,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     cbWaterType = new QComboBox(GroupBox1);
     cbWaterType->setGeometry(375, 35, 145, 21);
     for (std::string_view water : WaterTypes) {
-        cbWaterType->addItem(QString::fromLatin1(water.data(), static_cast<qsizetype>(water.size())));
+        cbWaterType->addItem(
+            QString::fromLatin1(water.data(), static_cast<qsizetype>(water.size())));
     }
 
     const auto spinEdit = [this](int left) {
@@ -342,9 +346,13 @@ void TBrineholdEditor::NewLevel() {
     cbTerrainTypeClick();
 }
 
-void TBrineholdEditor::miNewClick() { NewLevel(); }
+void TBrineholdEditor::miNewClick() {
+    NewLevel();
+}
 
-void TBrineholdEditor::miExitClick() { close(); }
+void TBrineholdEditor::miExitClick() {
+    close();
+}
 
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field
 // would claim some of them (Ctrl+C, Ctrl+Z, ...) for its own text, and the key of a disabled
@@ -447,8 +455,7 @@ void TBrineholdEditor::miCutClick() {
 void TBrineholdEditor::miPasteClick() {
     TakeUndoSnapshot();
     const TGridRect target = dgLevel->Selection();
-    const std::optional<TGridRect> pasted =
-        PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
+    const std::optional<TGridRect> pasted = PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
     if (!pasted) {
         return;
     }
@@ -504,9 +511,13 @@ void TBrineholdEditor::ApplyHeight(int height) {
     }
 }
 
-void TBrineholdEditor::seWidthChange() { ApplyWidth(seWidth->Value()); }
+void TBrineholdEditor::seWidthChange() {
+    ApplyWidth(seWidth->Value());
+}
 
-void TBrineholdEditor::seHeightChange() { ApplyHeight(seHeight->Value()); }
+void TBrineholdEditor::seHeightChange() {
+    ApplyHeight(seHeight->Value());
+}
 
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
@@ -555,12 +566,12 @@ void TBrineholdEditor::SaveMap(const QString& FileName) {
     }
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
         static_cast<qint64>(bytes.size())) {
-        const QString reason = SystemReason(file);
+        const QString reason = file.errorString();
         file.cancelWriting();
         fail(reason);
     }
     if (!file.commit()) {
-        fail(SystemReason(file));
+        fail(file.errorString());
     }
 }
 
@@ -568,29 +579,27 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     const QString path = QFileInfo(FileName).absoluteFilePath();
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
+    const auto cannotOpen = [&](const QString& reason) {
+        return std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
+    };
     TMapFile map;
     TLevelGrid loaded;
     try {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(path, SystemReason(file))
-                                         .toStdString());
+            throw cannotOpen(file.errorString());
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(path, SystemReason(file))
-                                         .toStdString());
+            throw cannotOpen(file.errorString());
         }
-        map = ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                          path.toStdString());
+        map =
+            ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        path.toStdString());
         loaded = LoadedLevel(map);
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". There is not enough memory to load it")
-                .arg(path)
-                .toStdString());
+        throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
     }
 
     leTitle->setText(TextOfBytes(map.Title));
@@ -603,7 +612,8 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
         }
     }
     if (map.BackgroundNumber) {
-        cbBackground->setCurrentIndex(ChooserPosition(*map.BackgroundNumber, cbBackground->count()));
+        cbBackground->setCurrentIndex(
+            ChooserPosition(*map.BackgroundNumber, cbBackground->count()));
     }
     if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
         cbWaterType->setCurrentIndex(*water);

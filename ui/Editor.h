@@ -32,7 +32,7 @@ class TTextLines;
 // to do the work, and repaint what changed.
 class TBrineholdEditor : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TBrineholdEditor(QWidget* parent = nullptr);
     ~TBrineholdEditor() override;
 
@@ -115,10 +115,10 @@ public:
     QFileDialog* sdSave;
     QFileDialog* odOpen;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateMenus();
     void CreateGridArea();
     void CreatePalettePanel();

@@ -31,7 +31,7 @@ auto Guarded(Handler handler) {
 // The application object. Should an exception still reach the event loop (from a handler not
 // wrapped above), it is reported the same way instead of ending the program.
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -13,7 +13,9 @@ namespace lodeforge {
 
 TfrmTextMap* frmTextMap = nullptr;
 
-void TTextLines::BeginUpdate() { ++FUpdateDepth; }
+void TTextLines::BeginUpdate() {
+    ++FUpdateDepth;
+}
 
 void TTextLines::EndUpdate() {
     if (FUpdateDepth > 0 && --FUpdateDepth == 0) {
@@ -35,7 +37,9 @@ void TTextLines::Add(const QString& line) {
     }
 }
 
-void TTextLines::Publish() { FView->setPlainText(FLines.join(u'\n')); }
+void TTextLines::Publish() {
+    FView->setPlainText(FLines.join(u'\n'));
+}
 
 TfrmTextMap::TfrmTextMap(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -105,7 +109,9 @@ void TfrmTextMap::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { activateWindow(); });
 }
 
-void TfrmTextMap::Button2Click() { reMap->selectAll(); }
+void TfrmTextMap::Button2Click() {
+    reMap->selectAll();
+}
 
 void TfrmTextMap::Button3Click() {
     Button2->click();

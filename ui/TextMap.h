@@ -13,7 +13,7 @@ namespace lodeforge {
 // EndUpdate reach the view at once when the update ends, so a million characters are laid out
 // once rather than line by line.
 class TTextLines {
-public:
+  public:
     explicit TTextLines(QPlainTextEdit* view) : FView(view) {}
     void BeginUpdate();
     void EndUpdate();
@@ -21,7 +21,7 @@ public:
     void Add(const QString& line);
     int Count() const { return static_cast<int>(FLines.size()); }
 
-private:
+  private:
     void Publish();
 
     QPlainTextEdit* FView;
@@ -32,7 +32,7 @@ private:
 // The dialog that shows the level as framed map text, from which it can be copied.
 class TfrmTextMap : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TfrmTextMap(QWidget* owner);
 
     void Button2Click();  // Select All
@@ -46,10 +46,10 @@ public:
     QPushButton* Button3;
     QPlainTextEdit* reMap;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     TTextLines FLines;
 };
 

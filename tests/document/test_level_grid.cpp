@@ -11,7 +11,7 @@ using testing::IsRectangular;
 using testing::SameShape;
 
 class LevelGridTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetLevel(level, snapshot); }
     TLevelGrid level{3, 3, 5};
     TLevelGrid snapshot{7, 1, 5};

@@ -11,7 +11,7 @@ using testing::GridOf;
 using testing::SameShape;
 
 class UndoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetLevel(level, snapshot);
         TakeUndoSnapshot(level, snapshot, state);

@@ -20,11 +20,10 @@ TEST_P(IntegerTextTable, ReadsLikeTheEditorsNumberFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerTextTable,
     ::testing::Values(NumberCase{"3", 3}, NumberCase{"  3", 3}, NumberCase{"3 ", std::nullopt},
-                      NumberCase{"", std::nullopt}, NumberCase{"$1F", 31},
-                      NumberCase{"0x10", 16}, NumberCase{"X1f", 31}, NumberCase{"x", std::nullopt},
-                      NumberCase{"+7", 7}, NumberCase{"-1", -1}, NumberCase{"-$10", -16},
-                      NumberCase{"2147483647", 2147483647},
-                      NumberCase{"2147483648", std::nullopt},
+                      NumberCase{"", std::nullopt}, NumberCase{"$1F", 31}, NumberCase{"0x10", 16},
+                      NumberCase{"X1f", 31}, NumberCase{"x", std::nullopt}, NumberCase{"+7", 7},
+                      NumberCase{"-1", -1}, NumberCase{"-$10", -16},
+                      NumberCase{"2147483647", 2147483647}, NumberCase{"2147483648", std::nullopt},
                       NumberCase{"-2147483648", std::int32_t{-2147483647 - 1}},
                       NumberCase{"-2147483649", std::nullopt},
                       NumberCase{"99999999999999999999", std::nullopt},
@@ -44,13 +43,12 @@ TEST_P(HeaderNumberTable, TakesWhatFollowsTheFirstSpace) {
     EXPECT_EQ(ReadHeaderNumber(GetParam().line), GetParam().value) << '"' << GetParam().line << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeaderNumberTable,
-                         ::testing::Values(HeaderCase{"terrain 3", 3}, HeaderCase{"terrain   3", 3},
-                                           HeaderCase{"3", 3}, HeaderCase{"terrain 3 ", std::nullopt},
-                                           HeaderCase{"terrain", std::nullopt},
-                                           HeaderCase{"terrain ", std::nullopt},
-                                           HeaderCase{"anything 0x2", 2},
-                                           HeaderCase{"terrain 7", 7}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderNumberTable,
+    ::testing::Values(HeaderCase{"terrain 3", 3}, HeaderCase{"terrain   3", 3}, HeaderCase{"3", 3},
+                      HeaderCase{"terrain 3 ", std::nullopt}, HeaderCase{"terrain", std::nullopt},
+                      HeaderCase{"terrain ", std::nullopt}, HeaderCase{"anything 0x2", 2},
+                      HeaderCase{"terrain 7", 7}));
 
 }  // namespace
 }  // namespace lodeforge

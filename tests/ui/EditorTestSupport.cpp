@@ -67,9 +67,8 @@ QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected)
     if (position < 0) {
         return cell;
     }
-    const QImage picture =
-        editor.ilTiles.Render(Palette[position].ImageIndex,
-                              selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+    const QImage picture = editor.ilTiles.Render(
+        Palette[position].ImageIndex, selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const QRgb pixel = picture.pixel(x, y);

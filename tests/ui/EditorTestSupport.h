@@ -47,9 +47,9 @@ QStringList VisibleRows(const TBrineholdEditor& editor);
 }  // namespace lodeforge::testing
 
 // A main for the window test programs: the editor's own application object.
-#define LODEFORGE_WINDOW_TEST_MAIN(TestClass)                 \
-    int main(int argc, char** argv) {                         \
-        lodeforge::TApplication application(argc, argv);      \
-        TestClass test;                                       \
-        return QTest::qExec(&test, argc, argv);               \
+#define LODEFORGE_WINDOW_TEST_MAIN(TestClass)            \
+    int main(int argc, char** argv) {                    \
+        lodeforge::TApplication application(argc, argv); \
+        TestClass test;                                  \
+        return QTest::qExec(&test, argc, argv);          \
     }

@@ -19,7 +19,7 @@ constexpr int HeartCrate = 12;
 
 class EditingCommandsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(VisibleRows(*editor)[1].mid(18, 6), QStringLiteral("bbbbb."));
     }
 
-private:
+  private:
     std::unique_ptr<TBrineholdEditor> editor;
 };
 

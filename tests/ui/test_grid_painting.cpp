@@ -18,7 +18,9 @@ namespace {
 constexpr int PlatformMiddle = 10;
 constexpr int Secret = 19;
 
-QColor Highlight() { return QApplication::palette().color(QPalette::Active, QPalette::Highlight); }
+QColor Highlight() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
 
 // The image the grid paints for a cell when asked to repaint it from scratch, with the focus
 // elsewhere so that no focus rectangle is drawn over it.
@@ -32,7 +34,7 @@ QImage PaintedCell(TBrineholdEditor& editor, int col, int row) {
 
 class GridPaintingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
@@ -71,9 +73,9 @@ private slots:
         QCOMPARE(normal.pixelColor(16, 28), QColor(Qt::black));
         // Below the piece the picture is aqua, blended too: no longer black, not yet highlight.
         const QColor aqua(0, 255, 255);
-        QCOMPARE(selected.pixelColor(16, 28),
-                 QColor((aqua.red() + Highlight().red()) / 2, (aqua.green() + Highlight().green()) / 2,
-                        (aqua.blue() + Highlight().blue()) / 2));
+        QCOMPARE(selected.pixelColor(16, 28), QColor((aqua.red() + Highlight().red()) / 2,
+                                                     (aqua.green() + Highlight().green()) / 2,
+                                                     (aqua.blue() + Highlight().blue()) / 2));
         QVERIFY(normal.pixelColor(16, 6) != QColor(Qt::black));
         // The piece is tinted half way toward the highlight colour.
         const QColor piece = normal.pixelColor(16, 6);
@@ -147,13 +149,15 @@ private slots:
         const QImage third = editor->ilTerrain.Render(2, TDrawingStyle::Normal)
                                  .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(ScreenCell(*editor, 1, 0), third);
-        QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal).convertToFormat(QImage::Format_RGB32),
-                 third);
+        QCOMPARE(
+            editor->ilTiles.Render(0, TDrawingStyle::Normal).convertToFormat(QImage::Format_RGB32),
+            third);
         // The palette list shows it too.
         const QRect row = editor->lbTiles->visualItemRect(editor->lbTiles->item(0));
         const QImage list = editor->lbTiles->viewport()->grab(row).toImage();
-        QCOMPARE(list.copy(2, (row.height() - 32) / 2, 32, 32).convertToFormat(QImage::Format_RGB32),
-                 third);
+        QCOMPARE(
+            list.copy(2, (row.height() - 32) / 2, 32, 32).convertToFormat(QImage::Format_RGB32),
+            third);
     }
 
     void theAreaPastTheLastColumnShowsTheButtonFace() {
@@ -173,8 +177,10 @@ private slots:
         QCOMPARE(editor->dgLevel->Selection(), (TGridRect{4, 3, 4, 3}));
     }
 
-private:
-    void btnClearClickThroughTheButton() { QTest::mouseClick(static_cast<QWidget*>(editor->btnClear), Qt::LeftButton); }
+  private:
+    void btnClearClickThroughTheButton() {
+        QTest::mouseClick(static_cast<QWidget*>(editor->btnClear), Qt::LeftButton);
+    }
 
     std::unique_ptr<TBrineholdEditor> editor;
 };

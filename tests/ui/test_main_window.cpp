@@ -18,7 +18,7 @@ using namespace lodeforge::testing;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
@@ -144,7 +144,8 @@ private slots:
 
     void aFailingCommandShowsItsMessageAndTheEditorGoesOn() {
         editor->cbTerrainType->setCurrentIndex(-1);
-        const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->cbTerrainTypeClick(); }); });
+        const QString shown =
+            ErrorShownBy([&] { RunCommand([&] { editor->cbTerrainTypeClick(); }); });
         QCOMPARE(shown, QStringLiteral("Invalid image size."));
         editor->cbTerrainType->setCurrentIndex(0);
         SelectCells(*editor, 1, 1, 1, 1);
@@ -155,13 +156,20 @@ private slots:
     void fullStopIsAddedAfterCharactersAboveIt_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Disk full" << "Disk full.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("bracket") << "Failed (5)" << "Failed (5)";
-        QTest::newRow("digit") << "Code 5" << "Code 5.";
-        QTest::newRow("quote") << "File \"a\"" << "File \"a\"";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("bracket") << "Failed (5)"
+                                 << "Failed (5)";
+        QTest::newRow("digit") << "Code 5"
+                               << "Code 5.";
+        QTest::newRow("quote") << "File \"a\""
+                               << "File \"a\"";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fullStopIsAddedAfterCharactersAboveIt() {
         QFETCH(QString, message);
@@ -176,7 +184,7 @@ private slots:
         QVERIFY(!editor->isVisible());
     }
 
-private:
+  private:
     std::unique_ptr<TBrineholdEditor> editor;
 };
 

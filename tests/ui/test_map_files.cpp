@@ -1,13 +1,13 @@
 // Open and Save through the window: the bytes written, what a file sets in the editor, and
 // every way a file can be refused.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "EditorTestSupport.h"
 #include "widgets/ImageListBox.h"
@@ -36,7 +36,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 class MapFilesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         editor = StartEditor();
         folder = std::make_unique<QTemporaryDir>();
@@ -73,10 +73,12 @@ private slots:
 
     void everyLineEndReadsTheSame_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("CR LF") << QByteArray("t\r\nterrain 3\r\nbackground 1\r\nwater clear\r\nbb\r\nb\r\n");
+        QTest::newRow("CR LF") << QByteArray(
+            "t\r\nterrain 3\r\nbackground 1\r\nwater clear\r\nbb\r\nb\r\n");
         QTest::newRow("LF") << QByteArray("t\nterrain 3\nbackground 1\nwater clear\nbb\nb\n");
         QTest::newRow("CR") << QByteArray("t\rterrain 3\rbackground 1\rwater clear\rbb\rb\r");
-        QTest::newRow("no final end") << QByteArray("t\nterrain 3\nbackground 1\nwater clear\nbb\nb");
+        QTest::newRow("no final end")
+            << QByteArray("t\nterrain 3\nbackground 1\nwater clear\nbb\nb");
     }
     void everyLineEndReadsTheSame() {
         QFETCH(QByteArray, bytes);
@@ -162,14 +164,17 @@ private slots:
     }
 
     void titleTerrainBackgroundWaterAndCellsSurviveASaveAndAnOpen() {
-        const QByteArray title("\xEF\xBB\xBF" "Caf\xE9 of more than twenty characters");
+        const QByteArray title(
+            "\xEF\xBB\xBF"
+            "Caf\xE9 of more than twenty characters");
         editor->leTitle->setText(QString::fromLatin1(title));
         editor->cbTerrainType->setCurrentIndex(3);
         editor->cbWaterType->setCurrentIndex(2);
         SelectCells(*editor, 0, 0, 2, 0);
         DoubleClickTile(*editor, 14);  // Treasure
         ExpectNoError([&] { editor->SaveMap(Path("round.txt")); });
-        QVERIFY(ReadAll(Path("round.txt")).startsWith(title + "\r\nterrain 4\r\nbackground 1\r\nwater dark\r\n+++ "));
+        QVERIFY(ReadAll(Path("round.txt"))
+                    .startsWith(title + "\r\nterrain 4\r\nbackground 1\r\nwater dark\r\n+++ "));
         Press(*editor, Qt::Key_N, Qt::ControlModifier);
         ExpectNoError([&] { OpenFile(Path("round.txt")); });
         QCOMPARE(editor->leTitle->text().toLatin1(), title);
@@ -239,7 +244,8 @@ private slots:
         const QString saved = Path("mine.txt");
         PrepareEditedLevel(saved);
         const QString shown = ErrorShownBy([&] { OpenFile(Path("missing.txt")); });
-        QCOMPARE(shown, "Cannot open file \"" + Path("missing.txt") + "\". No such file or directory.");
+        QCOMPARE(shown,
+                 "Cannot open file \"" + Path("missing.txt") + "\". No such file or directory.");
         QCOMPARE(editor->FileName(), saved);
         ExpectStillEditsAndSaves(saved);
     }
@@ -277,8 +283,8 @@ private slots:
         const QString target = Path("target.txt");
         const QString link = Path("link.txt");
         WriteAll(target, "old");
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ReadGroup);
+        QFile::setPermissions(
+            target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         QVERIFY(QFile::link(target, link));
         ExpectNoError([&] { editor->SaveMap(link); });
         QVERIFY(QFileInfo(link).isSymLink());
@@ -296,7 +302,7 @@ private slots:
         QCOMPARE(editor->FileName(), nowhere);
     }
 
-private:
+  private:
     QString Path(const QString& name) const { return folder->path() + u'/' + name; }
 
     void OpenFile(const QString& path) {
@@ -316,7 +322,8 @@ private:
         SelectCells(*editor, 3, 0, 3, 0);
         DoubleClickTile(*editor, 2);
         ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
-        QVERIFY(ReadAll(path).startsWith("Mine\r\nterrain 2\r\nbackground 1\r\nwater clear\r\nbb K"));
+        QVERIFY(
+            ReadAll(path).startsWith("Mine\r\nterrain 2\r\nbackground 1\r\nwater clear\r\nbb K"));
     }
 
     std::unique_ptr<TBrineholdEditor> editor;

@@ -14,7 +14,7 @@ using namespace lodeforge::testing;
 
 class PropertiesPanelTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         editor = StartEditor();
         columnCounts.clear();
@@ -36,13 +36,19 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QList<int>>("counts");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("5 0") << "width" << "50" << QList<int>{5, 50} << "50";
-        QTest::newRow("1500") << "height" << "1500" << QList<int>{1, 15, 150, 1500, 1000} << "1000";
-        QTest::newRow("5 then leave") << "width" << "5" << QList<int>{5, 20} << "20";
-        QTest::newRow("hex is typed only by pasting") << "width" << "$1F" << QList<int>{1, 20} << "20";
-        QTest::newRow("65536 is ignored") << "width" << "65536"
-                                          << QList<int>{6, 65, 655, 6553, 6553, 1000} << "1000";
-        QTest::newRow("letter refused") << "width" << "4q" << QList<int>{4, 20} << "20";
+        QTest::newRow("5 0") << "width"
+                             << "50" << QList<int>{5, 50} << "50";
+        QTest::newRow("1500") << "height"
+                              << "1500" << QList<int>{1, 15, 150, 1500, 1000} << "1000";
+        QTest::newRow("5 then leave") << "width"
+                                      << "5" << QList<int>{5, 20} << "20";
+        QTest::newRow("hex is typed only by pasting") << "width"
+                                                      << "$1F" << QList<int>{1, 20} << "20";
+        QTest::newRow("65536 is ignored")
+            << "width"
+            << "65536" << QList<int>{6, 65, 655, 6553, 6553, 1000} << "1000";
+        QTest::newRow("letter refused") << "width"
+                                        << "4q" << QList<int>{4, 20} << "20";
     }
     void everyChangeOfTheTextResizesTheLevel() {
         QFETCH(QString, field);
@@ -132,7 +138,7 @@ private slots:
         QCOMPARE(editor->miUndo->isEnabled(), undo);
     }
 
-private:
+  private:
     std::unique_ptr<TBrineholdEditor> editor;
     QList<int> columnCounts;
     QList<int> rowCounts;

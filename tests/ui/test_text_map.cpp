@@ -16,7 +16,7 @@ using namespace lodeforge::testing;
 
 class TextMapTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
@@ -50,7 +50,8 @@ private slots:
         WithDialog([&](TfrmTextMap& dialog) {
             QTest::mouseClick(dialog.Button3, Qt::LeftButton);
             QCOMPARE(QApplication::clipboard()->text(), dialog.reMap->toPlainText());
-            QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("Copied\nterrain 1")));
+            QVERIFY(
+                QApplication::clipboard()->text().startsWith(QStringLiteral("Copied\nterrain 1")));
             // The selection stays visible while the button has the focus.
             QVERIFY(dialog.reMap->textCursor().hasSelection());
             const QImage view = dialog.reMap->viewport()->grab().toImage();
@@ -111,7 +112,7 @@ private slots:
         });
     }
 
-private:
+  private:
     // Runs "View Map As Text" from the menu and `check` on the dialog while it is shown.
     void WithDialog(const std::function<void(TfrmTextMap&)>& check) {
         bool ran = false;

@@ -1,0 +1,1020 @@
+// A long random run of user actions on the real window: clicks, drags and keys in the grid,
+// double-clicks in the palette, the menu shortcuts from every field, typing into the title,
+// width and height fields, saving and reopening maps. After each action the whole editor is
+// compared with a small model of what the user should now have; every few actions the grid's
+// pixels are compared with it as well.
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "EditorTestSupport.h"
+#include "widgets/ImageListBox.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+namespace {
+
+constexpr int ActionsPerSeed = 1500;
+constexpr int ScreenCheckEvery = 20;
+constexpr int HistoryLength = 20;
+// Typed sides stay below this, so the stored level stays small enough to compare every time.
+constexpr int LargestTypedSide = 1200;
+constexpr int Pitch = TDrawGrid::kPitch;
+
+// [column][row], as the level stores its cells.
+using Cells = std::vector<std::vector<TCell>>;
+
+Cells EmptyCells(int columns, int rows) {
+    return Cells(static_cast<std::size_t>(columns),
+                 std::vector<TCell>(static_cast<std::size_t>(rows), EmptyCell));
+}
+
+// Heart Crate, Gem Crate, Enemy 1 and Enemy 2: a level holds each of them at most once.
+bool IsSingleInstance(int position) {
+    return position == 12 || position == 13 || position == 22 || position == 23;
+}
+
+int ClampSide(int value) {
+    return std::clamp(value, 20, 1000);
+}
+
+// Where the keyboard focus is.
+enum class Place { Terrain, Grid, Palette, Title, Width, Height };
+
+const char* NameOf(Place place) {
+    switch (place) {
+        case Place::Terrain:
+            return "terrain chooser";
+        case Place::Grid:
+            return "grid";
+        case Place::Palette:
+            return "palette";
+        case Place::Title:
+            return "title";
+        case Place::Width:
+            return "width";
+        case Place::Height:
+            return "height";
+    }
+    return "?";
+}
+
+struct NumberField {
+    QString text;
+    bool allSelected = false;  // entered by Tab: the next key replaces the whole text
+};
+
+struct SavedMap {
+    QString title;
+    int width = 0;  // the fields' values when it was saved
+    int height = 0;
+    Cells cells;  // width columns of height cells
+};
+
+// What the editor should hold, kept by the rules the user relies on. The selection is kept as
+// the grid's anchor and current cell.
+struct Model {
+    Cells level = EmptyCells(40, 40);
+    Cells snapshot = level;
+    Cells block;
+    bool undo = true;
+    bool redo = false;
+    bool paste = false;
+    int cols = 40;
+    int rows = 40;
+    QPoint anchor{0, 0};
+    QPoint current{0, 0};
+    NumberField width{QStringLiteral("40")};
+    NumberField height{QStringLiteral("40")};
+    QString title;
+    QString fileName;
+    int palette = -1;
+    Place focus = Place::Terrain;
+    int saveDialogs = 0;
+    int openDialogs = 0;
+    std::map<QString, SavedMap> files;
+    // Cells that a single-instance placement emptied while they were selected: they are painted
+    // as not selected until the whole grid is repainted or they leave or enter the selection.
+    std::map<std::pair<int, int>, bool> unselectedPaint;
+
+    int StoredWidth() const { return static_cast<int>(level.size()); }
+    int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
+    bool Stored(int column, int row) const {
+        return column >= 0 && row >= 0 && column < StoredWidth() &&
+               row < static_cast<int>(level[column].size());
+    }
+    TCell Cell(int column, int row) const {
+        return Stored(column, row) ? level[column][row] : EmptyCell;
+    }
+
+    TGridRect Selection() const {
+        return {std::min(anchor.x(), current.x()), std::min(anchor.y(), current.y()),
+                std::max(anchor.x(), current.x()), std::max(anchor.y(), current.y())};
+    }
+    QPoint IntoGrid(QPoint cell) const {
+        return {std::clamp(cell.x(), 0, cols - 1), std::clamp(cell.y(), 0, rows - 1)};
+    }
+    // A real change of a count collapses the selection onto the current cell, moved inside.
+    void SetCols(int count) {
+        if (count != cols) {
+            cols = count;
+            current = anchor = IntoGrid(current);
+        }
+    }
+    void SetRows(int count) {
+        if (count != rows) {
+            rows = count;
+            current = anchor = IntoGrid(current);
+        }
+    }
+
+    // ---- Width and height ----
+
+    void WidthChange(int value) {
+        if (value <= 0 || value > MaxStoredExtent) {
+            return;
+        }
+        if (value > StoredWidth()) {
+            const std::vector<TCell> column(static_cast<std::size_t>(StoredHeight()), EmptyCell);
+            level.resize(static_cast<std::size_t>(value), column);
+            if (static_cast<int>(snapshot.size()) < value) {
+                snapshot.resize(static_cast<std::size_t>(value), column);
+            }
+        }
+        SetCols(value);
+    }
+    void HeightChange(int value) {
+        if (value <= 0 || value > MaxStoredExtent) {
+            return;
+        }
+        if (value > StoredHeight()) {
+            const auto length = static_cast<std::size_t>(value);
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                level[i].resize(length, EmptyCell);
+                if (i < snapshot.size() && snapshot[i].size() < length) {
+                    snapshot[i].resize(length, EmptyCell);
+                }
+            }
+        }
+        SetRows(value);
+    }
+    static int ValueOf(const NumberField& field) {
+        bool ok = false;
+        const int value = field.text.toInt(&ok);
+        return ok ? value : 20;
+    }
+    void Changed(NumberField& field) {
+        if (&field == &width) {
+            WidthChange(ValueOf(field));
+        } else {
+            HeightChange(ValueOf(field));
+        }
+    }
+    void SetText(NumberField& field, const QString& text) {
+        field.allSelected = false;
+        if (field.text != text) {
+            field.text = text;
+            Changed(field);
+        }
+    }
+    // A digit or Backspace (digit < 0) typed at the end of the text, or over all of it.
+    void Type(NumberField& field, int digit) {
+        QString text = field.allSelected ? QString() : field.text;
+        if (digit >= 0) {
+            text += QChar(u'0' + digit);
+        } else if (!field.allSelected) {
+            text.chop(1);
+        }
+        SetText(field, text);
+    }
+    // Leaving a field brings a number outside 20 to 1000 into that range.
+    void Leave(NumberField& field) {
+        bool ok = false;
+        const int value = field.text.toInt(&ok);
+        if (ok && value != ClampSide(value)) {
+            SetText(field, QString::number(ClampSide(value)));
+        }
+        field.allSelected = false;
+    }
+    void MoveFocus(Place to) {
+        if (to == focus) {
+            return;
+        }
+        if (focus == Place::Width) {
+            Leave(width);
+        } else if (focus == Place::Height) {
+            Leave(height);
+        }
+        focus = to;
+    }
+
+    // ---- Undo ----
+
+    void TakeSnapshot() {
+        undo = true;
+        redo = false;
+        snapshot = level;
+    }
+    void Exchange() {
+        for (std::size_t i = 0; i < std::min(level.size(), snapshot.size()); ++i) {
+            const std::size_t common = std::min(level[i].size(), snapshot[i].size());
+            std::swap_ranges(level[i].begin(), level[i].begin() + static_cast<long>(common),
+                             snapshot[i].begin());
+        }
+        unselectedPaint.clear();  // the whole grid is repainted
+    }
+    void Undo() {
+        if (undo) {
+            Exchange();
+            undo = false;
+            redo = true;
+        }
+    }
+    void Redo() {
+        if (redo) {
+            Exchange();
+            redo = false;
+            undo = true;
+        }
+    }
+
+    // ---- Cell editing ----
+
+    // Cells of the selection outside the stored level (possible only after a smaller map was
+    // opened) are left alone.
+    void Fill(TCell value) {
+        const TGridRect s = Selection();
+        for (int column = s.Left; column <= s.Right; ++column) {
+            for (int row = s.Top; row <= s.Bottom; ++row) {
+                if (Stored(column, row)) {
+                    level[column][row] = value;
+                }
+            }
+        }
+    }
+    void Clear() {
+        TakeSnapshot();
+        Fill(EmptyCell);
+    }
+    void PlaceTile(int position) {
+        TakeSnapshot();
+        if (!IsSingleInstance(position)) {
+            Fill(static_cast<TCell>(position));
+            MoveFocus(Place::Grid);
+            return;
+        }
+        const TGridRect s = Selection();
+        for (int column = 0; column < StoredWidth(); ++column) {
+            for (int row = 0; row < static_cast<int>(level[column].size()); ++row) {
+                if (level[column][row] == position) {
+                    level[column][row] = EmptyCell;
+                    if (s.Contains(column, row)) {
+                        unselectedPaint[{column, row}] = true;
+                    }
+                }
+            }
+        }
+        if (Stored(s.Left, s.Top)) {
+            level[s.Left][s.Top] = static_cast<TCell>(position);
+            unselectedPaint.erase({s.Left, s.Top});
+        }
+    }
+
+    // ---- Block clipboard ----
+
+    void Copy() {
+        paste = true;
+        const TGridRect s = Selection();
+        block = EmptyCells(s.Width(), s.Height());
+        for (int column = s.Left; column <= s.Right; ++column) {
+            for (int row = s.Top; row <= s.Bottom; ++row) {
+                block[column - s.Left][row - s.Top] = Cell(column, row);
+            }
+        }
+    }
+    void Cut() {
+        Copy();
+        Clear();
+    }
+    void Paste() {
+        if (!paste) {
+            return;
+        }
+        TakeSnapshot();
+        const TGridRect s = Selection();
+        std::optional<QPoint> bottomRight;
+        for (int i = 0; i < static_cast<int>(block.size()) && s.Left + i < StoredWidth(); ++i) {
+            for (int j = 0; j < static_cast<int>(block[i].size()); ++j) {
+                if (!Stored(s.Left + i, s.Top + j)) {
+                    break;
+                }
+                level[s.Left + i][s.Top + j] = block[i][j];
+                bottomRight = QPoint(s.Left + i, s.Top + j);
+            }
+        }
+        if (bottomRight) {
+            anchor = QPoint(s.Left, s.Top);
+            current = *bottomRight;
+        }
+    }
+
+    // ---- The window's commands ----
+
+    void NewLevel() {
+        SetText(width, QStringLiteral("40"));
+        SetText(height, QStringLiteral("40"));
+        SetCols(40);
+        SetRows(40);
+        level = snapshot = EmptyCells(40, 40);
+        title.clear();
+        fileName.clear();
+        TakeSnapshot();
+        unselectedPaint.clear();
+    }
+    void Save(const std::optional<QString>& chosen) {
+        QString path = fileName;
+        if (path.isEmpty()) {
+            ++saveDialogs;
+            if (!chosen) {
+                return;
+            }
+            path = *chosen;
+        }
+        fileName = path;
+        SavedMap& map = files[path];
+        map.title = title;
+        map.width = ValueOf(width);
+        map.height = ValueOf(height);
+        map.cells = EmptyCells(std::max(map.width, 0), std::max(map.height, 0));
+        for (int column = 0; column < map.width; ++column) {
+            for (int row = 0; row < map.height; ++row) {
+                map.cells[column][row] = Cell(column, row);
+            }
+        }
+    }
+    // The error the open should show, or nothing.
+    std::optional<QString> Open(const std::optional<QString>& chosen) {
+        ++openDialogs;
+        if (!chosen) {
+            return std::nullopt;
+        }
+        const auto file = files.find(*chosen);
+        if (file == files.end() || file->second.height <= 0) {
+            return QStringLiteral("Cannot open file");  // missing, or no map line after the header
+        }
+        const SavedMap& map = file->second;
+        title = map.title;
+        // The map's extent, then the fields set to it (clamped) and the level grown to them.
+        level = EmptyCells(map.width, map.height);
+        width.text = QString::number(ClampSide(map.width));
+        height.text = QString::number(ClampSide(map.height));
+        width.allSelected = height.allSelected = false;
+        WidthChange(ClampSide(map.width));
+        HeightChange(ClampSide(map.height));
+        for (int column = 0; column < map.width; ++column) {
+            for (int row = 0; row < map.height; ++row) {
+                level[column][row] = map.cells[column][row];
+            }
+        }
+        fileName = *chosen;
+        unselectedPaint.clear();
+        return std::nullopt;
+    }
+};
+
+QString CellsText(const Cells& cells) {
+    const std::size_t height = cells.empty() ? 0 : cells[0].size();
+    return QStringLiteral("%1 x %2").arg(cells.size()).arg(height);
+}
+
+// Where two grids first differ, or nothing.
+QString Difference(const char* what, const Cells& actual, const Cells& expected) {
+    if (actual == expected) {
+        return {};
+    }
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("%1: %2 columns, expected %3 (%4, expected %5)")
+            .arg(what)
+            .arg(actual.size())
+            .arg(expected.size())
+            .arg(CellsText(actual), CellsText(expected));
+    }
+    for (std::size_t column = 0; column < actual.size(); ++column) {
+        if (actual[column].size() != expected[column].size()) {
+            return QStringLiteral("%1: column %2 has %3 cells, expected %4")
+                .arg(what)
+                .arg(column)
+                .arg(actual[column].size())
+                .arg(expected[column].size());
+        }
+        for (std::size_t row = 0; row < actual[column].size(); ++row) {
+            if (actual[column][row] != expected[column][row]) {
+                return QStringLiteral("%1: cell (%2, %3) holds %4, expected %5")
+                    .arg(what)
+                    .arg(column)
+                    .arg(row)
+                    .arg(int{actual[column][row]})
+                    .arg(int{expected[column][row]});
+            }
+        }
+    }
+    return {};
+}
+
+QString RectText(const TGridRect& r) {
+    return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
+}
+
+}  // namespace
+
+class WindowSoakTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void soak_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2024") << 2024u;
+        QTest::newRow("seed 77031") << 77031u;
+    }
+
+    void soak() {
+        QFETCH(quint32, seed);
+        random.seed(seed);
+        model = Model();
+        history.clear();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        mapPaths = {QDir(folder.path()).filePath(QStringLiteral("first.txt")),
+                    QDir(folder.path()).filePath(QStringLiteral("second.txt"))};
+        editor = StartEditor();
+        editor->RunFileDialog = [this](QFileDialog& dialog) {
+            (dialog.acceptMode() == QFileDialog::AcceptSave ? saveDialogs : openDialogs) += 1;
+            return dialogAnswer;
+        };
+        saveDialogs = openDialogs = 0;
+        // A leaked paste or cut into a field would show in the field's text or on here.
+        QGuiApplication::clipboard()->setText(ClipboardText);
+
+        for (int index = 0; index < ActionsPerSeed; ++index) {
+            QString problem = Step(index);
+            if (problem.isEmpty() && index % ScreenCheckEvery == 0) {
+                problem = ScreenDifference();
+            }
+            if (!problem.isEmpty()) {
+                QFAIL(qPrintable(Report(seed, index, problem)));
+            }
+        }
+        // The level at the end, and its pixels.
+        QCOMPARE(editor->Level().Columns(), model.level);
+        const QString screen = ScreenDifference();
+        QVERIFY2(screen.isEmpty(), qPrintable(Report(seed, ActionsPerSeed, screen)));
+        editor.reset();
+    }
+
+  private:
+    using Action = QString (WindowSoakTest::*)();
+
+    int Random(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    bool OneIn(int n) { return Random(n) == 0; }
+
+    // Runs one random action and returns what differs from the model afterwards.
+    QString Step(int index) {
+        static const std::vector<std::pair<int, Action>> actions{
+            {18, &WindowSoakTest::ClickCells},
+            {14, &WindowSoakTest::PressGridKeys},
+            {5, &WindowSoakTest::PressDelete},
+            {13, &WindowSoakTest::DoubleClickPalette},
+            {1, &WindowSoakTest::DoubleClickWithNoEntry},
+            {2, &WindowSoakTest::ClickPalette},
+            {1, &WindowSoakTest::ClickTitle},
+            {3, &WindowSoakTest::TypeTitle},
+            {2, &WindowSoakTest::ClickNumberField},
+            {9, &WindowSoakTest::TypeNumber},
+            {3, &WindowSoakTest::PressTab},
+            {14, &WindowSoakTest::PressShortcut},
+            {3, &WindowSoakTest::SaveOrOpen},
+        };
+        int total = 0;
+        for (const auto& [weight, action] : actions) {
+            total += weight;
+        }
+        int pick = Random(total);
+        Action chosen = actions.front().second;
+        for (const auto& [weight, action] : actions) {
+            if (pick < weight) {
+                chosen = action;
+                break;
+            }
+            pick -= weight;
+        }
+
+        expectedError.reset();
+        QString description;
+        const QString shown = ErrorShownBy([&] { description = (this->*chosen)(); });
+        history.push_back(QStringLiteral("%1: %2").arg(index).arg(description));
+        ForgetRepaintedCells();
+        if (history.size() > HistoryLength) {
+            history.pop_front();
+        }
+        if (expectedError) {
+            // The error box hands the activation back to the window; the next shortcut needs it.
+            if (!QTest::qWaitForWindowActive(editor.get())) {
+                return QStringLiteral("the window did not become active again after the error");
+            }
+            if (!shown.startsWith(*expectedError)) {
+                return QStringLiteral("expected the error \"%1...\", the editor showed: %2")
+                    .arg(*expectedError, shown);
+            }
+        } else if (shown != QStringLiteral("<no message box>")) {
+            return QStringLiteral("unexpected message box: ") + shown;
+        }
+        return StateDifference();
+    }
+
+    // ---- Actions: each drives the window as a user would, tells the model, and says what it did
+
+    // A cell wholly in view, as its column and row offsets from the view's top-left cell.
+    QPoint PickViewSlot() {
+        const TDrawGrid* grid = editor->dgLevel;
+        const QWidget* view = grid->viewport();
+        const int cols = std::min((view->width() + 1) / Pitch, grid->VisibleColCount());
+        const int rows = std::min((view->height() + 1) / Pitch, grid->VisibleRowCount());
+        return {Random(std::max(cols, 1)), Random(std::max(rows, 1))};
+    }
+    static QPoint SlotCentre(QPoint slot) {
+        return {slot.x() * Pitch + Pitch / 2, slot.y() * Pitch + Pitch / 2};
+    }
+
+    QString ClickCells() {
+        const QPoint from = PickViewSlot();
+        const bool drag = OneIn(2);
+        const QPoint to = drag ? PickViewSlot() : from;
+        const bool shift = OneIn(6);
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QWidget* view = editor->dgLevel->viewport();
+        QTest::mousePress(view, Qt::LeftButton, modifiers, SlotCentre(from));
+        if (drag) {
+            QTest::mouseMove(view, SlotCentre(to));
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, modifiers, SlotCentre(to));
+
+        // Leaving a number field may resize the grid before the press lands; the press itself
+        // does not scroll, so the view's position now is the one it landed in.
+        model.MoveFocus(Place::Grid);
+        const QPoint viewOrigin(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow());
+        const QPoint pressed = viewOrigin + from;
+        const QPoint released = viewOrigin + to;
+        model.anchor = shift ? model.IntoGrid(model.anchor) : pressed;
+        model.current = released;
+        return QStringLiteral("%1 cell (%2,%3)%4")
+            .arg(shift ? "shift-click" : "click")
+            .arg(pressed.x())
+            .arg(pressed.y())
+            .arg(drag ? QStringLiteral(", drag to (%1,%2)").arg(released.x()).arg(released.y())
+                      : QString());
+    }
+
+    QString PressGridKeys() {
+        if (model.focus != Place::Grid) {
+            return ClickCells();
+        }
+        static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                                       Qt::Key_Down, Qt::Key_Home,  Qt::Key_End};
+        static const char* names[] = {"Left", "Right", "Up", "Down", "Home", "End"};
+        const int which = Random(6);
+        const bool shift = OneIn(2);
+        const int times = 1 + Random(3);
+        for (int i = 0; i < times; ++i) {
+            Press(*editor, keys[which], shift ? Qt::ShiftModifier : Qt::NoModifier);
+            const QPoint from = model.IntoGrid(model.current);
+            QPoint to = from;
+            switch (keys[which]) {
+                case Qt::Key_Left:
+                    to.rx() -= 1;
+                    break;
+                case Qt::Key_Right:
+                    to.rx() += 1;
+                    break;
+                case Qt::Key_Up:
+                    to.ry() -= 1;
+                    break;
+                case Qt::Key_Down:
+                    to.ry() += 1;
+                    break;
+                case Qt::Key_Home:
+                    to.rx() = 0;
+                    break;
+                default:
+                    to.rx() = model.cols - 1;
+                    break;
+            }
+            to = model.IntoGrid(to);
+            model.anchor = shift ? model.IntoGrid(model.anchor) : to;
+            model.current = to;
+        }
+        return QStringLiteral("%1%2 x%3 in the grid")
+            .arg(shift ? "Shift+" : "")
+            .arg(names[which])
+            .arg(times);
+    }
+
+    QString PressDelete() {
+        Press(*editor, Qt::Key_Delete);
+        if (model.focus == Place::Grid) {
+            model.Clear();
+        } else if (model.focus == Place::Width && model.width.allSelected) {
+            model.SetText(model.width, QString());
+        } else if (model.focus == Place::Height && model.height.allSelected) {
+            model.SetText(model.height, QString());
+        }
+        return QStringLiteral("Delete in the %1").arg(NameOf(model.focus));
+    }
+
+    QString DoubleClickPalette() {
+        static const int singleInstance[] = {12, 13, 22, 23};
+        const int position = OneIn(4) ? singleInstance[Random(4)] : Random(PaletteSize);
+        DoubleClickTile(*editor, position);
+        model.MoveFocus(Place::Palette);
+        model.palette = position;
+        model.PlaceTile(position);
+        return QStringLiteral("double-click palette entry %1").arg(position);
+    }
+
+    // Every press in the list selects the row under it, so only a fresh window has no entry
+    // selected; the list is put back into that state and its double-click signal raised.
+    QString DoubleClickWithNoEntry() {
+        editor->lbTiles->SetItemIndex(-1);
+        emit editor->lbTiles->DoubleClicked();
+        model.palette = -1;
+        model.PlaceTile(-1);
+        return QStringLiteral("double-click the palette with no entry selected");
+    }
+
+    QString ClickPalette() {
+        const int position = Random(PaletteSize);
+        QListWidgetItem* item = editor->lbTiles->item(position);
+        editor->lbTiles->scrollToItem(item);
+        QTest::mouseClick(editor->lbTiles->viewport(), Qt::LeftButton, {},
+                          editor->lbTiles->visualItemRect(item).center());
+        model.MoveFocus(Place::Palette);
+        model.palette = position;
+        return QStringLiteral("click palette entry %1").arg(position);
+    }
+
+    QString ClickTitle() {
+        QTest::mouseClick(editor->leTitle, Qt::LeftButton, {},
+                          QPoint(4, editor->leTitle->height() / 2));
+        Press(*editor, Qt::Key_End);
+        model.MoveFocus(Place::Title);
+        return QStringLiteral("click into the title, End");
+    }
+
+    QString TypeTitle() {
+        const QString clicked = model.focus == Place::Title ? QString() : ClickTitle() + ", ";
+        QString keys;
+        const int count = 1 + Random(4);
+        for (int i = 0; i < count; ++i) {
+            if (OneIn(4)) {
+                Press(*editor, Qt::Key_Backspace);
+                model.title.chop(1);
+                keys += QStringLiteral("<BS>");
+            } else {
+                const int letter = Random(26);
+                Press(*editor, static_cast<Qt::Key>(Qt::Key_A + letter));
+                if (model.title.size() < 20) {
+                    model.title += QChar(u'a' + letter);
+                }
+                keys += QChar(u'a' + letter);
+            }
+        }
+        return clicked + QStringLiteral("type \"%1\" into the title").arg(keys);
+    }
+
+    QString ClickNumberField() {
+        const bool height = OneIn(2);
+        QLineEdit* edit = (height ? editor->seHeight : editor->seWidth)->LineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+        Press(*editor, Qt::Key_End);
+        model.MoveFocus(height ? Place::Height : Place::Width);
+        (height ? model.height : model.width).allSelected = false;
+        return QStringLiteral("click into the %1 field, End").arg(height ? "height" : "width");
+    }
+
+    QString TypeNumber() {
+        const bool inField = model.focus == Place::Width || model.focus == Place::Height;
+        const QString clicked = inField ? QString() : ClickNumberField() + ", ";
+        NumberField& field = model.focus == Place::Width ? model.width : model.height;
+        QString keys;
+        const int count = 1 + Random(4);
+        for (int i = 0; i < count; ++i) {
+            int digit = OneIn(4) ? -1 : Random(10);
+            if (digit >= 0) {
+                const QString typed =
+                    (field.allSelected ? QString() : field.text) + QChar(u'0' + digit);
+                if (typed.size() > 4 || typed.toInt() > LargestTypedSide) {
+                    digit = -1;
+                }
+            }
+            Press(*editor, digit < 0 ? Qt::Key_Backspace : static_cast<Qt::Key>(Qt::Key_0 + digit));
+            model.Type(field, digit);
+            keys += digit < 0 ? QStringLiteral("<BS>") : QString(QChar(u'0' + digit));
+        }
+        return clicked +
+               QStringLiteral("type \"%1\" into the %2 field").arg(keys, NameOf(model.focus));
+    }
+
+    // Tab leaves the width field for the height field (selecting its text) and the height
+    // field for the grid, at the start of the window's tab order.
+    QString PressTab() {
+        const bool inField = model.focus == Place::Width || model.focus == Place::Height;
+        const QString clicked = inField ? QString() : ClickNumberField() + ", ";
+        const Place from = model.focus;
+        Press(*editor, Qt::Key_Tab);
+        if (from == Place::Width) {
+            model.MoveFocus(Place::Height);
+            model.height.allSelected = true;
+        } else {
+            model.MoveFocus(Place::Grid);
+        }
+        return clicked + QStringLiteral("Tab from the %1 field").arg(NameOf(from));
+    }
+
+    QString PressShortcut() {
+        struct Shortcut {
+            int weight;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* name;
+            void (Model::*command)();
+        };
+        static const Shortcut shortcuts[] = {
+            {7, Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z", &Model::Undo},
+            {4, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Shift+Ctrl+Z", &Model::Redo},
+            {4, Qt::Key_C, Qt::ControlModifier, "Ctrl+C", &Model::Copy},
+            {3, Qt::Key_X, Qt::ControlModifier, "Ctrl+X", &Model::Cut},
+            {6, Qt::Key_V, Qt::ControlModifier, "Ctrl+V", &Model::Paste},
+            {1, Qt::Key_N, Qt::ControlModifier, "Ctrl+N", &Model::NewLevel},
+        };
+        int pick = Random(25);
+        const Shortcut* chosen = &shortcuts[0];
+        for (const Shortcut& shortcut : shortcuts) {
+            if (pick < shortcut.weight) {
+                chosen = &shortcut;
+                break;
+            }
+            pick -= shortcut.weight;
+        }
+        const QString focused = FocusSomewhere();
+        Press(*editor, chosen->key, chosen->modifiers);
+        (model.*chosen->command)();
+        return focused + QStringLiteral("%1 in the %2").arg(chosen->name, NameOf(model.focus));
+    }
+
+    // Often moves the focus away from where the last action left it before a shortcut, so the
+    // shortcuts are pressed from every control that takes keys.
+    QString FocusSomewhere() {
+        switch (Random(6)) {
+            case 0:
+                return ClickTitle() + ", ";
+            case 1:
+                return ClickNumberField() + ", ";
+            case 2:
+                return ClickPalette() + ", ";
+            default:
+                return {};
+        }
+    }
+
+    // Ctrl+S or Ctrl+O, the file dialog answering with one of two map files or cancelled.
+    QString SaveOrOpen() {
+        dialogAnswer = OneIn(5) ? std::nullopt : std::optional<QString>(mapPaths[Random(2)]);
+        const QString chosen = dialogAnswer ? QFileInfo(*dialogAnswer).fileName() : "cancel";
+        const QString focused = FocusSomewhere();
+        if (OneIn(2)) {
+            Press(*editor, Qt::Key_S, Qt::ControlModifier);
+            const bool asks = model.fileName.isEmpty();
+            model.Save(dialogAnswer);
+            return focused +
+                   QStringLiteral("Ctrl+S in the %1%2")
+                       .arg(NameOf(model.focus), asks ? ", dialog: " + chosen : QString());
+        }
+        Press(*editor, Qt::Key_O, Qt::ControlModifier);
+        expectedError = model.Open(dialogAnswer);
+        return focused +
+               QStringLiteral("Ctrl+O in the %1, dialog: %2").arg(NameOf(model.focus), chosen);
+    }
+
+    // ---- Checks ----
+
+    QWidget* FocusWidget(Place place) const {
+        switch (place) {
+            case Place::Terrain:
+                return editor->cbTerrainType;
+            case Place::Grid:
+                return editor->dgLevel;
+            case Place::Palette:
+                return editor->lbTiles;
+            case Place::Title:
+                return editor->leTitle;
+            case Place::Width:
+                return editor->seWidth->LineEdit();
+            case Place::Height:
+                return editor->seHeight->LineEdit();
+        }
+        return nullptr;
+    }
+
+    static QString FieldDifference(const char* name, const TSpinEdit* field,
+                                   const NumberField& expected, bool focused) {
+        const QString selected = field->LineEdit()->selectedText();
+        const QString expectedSelected =
+            focused && expected.allSelected ? expected.text : QString();
+        if (field->Text() != expected.text || selected != expectedSelected) {
+            return QStringLiteral(
+                       "%1 field reads \"%2\" with \"%3\" selected, expected \"%4\" with "
+                       "\"%5\" selected")
+                .arg(name, field->Text(), selected, expected.text, expectedSelected);
+        }
+        return {};
+    }
+
+    QString StateDifference() const {
+        for (const QString& difference :
+             {Difference("level", editor->Level().Columns(), model.level),
+              Difference("undo snapshot", editor->UndoLevel().Columns(), model.snapshot),
+              Difference("copied block", editor->ClipBlock().Columns(), model.block)}) {
+            if (!difference.isEmpty()) {
+                return difference;
+            }
+        }
+        const auto commands = [](bool undo, bool redo, bool paste) {
+            return QStringLiteral("Undo %1, Redo %2, Paste %3")
+                .arg(undo ? "on" : "off", redo ? "on" : "off", paste ? "on" : "off");
+        };
+        const QString shownCommands = commands(
+            editor->miUndo->isEnabled(), editor->miRedo->isEnabled(), editor->miPaste->isEnabled());
+        if (shownCommands != commands(model.undo, model.redo, model.paste)) {
+            return shownCommands + ", expected " + commands(model.undo, model.redo, model.paste);
+        }
+        const TDrawGrid* grid = editor->dgLevel;
+        if (grid->ColCount() != model.cols || grid->RowCount() != model.rows) {
+            return QStringLiteral("grid shows %1 x %2 cells, expected %3 x %4")
+                .arg(grid->ColCount())
+                .arg(grid->RowCount())
+                .arg(model.cols)
+                .arg(model.rows);
+        }
+        if (grid->Selection() != model.Selection() ||
+            QPoint(grid->Col(), grid->Row()) != model.current) {
+            return QStringLiteral("selection %1 current (%2,%3), expected %4 current (%5,%6)")
+                .arg(RectText(grid->Selection()))
+                .arg(grid->Col())
+                .arg(grid->Row())
+                .arg(RectText(model.Selection()))
+                .arg(model.current.x())
+                .arg(model.current.y());
+        }
+        for (const QString& difference :
+             {FieldDifference("width", editor->seWidth, model.width, model.focus == Place::Width),
+              FieldDifference("height", editor->seHeight, model.height,
+                              model.focus == Place::Height)}) {
+            if (!difference.isEmpty()) {
+                return difference;
+            }
+        }
+        if (editor->leTitle->text() != model.title) {
+            return QStringLiteral("title \"%1\", expected \"%2\"")
+                .arg(editor->leTitle->text(), model.title);
+        }
+        if (editor->FileName() != model.fileName) {
+            return QStringLiteral("file name \"%1\", expected \"%2\"")
+                .arg(editor->FileName(), model.fileName);
+        }
+        if (editor->lbTiles->ItemIndex() != model.palette) {
+            return QStringLiteral("palette entry %1 selected, expected %2")
+                .arg(editor->lbTiles->ItemIndex())
+                .arg(model.palette);
+        }
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != FocusWidget(model.focus)) {
+            return QStringLiteral("focus on %1, expected the %2")
+                .arg(focused ? focused->metaObject()->className() : "nothing", NameOf(model.focus));
+        }
+        if (saveDialogs != model.saveDialogs || openDialogs != model.openDialogs) {
+            return QStringLiteral("%1 save and %2 open dialogs ran, expected %3 and %4")
+                .arg(saveDialogs)
+                .arg(openDialogs)
+                .arg(model.saveDialogs)
+                .arg(model.openDialogs);
+        }
+        if (QGuiApplication::clipboard()->text() != ClipboardText) {
+            return QStringLiteral("the system clipboard holds \"%1\"")
+                .arg(QGuiApplication::clipboard()->text());
+        }
+        return {};
+    }
+
+    // Compares every cell wholly in view with what the model says it shows. The cells' edge
+    // pixels are left out: the focus frame is drawn there.
+    QString ScreenDifference() {
+        QCoreApplication::processEvents();  // the repaints the last action asked for
+        const TDrawGrid* grid = editor->dgLevel;
+        const QWidget* view = grid->viewport();
+        const QPoint origin = view->mapTo(editor.get(), QPoint(0, 0));
+        const QImage screen =
+            editor->windowHandle()
+                ->screen()
+                ->grabWindow(editor->winId(), origin.x(), origin.y(), view->width(), view->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const TGridRect selection = model.Selection();
+        for (int row = 0; row < grid->VisibleRowCount(); ++row) {
+            for (int col = 0; col < grid->VisibleColCount(); ++col) {
+                const QRect cell(col * Pitch, row * Pitch, TDrawGrid::kCellSize,
+                                 TDrawGrid::kCellSize);
+                if (!view->rect().contains(cell)) {
+                    continue;
+                }
+                const int column = grid->LeftCol() + col;
+                const int levelRow = grid->TopRow() + row;
+                bool selected = selection.Contains(column, levelRow);
+                if (model.unselectedPaint.count({column, levelRow})) {
+                    selected = false;
+                }
+                const TCell value = model.Cell(column, levelRow);
+                if (screen.copy(cell.adjusted(1, 1, -1, -1)) !=
+                    Expected(value, selected).copy(1, 1, 30, 30)) {
+                    const QString shot = QDir::temp().filePath(QStringLiteral("window_soak.png"));
+                    screen.save(shot);
+                    return QStringLiteral(
+                               "cell (%1,%2) on the screen does not show %3%4 (view "
+                               "saved to %5)")
+                        .arg(column)
+                        .arg(levelRow)
+                        .arg(int{value})
+                        .arg(selected ? " selected" : "", shot);
+                }
+            }
+        }
+        return {};
+    }
+
+    const QImage& Expected(int value, bool selected) {
+        QImage& image = expectedCells[{value, selected}];
+        if (image.isNull()) {
+            image = ExpectedCell(*editor, value, selected);
+        }
+        return image;
+    }
+
+    // Cells painted as not selected although selected stay so until they leave or enter the
+    // selection, which repaints them.
+    void ForgetRepaintedCells() {
+        const TGridRect selection = model.Selection();
+        for (auto cell = model.unselectedPaint.begin(); cell != model.unselectedPaint.end();) {
+            const bool inside = selection.Contains(cell->first.first, cell->first.second);
+            cell = inside == cell->second ? std::next(cell) : model.unselectedPaint.erase(cell);
+        }
+    }
+
+    QString Report(quint32 seed, int index, const QString& problem) const {
+        QString report = QStringLiteral("seed %1, action %2: %3\nthe last actions:")
+                             .arg(seed)
+                             .arg(index)
+                             .arg(problem);
+        for (const QString& action : history) {
+            report += "\n  " + action;
+        }
+        return report;
+    }
+
+    const QString ClipboardText = QStringLiteral("7");
+    std::mt19937 random;
+    Model model;
+    std::unique_ptr<TBrineholdEditor> editor;
+    std::deque<QString> history;
+    std::vector<QString> mapPaths;
+    std::optional<QString> dialogAnswer;
+    std::optional<QString> expectedError;
+    int saveDialogs = 0;
+    int openDialogs = 0;
+    std::map<std::pair<int, bool>, QImage> expectedCells;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(WindowSoakTest)
+#include "test_window_soak.moc"
