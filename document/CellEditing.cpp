@@ -1,6 +1,7 @@
 #include "document/CellEditing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lodeforge {
 
@@ -26,11 +27,18 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
     }
     placement.SingleInstance = true;
     for (int column = 0; column < level.ColumnCount(); ++column) {
-        auto& cells = level[column];
-        for (auto it = std::find(cells.begin(), cells.end(), value); it != cells.end();
-             it = std::find(it + 1, cells.end(), value)) {
-            *it = EmptyCell;
-            placement.Emptied.push_back({column, static_cast<int>(it - cells.begin())});
+        TCell* const cells = level[column].data();
+        const std::size_t length = level[column].size();
+        // memchr looks at many cells at a time, and most columns hold no copy at all.
+        for (std::size_t row = 0; row < length; ++row) {
+            const void* copy =
+                std::memchr(cells + row, static_cast<unsigned char>(value), length - row);
+            if (copy == nullptr) {
+                break;
+            }
+            row = static_cast<std::size_t>(static_cast<const TCell*>(copy) - cells);
+            cells[row] = EmptyCell;
+            placement.Emptied.push_back({column, static_cast<int>(row)});
         }
     }
     placement.Placed = {selection.Left, selection.Top};

@@ -1,6 +1,8 @@
 #include "mapformat/MapFile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "common/IntegerText.h"
@@ -20,23 +22,58 @@ std::string LowerAscii(std::string_view text) {
     return lower;
 }
 
+std::string LimitsText() {
+    return "the editor takes at most " + std::to_string(MaxStoredExtent) + " columns, " +
+           std::to_string(MaxStoredExtent) + " rows and " + std::to_string(MaxStoredCells) +
+           " cells";
+}
+
 }  // namespace
+
+bool FitsEditorLimits(long long width, long long height) {
+    // The level grows to at least the fields' minimum once the fields are set.
+    return width <= MaxStoredExtent && height <= MaxStoredExtent &&
+           std::max<long long>(width, MinLevelSide) * std::max<long long>(height, MinLevelSide) <=
+               MaxStoredCells;
+}
+
+void CheckWritableSize(const TLevelProperties& properties) {
+    if (!FitsEditorLimits(properties.Width, properties.Height)) {
+        throw TMapFileError("The level of " + std::to_string(properties.Width) + " by " +
+                            std::to_string(properties.Height) +
+                            " cells is too large to write: " + LimitsText());
+    }
+}
 
 std::vector<std::string_view> SplitMapLines(std::string_view bytes) {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     }
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(bytes.substr(start));
+    const char* const end = bytes.data() + bytes.size();
+    const auto find = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found == nullptr ? end : static_cast<const char*>(found);
+    };
+    // The next CR and the next LF are each kept until the reading passes them, so memchr looks
+    // at every byte at most twice instead of testing each byte against both.
+    const char* start = bytes.data();
+    const char* nextCr = find(start, '\r');
+    const char* nextLf = find(start, '\n');
+    while (start < end) {
+        if (nextCr < start) {
+            nextCr = find(start, '\r');
+        }
+        if (nextLf < start) {
+            nextLf = find(start, '\n');
+        }
+        const char* const lineEnd = std::min(nextCr, nextLf);
+        lines.emplace_back(start, static_cast<std::size_t>(lineEnd - start));
+        if (lineEnd == end) {
             break;
         }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
+        start = lineEnd + 1;
+        if (*lineEnd == '\r' && start < end && *start == '\n') {
             ++start;
         }
     }
@@ -64,31 +101,57 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties) {
             "water " + LowerAscii(properties.WaterType)};
 }
 
-std::string MapRowText(const TLevelGrid& level, int row, int width) {
-    std::string text(static_cast<std::size_t>(std::max(width, 0)), ' ');
-    const int stored = std::min(width, level.ColumnCount());
-    for (int column = 0; column < stored; ++column) {
-        const auto& cells = level[column];
-        if (row >= 0 && static_cast<std::size_t>(row) < cells.size()) {
-            text[static_cast<std::size_t>(column)] = MapCharOfPosition(cells[row]);
+void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch) {
+    // The cells lie column by column and the text runs row by row. Going down a block of rows
+    // one column at a time reads every column front to back, while the block's stretch of text
+    // stays in the cache as the columns pass.
+    constexpr int BlockRows = 16;
+    const int stored = std::clamp(level.ColumnCount(), 0, std::max(width, 0));
+    for (int top = 0; top < rows; top += BlockRows) {
+        const int blockRows = std::min(BlockRows, rows - top);
+        char* const blockText = text + static_cast<std::size_t>(top) * pitch;
+        for (int column = 0; column < stored; ++column) {
+            const TLevelGrid::TColumn& cells = level[column];
+            const int present = std::clamp(static_cast<int>(cells.size()) - top, 0, blockRows);
+            char* const out = blockText + column;
+            int i = 0;
+            if (present == BlockRows) {
+                const TCell* const in = cells.data() + top;
+                for (; i < BlockRows; ++i) {
+                    out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(in[i]);
+                }
+            }
+            for (; i < present; ++i) {
+                out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(cells[top + i]);
+            }
+            for (; i < blockRows; ++i) {
+                out[static_cast<std::size_t>(i) * pitch] = ' ';
+            }
+        }
+        for (int i = 0; i < blockRows; ++i) {
+            std::fill(blockText + static_cast<std::size_t>(i) * pitch + stored,
+                      blockText + static_cast<std::size_t>(i) * pitch + std::max(width, 0), ' ');
         }
     }
-    return text;
 }
 
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties) {
+    CheckWritableSize(properties);
     std::string bytes;
-    const std::size_t width = static_cast<std::size_t>(std::max(properties.Width, 0));
-    const std::size_t height = static_cast<std::size_t>(std::max(properties.Height, 0));
-    bytes.reserve(properties.Title.size() + 64 + (width + 2) * height);
     for (const std::string& line : MapHeaderLines(properties)) {
         bytes += line;
         bytes += "\r\n";
     }
-    for (int row = 0; row < properties.Height; ++row) {
-        bytes += MapRowText(level, row, properties.Width);
-        bytes += "\r\n";
+    const std::size_t header = bytes.size();
+    const int height = std::max(properties.Height, 0);
+    const std::size_t pitch = static_cast<std::size_t>(std::max(properties.Width, 0)) + 2;
+    bytes.resize(header + pitch * static_cast<std::size_t>(height));
+    char* const rows = bytes.data() + header;
+    for (int row = 0; row < height; ++row) {
+        rows[static_cast<std::size_t>(row) * pitch + pitch - 2] = '\r';
+        rows[static_cast<std::size_t>(row) * pitch + pitch - 1] = '\n';
     }
+    WriteMapRows(level, height, properties.Width, rows, pitch);
     return bytes;
 }
 
@@ -100,22 +163,16 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
                             (lines.size() == 1 ? "" : "s") +
                             ", but a map needs four header lines and at least one map line");
     }
-    TMapFile map;
-    map.Width = static_cast<int>(std::min<std::size_t>(lines[4].size(), MaxStoredExtent + 1));
-    map.Height = static_cast<int>(std::min<std::size_t>(lines.size() - 4, MaxStoredExtent + 1));
-    // The level grows to at least the fields' minimum once the fields are set.
-    const long long columns = std::max(map.Width, MinLevelSide);
-    const long long rows = std::max(map.Height, MinLevelSide);
-    if (map.Width > MaxStoredExtent || map.Height > MaxStoredExtent ||
-        columns * rows > MaxStoredCells) {
+    const auto width = static_cast<long long>(lines[4].size());
+    const auto height = static_cast<long long>(lines.size() - 4);
+    if (!FitsEditorLimits(width, height)) {
         throw TMapFileError("Cannot open file \"" + fileName + "\". Its level of " +
-                            std::to_string(lines[4].size()) + " by " +
-                            std::to_string(lines.size() - 4) +
-                            " cells is too large: the editor takes at most " +
-                            std::to_string(MaxStoredExtent) + " columns, " +
-                            std::to_string(MaxStoredExtent) + " rows and " +
-                            std::to_string(MaxStoredCells) + " cells");
+                            std::to_string(width) + " by " + std::to_string(height) +
+                            " cells is too large: " + LimitsText());
     }
+    TMapFile map;
+    map.Width = static_cast<int>(width);
+    map.Height = static_cast<int>(height);
     map.Title = lines[0];
     map.TerrainNumber = ReadHeaderNumber(lines[1]);
     map.BackgroundNumber = ReadHeaderNumber(lines[2]);
@@ -125,12 +182,45 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
 }
 
 void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level) {
+    // The lines run across the columns, so the rows go in blocks: the cells a block gives one
+    // column are decoded together and stored at once, and the block's lines are read side by
+    // side, each front to back.
+    constexpr int BlockRows = 8;
     const int rows = std::min(static_cast<int>(mapLines.size()), level.StoredHeight());
-    for (int row = 0; row < rows; ++row) {
-        const std::string& line = mapLines[row];
-        const int columns = std::min(static_cast<int>(line.size()), level.ColumnCount());
-        for (int column = 0; column < columns; ++column) {
-            level[column][row] = PositionOfMapChar(line[column]);
+    const int columns = level.ColumnCount();
+    for (int top = 0; top < rows; top += BlockRows) {
+        const int blockRows = std::min(BlockRows, rows - top);
+        std::array<const char*, BlockRows> text{};
+        std::array<int, BlockRows> length{};
+        int allReach = blockRows == BlockRows ? columns : 0;  // columns every line reaches
+        int longest = 0;
+        for (int i = 0; i < blockRows; ++i) {
+            const std::string& line = mapLines[static_cast<std::size_t>(top + i)];
+            text[i] = line.data();
+            length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
+            allReach = std::min(allReach, length[i]);
+            longest = std::max(longest, length[i]);
+        }
+        int column = 0;
+        for (; column < allReach; ++column) {
+            std::uint64_t cells = 0;
+            for (int i = 0; i < BlockRows; ++i) {
+                // Cell i goes to byte i of the word in memory, whatever the byte order.
+                const int shift =
+                    std::endian::native == std::endian::little ? 8 * i : 8 * (BlockRows - 1 - i);
+                const auto cell = static_cast<std::uint8_t>(PositionOfMapChar(text[i][column]));
+                cells |= std::uint64_t{cell} << shift;
+            }
+            static_assert(sizeof cells == BlockRows);
+            std::memcpy(level[column].data() + top, &cells, BlockRows);
+        }
+        for (; column < longest; ++column) {
+            TLevelGrid::TColumn& cells = level[column];
+            for (int i = 0; i < blockRows; ++i) {
+                if (column < length[i]) {
+                    cells[top + i] = PositionOfMapChar(text[i][column]);
+                }
+            }
         }
     }
 }

@@ -33,12 +33,13 @@ std::optional<int> ReadWaterType(std::string_view line);
 // The four header lines the writers put before the rows.
 std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
 
-// One row of the level as map characters, `width` of them; cells outside the stored extent
-// (there are none while the level covers the fields) are written as spaces.
-std::string MapRowText(const TLevelGrid& level, int row, int width);
+// The level's first `rows` rows as map characters, `width` of them each, row y written from
+// text + y * pitch on; cells outside the stored extent (there are none while the level covers
+// the fields) are written as spaces. The bytes between the rows are left as they are.
+void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch);
 
 // The whole map file: the header lines and properties.Height rows of properties.Width cells,
-// every line ended by CR LF.
+// every line ended by CR LF. Throws TMapFileError for a size past the editor's limits.
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
 
 // A map file read and checked, not yet applied to the editor.
@@ -60,6 +61,15 @@ inline constexpr int MaxLevelSide = 1000;
 // has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName);
+
+// Whether a level of `width` x `height` cells is within what the editor takes: MaxStoredExtent
+// columns and rows, and MaxStoredCells cells once grown to the fields' minimum.
+bool FitsEditorLimits(long long width, long long height);
+
+// Throws TMapFileError when the properties' width and height are past those limits. The writers
+// check first, so a number typed by mistake into a field (the fields pass any number while
+// typing) cannot make them build gigabytes of text, nor a file the reader refuses.
+void CheckWritableSize(const TLevelProperties& properties);
 
 // The value a width or height field shows for a number set into it.
 inline constexpr int FieldValue(int value) {

@@ -624,8 +624,22 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     // Where a field already showed its value it raised no change; the level still follows it.
     ApplyWidth(seWidth->Value());
     ApplyHeight(seHeight->Value());
+    KeepSelectionInsideLevel();
     FFileName = FileName;
     dgLevel->Refresh();
+}
+
+// A selection that reached into hidden cells (after a Paste) may lie past a smaller loaded
+// level whose fields kept the view's counts, so no collapse happened; it collapses here, as a
+// count change would have done, so every command keeps acting on cells that exist.
+void TBrineholdEditor::KeepSelectionInsideLevel() {
+    const TGridRect selection = dgLevel->Selection();
+    if (selection.Right < FLevel.ColumnCount() && selection.Bottom < FLevel.StoredHeight()) {
+        return;
+    }
+    const int column = std::clamp(dgLevel->Col(), 0, dgLevel->ColCount() - 1);
+    const int row = std::clamp(dgLevel->Row(), 0, dgLevel->RowCount() - 1);
+    dgLevel->SetSelection({column, row, column, row});
 }
 
 // ---- The framed map text ----

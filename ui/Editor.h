@@ -130,6 +130,7 @@ class TBrineholdEditor : public QMainWindow {
     // The width and height changes, also run where a field already showed its value.
     void ApplyWidth(int width);
     void ApplyHeight(int height);
+    void KeepSelectionInsideLevel();
     QAction* MenuShortcutFor(const QKeyEvent& key) const;
 
     TLevelGrid FLevel;

@@ -174,18 +174,29 @@ std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) co
 }
 
 QRect TDrawGrid::CellsRectInViewport(const TGridRect& cells) const {
-    // Clip in cell units first, so far-off cell indices cannot overflow pixel coordinates.
-    const int left = std::max(cells.Left, LeftCol());
-    const int top = std::max(cells.Top, TopRow());
-    const int right = std::min(cells.Right, LeftCol() + VisibleColCount() - 1);
-    const int bottom = std::min(cells.Bottom, TopRow() + VisibleRowCount() - 1);
-    if (right < left || bottom < top) {
+    // Clip in cell units first, so far-off cell indices cannot overflow pixel coordinates. The
+    // columns are decided before the rows are looked at: editing asks this for every cell it
+    // changes, and most of those lie out of view.
+    // The last column and row in view are those VisibleColCount() and VisibleRowCount() give.
+    const QRect view = viewport()->rect();
+    const int leftCol = LeftCol();
+    const int left = std::max(cells.Left, leftCol);
+    const int right =
+        std::min({cells.Right, colCount_ - 1, leftCol + (view.width() + kPitch - 1) / kPitch - 1});
+    if (right < left) {
         return QRect();
     }
-    const QRect pixels(QPoint((left - LeftCol()) * kPitch, (top - TopRow()) * kPitch),
-                       QPoint((right - LeftCol()) * kPitch + kCellSize - 1,
-                              (bottom - TopRow()) * kPitch + kCellSize - 1));
-    return pixels & viewport()->rect();
+    const int topRow = TopRow();
+    const int top = std::max(cells.Top, topRow);
+    const int bottom =
+        std::min({cells.Bottom, rowCount_ - 1, topRow + (view.height() + kPitch - 1) / kPitch - 1});
+    if (bottom < top) {
+        return QRect();
+    }
+    const QRect pixels(QPoint((left - leftCol) * kPitch, (top - topRow) * kPitch),
+                       QPoint((right - leftCol) * kPitch + kCellSize - 1,
+                              (bottom - topRow) * kPitch + kCellSize - 1));
+    return pixels & view;
 }
 
 QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {

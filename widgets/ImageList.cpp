@@ -91,24 +91,39 @@ void TImageList::SetBlendColour(const QColor& colour) {
     }
 }
 
-void TImageList::DrawCell(QPainter& painter, QPoint topLeft, int index) const {
-    if (!IsValidIndex(index)) {
-        return;
-    }
-    QPixmap& cell = entries_[index].cells[static_cast<int>(drawingStyle_)];
-    if (cell.isNull()) {
+const QPixmap& TImageList::CellPixmap(int index) const {
+    const Entry& entry = entries_[index];
+    const int style = static_cast<int>(drawingStyle_);
+    if (entry.cells[style].isNull()) {
         QImage keyed = Render(index, drawingStyle_).convertToFormat(QImage::Format_ARGB32);
+        bool opaque = true;
         for (int y = 0; y < height_; ++y) {
             auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
             for (int x = 0; x < width_; ++x) {
                 if (line[x] == kAqua) {
                     line[x] = qRgba(0, 0, 0, 0);
+                    opaque = false;
                 }
             }
         }
-        cell = QPixmap::fromImage(keyed);
+        entry.cells[style] = QPixmap::fromImage(keyed);
+        entry.cellsOpaque[style] = opaque;
     }
-    painter.drawPixmap(topLeft, cell);
+    return entry.cells[style];
+}
+
+void TImageList::DrawCell(QPainter& painter, QPoint topLeft, int index) const {
+    if (IsValidIndex(index)) {
+        painter.drawPixmap(topLeft, CellPixmap(index));
+    }
+}
+
+bool TImageList::CellIsOpaque(int index) const {
+    if (!IsValidIndex(index)) {
+        return false;
+    }
+    CellPixmap(index);
+    return entries_[index].cellsOpaque[static_cast<int>(drawingStyle_)];
 }
 
 void TImageList::DrawMasked(QPainter& painter, QPoint topLeft, int index) const {

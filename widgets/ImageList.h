@@ -42,6 +42,9 @@ class TImageList {
     // Draws Render(index, DrawingStyle()) at `topLeft` leaving every aqua (0,255,255) pixel
     // undrawn. The pixmap is cached per picture and style.
     void DrawCell(QPainter& painter, QPoint topLeft, int index) const;
+    // Whether DrawCell(index) in the current style draws every pixel of its Width() x Height()
+    // square, so that nothing painted under it shows. False for a bad index.
+    bool CellIsOpaque(int index) const;
     // Draws the picture with its mask: masked pixels are not drawn, everything else is.
     void DrawMasked(QPainter& painter, QPoint topLeft, int index) const;
     // The picture with its mask as a pixmap, e.g. for combo box icons.
@@ -52,8 +55,11 @@ class TImageList {
         QImage picture;            // ARGB32, alpha 0 or 255
         mutable QPixmap cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
         mutable QPixmap masked;    // MaskedPixmap cache
+        mutable bool cellsOpaque[2] = {false, false};  // cells[i] has no see-through pixel
     };
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+    // The DrawCell pixmap of a valid index in the current style, made on first use.
+    const QPixmap& CellPixmap(int index) const;
 
     int width_;
     int height_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GridMatchers.h"
+#include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {
@@ -41,7 +42,9 @@ TEST(WriteMapFile, FreshLevelIs1720BytesOfHeaderAndBlankRows) {
 
 TEST(WriteMapFile, HeaderCarriesChooserPositionsPlusOneAndLowerCaseWater) {
     TLevelProperties properties;
-    properties.Title = "Deep \xC9" "cho";
+    properties.Title =
+        "Deep \xC9"
+        "cho";
     properties.Terrain = -1;
     properties.Background = 0;
     properties.WaterType = "Murky";
@@ -49,7 +52,8 @@ TEST(WriteMapFile, HeaderCarriesChooserPositionsPlusOneAndLowerCaseWater) {
     properties.Height = 1;
     TLevelGrid level = GridOf({"nb"});  // Gem Crate, Wooden Crate
     EXPECT_EQ(WriteMapFile(level, properties),
-              "Deep \xC9" "cho\r\nterrain 0\r\nbackground 1\r\nwater murky\r\nGb\r\n");
+              "Deep \xC9"
+              "cho\r\nterrain 0\r\nbackground 1\r\nwater murky\r\nGb\r\n");
 }
 
 TEST(MapFile, AllPositionsAndEmptyCellsSurviveAWriteAndARead) {
@@ -59,7 +63,10 @@ TEST(MapFile, AllPositionsAndEmptyCellsSurviveAWriteAndARead) {
         level[PaletteSize - position][1] = static_cast<TCell>(position);
     }
     TLevelProperties properties;
-    properties.Title = std::string("\xEF\xBB\xBF" "Title with bytes \x01\xFF", 22);
+    properties.Title = std::string(
+        "\xEF\xBB\xBF"
+        "Title with bytes \x01\xFF",
+        22);
     properties.Width = level.ColumnCount();
     properties.Height = 2;
     const TMapFile map = ReadMapFile(WriteMapFile(level, properties), "round.txt");
@@ -75,7 +82,8 @@ TEST(MapFile, AllPositionsAndEmptyCellsSurviveAWriteAndARead) {
 }
 
 TEST(ReadMapFile, SizeComesFromTheFirstMapLineAndTheLineCount) {
-    const TMapFile map = ReadMapFile("t\nterrain 2\nbackground 1\nwater dark\nbbb\nb\nbbbbb\n\n", "m");
+    const TMapFile map =
+        ReadMapFile("t\nterrain 2\nbackground 1\nwater dark\nbbb\nb\nbbbbb\n\n", "m");
     EXPECT_EQ(map.Width, 3);
     EXPECT_EQ(map.Height, 4);
     TLevelGrid level(4, 4);
@@ -120,6 +128,31 @@ TEST(ReadMapFile, LevelsPastTheLimitsAreRefused) {
                  TMapFileError);
 }
 
+// The fields pass any number while the user types, and the level refuses to grow past the
+// limits; a save or the text view at such a size must not build gigabytes of spaces.
+TEST(MapWriters, RefuseASizeTheReaderWouldRefuse) {
+    const TLevelGrid level(40, 40);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{65536, 40}, Size{40, 65536}, Size{65536, 65536}, Size{5000, 5000},
+                            Size{65535, 300}}) {
+        TLevelProperties properties;
+        properties.Width = size.width;
+        properties.Height = size.height;
+        EXPECT_THROW(WriteMapFile(level, properties), TMapFileError)
+            << size.width << "x" << size.height;
+        EXPECT_THROW(FramedMapText(level, properties), TMapFileError)
+            << size.width << "x" << size.height;
+    }
+    TLevelProperties largest;
+    largest.Width = 65535;
+    largest.Height = 20;
+    const TMapFile map = ReadMapFile(WriteMapFile(level, largest), "largest.txt");
+    EXPECT_EQ(map.Width, 65535);
+    EXPECT_EQ(map.MapLines[19], std::string(65535, ' '));
+}
+
 TEST(ReadWaterType, NamesOneOfTheThreeInAnyCase) {
     EXPECT_EQ(ReadWaterType("water clear"), 0);
     EXPECT_EQ(ReadWaterType("WATER Murky"), 1);
@@ -136,8 +169,8 @@ namespace lodeforge {
 namespace {
 
 struct LoadedSizeCase {
-    int width, height;      // of the map lines
-    int columns, rows;      // of the loaded level
+    int width, height;  // of the map lines
+    int columns, rows;  // of the loaded level
 };
 
 class LoadedLevelSize : public ::testing::TestWithParam<LoadedSizeCase> {};

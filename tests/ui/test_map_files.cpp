@@ -210,6 +210,23 @@ class MapFilesTest : public QObject {
         QCOMPARE(editor->Level()[5][5], TCell{2});
     }
 
+    void aSelectionReachingPastTheLoadedLevelCollapsesOntoIt() {
+        editor->seWidth->SetValue(84);
+        editor->dgLevel->SetSelection({0, 0, 4, 0});
+        Press(*editor, Qt::Key_C, Qt::ControlModifier);
+        editor->seWidth->SetValue(44);
+        editor->dgLevel->SetSelection({43, 0, 43, 0});
+        Press(*editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{43, 0, 47, 0}));
+        // A map as wide as the field already shows: no count change, no collapse by it.
+        WriteAll(Path("44.txt"), Header + QByteArray(44, 'b') + "\r\n");
+        OpenFile(Path("44.txt"));
+        QCOMPARE(editor->Level().ColumnCount(), 44);
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{43, 0, 43, 0}));
+        Press(*editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(editor->ClipBlock(), TLevelGrid(1, 1, 1));
+    }
+
     // Each refusal leaves the editor exactly as it was, and it still edits and saves.
     void aFileThatCannotBeTakenChangesNothing_data() {
         QTest::addColumn<QByteArray>("bytes");

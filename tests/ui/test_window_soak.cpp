@@ -1,11 +1,11 @@
 // A long random run of user actions on the real window: clicks, drags and keys in the grid,
 // double-clicks in the palette, the menu shortcuts from every field, typing into the title,
 // width and height fields, saving and reopening maps. After each action the whole editor is
-// compared with a small model of what the user should now have; every few actions the grid's
-// pixels are compared with it as well.
+// compared with a small model of what the user should now have, the grid's pixels included.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,8 +18,10 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "EditorTestSupport.h"
+#include "mapformat/TileCodes.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -30,7 +32,6 @@ using namespace lodeforge::testing;
 namespace {
 
 constexpr int ActionsPerSeed = 1500;
-constexpr int ScreenCheckEvery = 20;
 constexpr int HistoryLength = 20;
 // Typed sides stay below this, so the stored level stays small enough to compare every time.
 constexpr int LargestTypedSide = 1200;
@@ -108,9 +109,9 @@ struct Model {
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<QString, SavedMap> files;
-    // Cells that a single-instance placement emptied while they were selected: they are painted
-    // as not selected until the whole grid is repainted or they leave or enter the selection.
-    std::map<std::pair<int, int>, bool> unselectedPaint;
+    // Cells that a single-instance placement emptied while selected are painted as not selected
+    // until something repaints them; their pixels are not predicted until then.
+    std::set<std::pair<int, int>> unpredictedPaint;
 
     int StoredWidth() const { return static_cast<int>(level.size()); }
     int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
@@ -146,7 +147,7 @@ struct Model {
     // ---- Width and height ----
 
     void WidthChange(int value) {
-        if (value <= 0 || value > MaxStoredExtent) {
+        if (value <= 0) {
             return;
         }
         if (value > StoredWidth()) {
@@ -159,7 +160,7 @@ struct Model {
         SetCols(value);
     }
     void HeightChange(int value) {
-        if (value <= 0 || value > MaxStoredExtent) {
+        if (value <= 0) {
             return;
         }
         if (value > StoredHeight()) {
@@ -223,6 +224,11 @@ struct Model {
         focus = to;
     }
 
+    void Repainted(const TGridRect& cells) {
+        std::erase_if(unpredictedPaint,
+                      [&](const auto& cell) { return cells.Contains(cell.first, cell.second); });
+    }
+
     // ---- Undo ----
 
     void TakeSnapshot() {
@@ -236,7 +242,7 @@ struct Model {
             std::swap_ranges(level[i].begin(), level[i].begin() + static_cast<long>(common),
                              snapshot[i].begin());
         }
-        unselectedPaint.clear();  // the whole grid is repainted
+        unpredictedPaint.clear();  // the whole grid is repainted
     }
     void Undo() {
         if (undo) {
@@ -256,9 +262,10 @@ struct Model {
     // ---- Cell editing ----
 
     // Cells of the selection outside the stored level (possible only after a smaller map was
-    // opened) are left alone.
+    // opened) are left alone. The selection is repainted.
     void Fill(TCell value) {
         const TGridRect s = Selection();
+        Repainted(s);
         for (int column = s.Left; column <= s.Right; ++column) {
             for (int row = s.Top; row <= s.Bottom; ++row) {
                 if (Stored(column, row)) {
@@ -284,14 +291,14 @@ struct Model {
                 if (level[column][row] == position) {
                     level[column][row] = EmptyCell;
                     if (s.Contains(column, row)) {
-                        unselectedPaint[{column, row}] = true;
+                        unpredictedPaint.insert({column, row});
                     }
                 }
             }
         }
         if (Stored(s.Left, s.Top)) {
             level[s.Left][s.Top] = static_cast<TCell>(position);
-            unselectedPaint.erase({s.Left, s.Top});
+            unpredictedPaint.erase({s.Left, s.Top});
         }
     }
 
@@ -330,6 +337,7 @@ struct Model {
         if (bottomRight) {
             anchor = QPoint(s.Left, s.Top);
             current = *bottomRight;
+            Repainted(Selection());
         }
     }
 
@@ -344,7 +352,7 @@ struct Model {
         title.clear();
         fileName.clear();
         TakeSnapshot();
-        unselectedPaint.clear();
+        unpredictedPaint.clear();
     }
     void Save(const std::optional<QString>& chosen) {
         QString path = fileName;
@@ -392,7 +400,7 @@ struct Model {
             }
         }
         fileName = *chosen;
-        unselectedPaint.clear();
+        unpredictedPaint.clear();
         return std::nullopt;
     }
 };
@@ -436,6 +444,19 @@ QString Difference(const char* what, const Cells& actual, const Cells& expected)
     return {};
 }
 
+// The bytes a saved map should hold: the header lines, then the rows, every line ended by CR LF.
+// The terrain, background and water choosers keep their first entries throughout.
+QByteArray MapFileBytes(const SavedMap& map) {
+    QByteArray bytes = map.title.toLatin1() + "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    for (int row = 0; row < map.height; ++row) {
+        for (int column = 0; column < map.width; ++column) {
+            bytes += MapCharOfPosition(map.cells[column][row]);
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 QString RectText(const TGridRect& r) {
     return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
 }
@@ -454,7 +475,7 @@ class WindowSoakTest : public QObject {
 
     void soak() {
         QFETCH(quint32, seed);
-        random.seed(seed);
+        generator.seed(seed);
         model = Model();
         history.clear();
         QTemporaryDir folder;
@@ -472,7 +493,7 @@ class WindowSoakTest : public QObject {
 
         for (int index = 0; index < ActionsPerSeed; ++index) {
             QString problem = Step(index);
-            if (problem.isEmpty() && index % ScreenCheckEvery == 0) {
+            if (problem.isEmpty()) {
                 problem = ScreenDifference();
             }
             if (!problem.isEmpty()) {
@@ -489,12 +510,31 @@ class WindowSoakTest : public QObject {
   private:
     using Action = QString (WindowSoakTest::*)();
 
-    int Random(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    int Random(int n) { return static_cast<int>(generator() % static_cast<unsigned>(n)); }
     bool OneIn(int n) { return Random(n) == 0; }
+    template <typename Choice>
+    const Choice& PickWeighted(const std::vector<Choice>& choices) {
+        int total = 0;
+        for (const Choice& choice : choices) {
+            total += choice.weight;
+        }
+        int pick = Random(total);
+        for (const Choice& choice : choices) {
+            if (pick < choice.weight) {
+                return choice;
+            }
+            pick -= choice.weight;
+        }
+        return choices.back();
+    }
 
     // Runs one random action and returns what differs from the model afterwards.
     QString Step(int index) {
-        static const std::vector<std::pair<int, Action>> actions{
+        struct Choice {
+            int weight;
+            Action run;
+        };
+        static const std::vector<Choice> actions{
             {18, &WindowSoakTest::ClickCells},
             {14, &WindowSoakTest::PressGridKeys},
             {5, &WindowSoakTest::PressDelete},
@@ -507,23 +547,13 @@ class WindowSoakTest : public QObject {
             {9, &WindowSoakTest::TypeNumber},
             {3, &WindowSoakTest::PressTab},
             {14, &WindowSoakTest::PressShortcut},
-            {3, &WindowSoakTest::SaveOrOpen},
+            {4, &WindowSoakTest::SaveOrOpen},
         };
-        int total = 0;
-        for (const auto& [weight, action] : actions) {
-            total += weight;
-        }
-        int pick = Random(total);
-        Action chosen = actions.front().second;
-        for (const auto& [weight, action] : actions) {
-            if (pick < weight) {
-                chosen = action;
-                break;
-            }
-            pick -= weight;
-        }
+        const Action chosen = PickWeighted(actions).run;
 
         expectedError.reset();
+        currentMustBeInView = false;
+        savedFile.reset();
         QString description;
         const QString shown = ErrorShownBy([&] { description = (this->*chosen)(); });
         history.push_back(QStringLiteral("%1: %2").arg(index).arg(description));
@@ -593,15 +623,18 @@ class WindowSoakTest : public QObject {
         if (model.focus != Place::Grid) {
             return ClickCells();
         }
-        static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
-                                       Qt::Key_Down, Qt::Key_Home,  Qt::Key_End};
-        static const char* names[] = {"Left", "Right", "Up", "Down", "Home", "End"};
-        const int which = Random(6);
+        static const Qt::Key keys[] = {Qt::Key_Left,   Qt::Key_Right,   Qt::Key_Up,
+                                       Qt::Key_Down,   Qt::Key_Home,    Qt::Key_End,
+                                       Qt::Key_PageUp, Qt::Key_PageDown};
+        static const char* names[] = {"Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDn"};
+        const int which = Random(8);
         const bool shift = OneIn(2);
         const int times = 1 + Random(3);
         for (int i = 0; i < times; ++i) {
             Press(*editor, keys[which], shift ? Qt::ShiftModifier : Qt::NoModifier);
             const QPoint from = model.IntoGrid(model.current);
+            // A page is as many rows as the view shows whole.
+            const int page = std::max(1, (editor->dgLevel->viewport()->height() + 1) / Pitch);
             QPoint to = from;
             switch (keys[which]) {
                 case Qt::Key_Left:
@@ -619,7 +652,13 @@ class WindowSoakTest : public QObject {
                 case Qt::Key_Home:
                     to.rx() = 0;
                     break;
-                default:
+                case Qt::Key_PageUp:
+                    to.ry() -= page;
+                    break;
+                case Qt::Key_PageDown:
+                    to.ry() += page;
+                    break;
+                default:  // End
                     to.rx() = model.cols - 1;
                     break;
             }
@@ -627,6 +666,7 @@ class WindowSoakTest : public QObject {
             model.anchor = shift ? model.IntoGrid(model.anchor) : to;
             model.current = to;
         }
+        currentMustBeInView = true;
         return QStringLiteral("%1%2 x%3 in the grid")
             .arg(shift ? "Shift+" : "")
             .arg(names[which])
@@ -722,7 +762,8 @@ class WindowSoakTest : public QObject {
         QString keys;
         const int count = 1 + Random(4);
         for (int i = 0; i < count; ++i) {
-            int digit = OneIn(4) ? -1 : Random(10);
+            // Backspace often enough that the sides stay mostly at one or two digits.
+            int digit = Random(5) < 2 ? -1 : Random(10);
             if (digit >= 0) {
                 const QString typed =
                     (field.allSelected ? QString() : field.text) + QChar(u'0' + digit);
@@ -762,23 +803,15 @@ class WindowSoakTest : public QObject {
             const char* name;
             void (Model::*command)();
         };
-        static const Shortcut shortcuts[] = {
+        static const std::vector<Shortcut> shortcuts{
             {7, Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z", &Model::Undo},
             {4, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Shift+Ctrl+Z", &Model::Redo},
             {4, Qt::Key_C, Qt::ControlModifier, "Ctrl+C", &Model::Copy},
             {3, Qt::Key_X, Qt::ControlModifier, "Ctrl+X", &Model::Cut},
             {6, Qt::Key_V, Qt::ControlModifier, "Ctrl+V", &Model::Paste},
-            {1, Qt::Key_N, Qt::ControlModifier, "Ctrl+N", &Model::NewLevel},
+            {2, Qt::Key_N, Qt::ControlModifier, "Ctrl+N", &Model::NewLevel},
         };
-        int pick = Random(25);
-        const Shortcut* chosen = &shortcuts[0];
-        for (const Shortcut& shortcut : shortcuts) {
-            if (pick < shortcut.weight) {
-                chosen = &shortcut;
-                break;
-            }
-            pick -= shortcut.weight;
-        }
+        const Shortcut* chosen = &PickWeighted(shortcuts);
         const QString focused = FocusSomewhere();
         Press(*editor, chosen->key, chosen->modifiers);
         (model.*chosen->command)();
@@ -809,6 +842,9 @@ class WindowSoakTest : public QObject {
             Press(*editor, Qt::Key_S, Qt::ControlModifier);
             const bool asks = model.fileName.isEmpty();
             model.Save(dialogAnswer);
+            if (!asks || dialogAnswer) {
+                savedFile = model.fileName;
+            }
             return focused +
                    QStringLiteral("Ctrl+S in the %1%2")
                        .arg(NameOf(model.focus), asks ? ", dialog: " + chosen : QString());
@@ -889,6 +925,13 @@ class WindowSoakTest : public QObject {
                 .arg(model.current.x())
                 .arg(model.current.y());
         }
+        // The view follows the current cell as the keys move it.
+        if (currentMustBeInView && grid->CellRect(model.current.x(), model.current.y()).size() !=
+                                       QSize(TDrawGrid::kCellSize, TDrawGrid::kCellSize)) {
+            return QStringLiteral("current cell (%1,%2) is not wholly in view")
+                .arg(model.current.x())
+                .arg(model.current.y());
+        }
         for (const QString& difference :
              {FieldDifference("width", editor->seWidth, model.width, model.focus == Place::Width),
               FieldDifference("height", editor->seHeight, model.height,
@@ -922,6 +965,23 @@ class WindowSoakTest : public QObject {
                 .arg(model.saveDialogs)
                 .arg(model.openDialogs);
         }
+        if (savedFile) {
+            QFile file(*savedFile);
+            const QByteArray bytes =
+                file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>";
+            const QByteArray expected = MapFileBytes(model.files.at(*savedFile));
+            if (bytes != expected) {
+                qsizetype at = 0;
+                while (at < bytes.size() && at < expected.size() && bytes[at] == expected[at]) {
+                    ++at;
+                }
+                return QStringLiteral("%1 holds %2 bytes, expected %3; they differ from byte %4")
+                    .arg(*savedFile)
+                    .arg(bytes.size())
+                    .arg(expected.size())
+                    .arg(at);
+            }
+        }
         if (QGuiApplication::clipboard()->text() != ClipboardText) {
             return QStringLiteral("the system clipboard holds \"%1\"")
                 .arg(QGuiApplication::clipboard()->text());
@@ -952,9 +1012,9 @@ class WindowSoakTest : public QObject {
                 }
                 const int column = grid->LeftCol() + col;
                 const int levelRow = grid->TopRow() + row;
-                bool selected = selection.Contains(column, levelRow);
-                if (model.unselectedPaint.count({column, levelRow})) {
-                    selected = false;
+                const bool selected = selection.Contains(column, levelRow);
+                if (model.unpredictedPaint.count({column, levelRow})) {
+                    continue;
                 }
                 const TCell value = model.Cell(column, levelRow);
                 if (screen.copy(cell.adjusted(1, 1, -1, -1)) !=
@@ -982,14 +1042,12 @@ class WindowSoakTest : public QObject {
         return image;
     }
 
-    // Cells painted as not selected although selected stay so until they leave or enter the
-    // selection, which repaints them.
+    // Such cells are repainted as they leave the selection (or when they come into view again).
     void ForgetRepaintedCells() {
         const TGridRect selection = model.Selection();
-        for (auto cell = model.unselectedPaint.begin(); cell != model.unselectedPaint.end();) {
-            const bool inside = selection.Contains(cell->first.first, cell->first.second);
-            cell = inside == cell->second ? std::next(cell) : model.unselectedPaint.erase(cell);
-        }
+        std::erase_if(model.unpredictedPaint, [&](const auto& cell) {
+            return !selection.Contains(cell.first, cell.second);
+        });
     }
 
     QString Report(quint32 seed, int index, const QString& problem) const {
@@ -1004,13 +1062,15 @@ class WindowSoakTest : public QObject {
     }
 
     const QString ClipboardText = QStringLiteral("7");
-    std::mt19937 random;
+    std::mt19937 generator;
     Model model;
     std::unique_ptr<TBrineholdEditor> editor;
     std::deque<QString> history;
     std::vector<QString> mapPaths;
     std::optional<QString> dialogAnswer;
     std::optional<QString> expectedError;
+    bool currentMustBeInView = false;
+    std::optional<QString> savedFile;  // the map file the last action wrote
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<std::pair<int, bool>, QImage> expectedCells;

@@ -1,0 +1,706 @@
+// A long random run of editing commands, applied both to the core (composed the way the editor
+// window composes it) and to a small model of the editor written on plain arrays. After every
+// command the two must agree on every stored cell, both grids' shapes, the copied block, the
+// selection and which commands are available, and the core must keep its grid invariants.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GridMatchers.h"
+#include "document/BlockClipboard.h"
+#include "document/CellEditing.h"
+#include "document/LevelGrid.h"
+#include "document/UndoSnapshot.h"
+#include "mapformat/MapFile.h"
+
+namespace lodeforge {
+namespace {
+
+// ---- The commands ----
+
+enum class TCommand {
+    Select,
+    Place,
+    Clear,
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Redo,
+    Width,
+    Height,
+    NewLevel,
+    SaveAndLoad,
+};
+
+// One command with its raw random input. What the input means (which cells a selection covers)
+// is worked out when the command runs, against the grid view's counts at that moment, so that a
+// shortened run still gives selections inside the view.
+struct TStep {
+    TCommand Command;
+    std::uint32_t A = 0, B = 0, C = 0, D = 0;
+    int Value = 0;  // the typed width or height
+};
+
+std::string Describe(const TStep& step) {
+    std::ostringstream text;
+    switch (step.Command) {
+        case TCommand::Select:
+            text << "Select(" << step.A << ", " << step.B << ", " << step.C << ", " << step.D
+                 << ")";
+            break;
+        case TCommand::Place:
+            text << "Place(position " << static_cast<int>(step.A % 35) - 1 << ")";
+            break;
+        case TCommand::Clear:
+            text << "Clear";
+            break;
+        case TCommand::Copy:
+            text << "Copy";
+            break;
+        case TCommand::Cut:
+            text << "Cut";
+            break;
+        case TCommand::Paste:
+            text << "Paste";
+            break;
+        case TCommand::Undo:
+            text << "Undo";
+            break;
+        case TCommand::Redo:
+            text << "Redo";
+            break;
+        case TCommand::Width:
+            text << "Width(" << step.Value << ")";
+            break;
+        case TCommand::Height:
+            text << "Height(" << step.Value << ")";
+            break;
+        case TCommand::NewLevel:
+            text << "NewLevel";
+            break;
+        case TCommand::SaveAndLoad:
+            text << "SaveAndLoad";
+            break;
+    }
+    return text.str();
+}
+
+// A typed width or height: mostly an ordinary size, sometimes 0 or negative (ignored), now and
+// then far past any limit.
+int TypedSize(std::mt19937& random) {
+    const std::uint32_t kind = random() % 100;
+    if (kind < 8) {
+        return -static_cast<int>(random() % 6);
+    }
+    if (kind < 9) {
+        return 65536;
+    }
+    if (kind < 40) {
+        return 1 + static_cast<int>(random() % 40);  // often narrower than the stored extent
+    }
+    return 1 + static_cast<int>(random() % 120);
+}
+
+std::vector<TStep> RandomSteps(std::uint32_t seed, int count) {
+    std::mt19937 random(seed);
+    // Relative weights, in the order of TCommand.
+    static constexpr int Weights[] = {22, 22, 6, 8, 4, 10, 8, 5, 6, 6, 1, 2};
+    int total = 0;
+    for (int weight : Weights) {
+        total += weight;
+    }
+    std::vector<TStep> steps;
+    steps.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int pick = static_cast<int>(random() % static_cast<std::uint32_t>(total));
+        int command = 0;
+        while (pick >= Weights[command]) {
+            pick -= Weights[command++];
+        }
+        TStep step{static_cast<TCommand>(command)};
+        step.A = random();
+        step.B = random();
+        step.C = random();
+        step.D = random();
+        if (step.Command == TCommand::Width || step.Command == TCommand::Height) {
+            step.Value = TypedSize(random);
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The rectangle a Select step picks inside `columns` x `rows` cells: mostly a few cells, now and
+// then a large block.
+TGridRect PickSelection(const TStep& step, int columns, int rows) {
+    const auto extent = [](std::uint32_t raw, int start, int count) {
+        const int room = count - start;
+        const int limit = raw % 8 == 0 ? room : std::min(room, 4);
+        return start + static_cast<int>(raw / 8 % static_cast<std::uint32_t>(limit));
+    };
+    const int left = static_cast<int>(step.A % static_cast<std::uint32_t>(columns));
+    const int top = static_cast<int>(step.B % static_cast<std::uint32_t>(rows));
+    return TGridRect{left, top, extent(step.C, left, columns), extent(step.D, top, rows)};
+}
+
+int PositionOf(const TStep& step) {
+    return static_cast<int>(step.A % 35) - 1;
+}
+
+// ---- The core, wired as the editor window wires it ----
+
+// The grid view's part: its counts and the selection, which collapses to the current cell
+// (moved inside the counts) whenever a count really changes.
+struct TGridView {
+    int ColCount = NewLevelSize;
+    int RowCount = NewLevelSize;
+    TGridRect Selection;
+
+    void Collapse() {
+        const int column = std::clamp(Selection.Right, 0, ColCount - 1);
+        const int row = std::clamp(Selection.Bottom, 0, RowCount - 1);
+        Selection = TGridRect{column, row, column, row};
+    }
+    void SetColCount(int count) {
+        if (count != ColCount) {
+            ColCount = count;
+            Collapse();
+        }
+    }
+    void SetRowCount(int count) {
+        if (count != RowCount) {
+            RowCount = count;
+            Collapse();
+        }
+    }
+};
+
+class TEditorCore {
+  public:
+    TEditorCore() { NewLevel(); }
+
+    void Run(const TStep& step) {
+        switch (step.Command) {
+            case TCommand::Select:
+                View.Selection = PickSelection(step, View.ColCount, View.RowCount);
+                break;
+            case TCommand::Place:
+                TakeSnapshot();
+                PlaceTile(Level, View.Selection, PositionOf(step));
+                break;
+            case TCommand::Clear:
+                Clear();
+                break;
+            case TCommand::Copy:
+                Copy();
+                break;
+            case TCommand::Cut:
+                Copy();
+                Clear();
+                break;
+            case TCommand::Paste:
+                if (PasteEnabled) {
+                    TakeSnapshot();
+                    if (const auto pasted =
+                            PasteBlock(Level, Block, View.Selection.Left, View.Selection.Top)) {
+                        View.Selection = *pasted;
+                    }
+                }
+                break;
+            case TCommand::Undo:
+                if (UndoState.UndoEnabled) {
+                    UndoLevel(Level, Snapshot, UndoState);
+                }
+                break;
+            case TCommand::Redo:
+                if (UndoState.RedoEnabled) {
+                    RedoLevel(Level, Snapshot, UndoState);
+                }
+                break;
+            case TCommand::Width:
+                SetFieldWidth(step.Value);
+                break;
+            case TCommand::Height:
+                SetFieldHeight(step.Value);
+                break;
+            case TCommand::NewLevel:
+                NewLevel();
+                break;
+            case TCommand::SaveAndLoad:
+                SaveAndLoad();
+                break;
+        }
+    }
+
+    TLevelGrid Level, Snapshot, Block;
+    TUndoAvailability UndoState;
+    bool PasteEnabled = false;
+    TGridView View;
+    int FieldWidth = NewLevelSize;
+    int FieldHeight = NewLevelSize;
+
+  private:
+    void TakeSnapshot() { TakeUndoSnapshot(Level, Snapshot, UndoState); }
+    void Clear() {
+        TakeSnapshot();
+        ClearCells(Level, View.Selection);
+    }
+    void Copy() {
+        PasteEnabled = true;
+        Block = CopyBlock(Level, View.Selection);
+    }
+    void ApplyWidth(int width) {
+        if (ChangeLevelWidth(Level, Snapshot, width)) {
+            View.SetColCount(width);
+        }
+    }
+    void ApplyHeight(int height) {
+        if (ChangeLevelHeight(Level, Snapshot, height)) {
+            View.SetRowCount(height);
+        }
+    }
+    // A field raises its change only when its value really changes.
+    void SetFieldWidth(int width) {
+        if (width != FieldWidth) {
+            FieldWidth = width;
+            ApplyWidth(width);
+        }
+    }
+    void SetFieldHeight(int height) {
+        if (height != FieldHeight) {
+            FieldHeight = height;
+            ApplyHeight(height);
+        }
+    }
+    void NewLevel() {
+        SetFieldWidth(NewLevelSize);
+        SetFieldHeight(NewLevelSize);
+        View.SetColCount(NewLevelSize);
+        View.SetRowCount(NewLevelSize);
+        ResetLevel(Level, Snapshot);
+        TakeSnapshot();
+    }
+    // Save writes what the fields show, as typed; load builds the level, sets the fields to the
+    // map's size (clamped to their range) and makes the level follow them. No snapshot.
+    void SaveAndLoad() {
+        TLevelProperties properties;
+        properties.Width = FieldWidth;
+        properties.Height = FieldHeight;
+        TMapFile map;
+        try {
+            map = ReadMapFile(WriteMapFile(Level, properties), "soak.txt");
+        } catch (const TMapFileError&) {
+            return;  // a size past the limits, or no map line: refused, nothing changes
+        }
+        Level = LoadedLevel(map);
+        SetFieldWidth(FieldValue(map.Width));
+        SetFieldHeight(FieldValue(map.Height));
+        ApplyWidth(FieldWidth);
+        ApplyHeight(FieldHeight);
+        if (View.Selection.Right >= Level.ColumnCount() ||
+            View.Selection.Bottom >= Level.StoredHeight()) {
+            View.Collapse();
+        }
+    }
+};
+
+// ---- The model ----
+
+// The editor as its behaviour reads, on plain arrays indexed [column][row]. Cells outside the
+// stored level are never read or written; a copied cell outside it copies as empty.
+class TModel {
+  public:
+    using TArray = std::vector<std::vector<std::int8_t>>;
+
+    TModel() { NewLevel(); }
+
+    void Run(const TStep& step) {
+        switch (step.Command) {
+            case TCommand::Select:
+                View.Selection = PickSelection(step, View.ColCount, View.RowCount);
+                break;
+            case TCommand::Place:
+                Place(PositionOf(step));
+                break;
+            case TCommand::Clear:
+                Snapshot();
+                Fill(View.Selection, -1);
+                break;
+            case TCommand::Copy:
+                Copy();
+                break;
+            case TCommand::Cut:
+                Copy();
+                Snapshot();
+                Fill(View.Selection, -1);
+                break;
+            case TCommand::Paste:
+                if (PasteOn) {
+                    Paste();
+                }
+                break;
+            case TCommand::Undo:
+                if (UndoOn) {
+                    UndoOn = false;
+                    RedoOn = true;
+                    Exchange();
+                }
+                break;
+            case TCommand::Redo:
+                if (RedoOn) {
+                    UndoOn = true;
+                    RedoOn = false;
+                    Exchange();
+                }
+                break;
+            case TCommand::Width:
+                if (step.Value != FieldWidth) {
+                    FieldWidth = step.Value;
+                    Widen(step.Value);
+                }
+                break;
+            case TCommand::Height:
+                if (step.Value != FieldHeight) {
+                    FieldHeight = step.Value;
+                    Heighten(step.Value);
+                }
+                break;
+            case TCommand::NewLevel:
+                NewLevel();
+                break;
+            case TCommand::SaveAndLoad:
+                SaveAndLoad();
+                break;
+        }
+    }
+
+    int Columns() const { return static_cast<int>(Level.size()); }
+    int Rows() const { return Level.empty() ? 0 : static_cast<int>(Level[0].size()); }
+
+    TArray Level, Saved, Block;  // Saved is the undo snapshot
+    bool UndoOn = false, RedoOn = false, PasteOn = false;
+    bool LoadedSinceSnapshot = false;
+    TGridView View;
+    int FieldWidth = 0, FieldHeight = 0;
+
+  private:
+    static constexpr int MostColumnsOrRows = 65535;
+    static constexpr long long MostCells = 16'777'216;
+
+    bool Stored(int column, int row) const {
+        return column >= 0 && column < Columns() && row >= 0 &&
+               row < static_cast<int>(Level[column].size());
+    }
+    void Snapshot() {
+        UndoOn = true;
+        RedoOn = false;
+        Saved = Level;
+        LoadedSinceSnapshot = false;
+    }
+    void Fill(const TGridRect& rect, std::int8_t value) {
+        for (int column = rect.Left; column <= rect.Right; ++column) {
+            for (int row = rect.Top; row <= rect.Bottom; ++row) {
+                if (Stored(column, row)) {
+                    Level[column][row] = value;
+                }
+            }
+        }
+    }
+    void Place(int position) {
+        Snapshot();
+        const auto value = static_cast<std::int8_t>(position);
+        const bool single = position == 12 || position == 13 || position == 22 || position == 23;
+        if (!single) {
+            Fill(View.Selection, value);
+            return;
+        }
+        for (auto& column : Level) {
+            for (auto& cell : column) {
+                if (cell == value) {
+                    cell = -1;
+                }
+            }
+        }
+        Fill(TGridRect{View.Selection.Left, View.Selection.Top, View.Selection.Left,
+                       View.Selection.Top},
+             value);
+    }
+    void Copy() {
+        PasteOn = true;
+        const TGridRect& s = View.Selection;
+        Block.assign(static_cast<std::size_t>(s.Right - s.Left + 1),
+                     std::vector<std::int8_t>(static_cast<std::size_t>(s.Bottom - s.Top + 1), -1));
+        for (int column = s.Left; column <= s.Right; ++column) {
+            for (int row = s.Top; row <= s.Bottom; ++row) {
+                if (Stored(column, row)) {
+                    Block[column - s.Left][row - s.Top] = Level[column][row];
+                }
+            }
+        }
+    }
+    // The selection is narrowed to the target cell and grows over each pasted cell in turn; a
+    // paste that writes no cell at all leaves it as it was.
+    void Paste() {
+        Snapshot();
+        const int left = View.Selection.Left;
+        const int top = View.Selection.Top;
+        TGridRect selection = View.Selection;
+        bool any = false;
+        for (int i = 0; i < static_cast<int>(Block.size()); ++i) {
+            if (left + i >= Columns()) {
+                break;
+            }
+            selection.Right = left + i;
+            for (int j = 0; j < static_cast<int>(Block[i].size()); ++j) {
+                if (top + j >= Rows()) {
+                    break;
+                }
+                selection.Bottom = top + j;
+                Level[left + i][top + j] = Block[i][j];
+                any = true;
+            }
+        }
+        if (any) {
+            View.Selection = selection;
+        }
+    }
+    void Exchange() {
+        for (std::size_t i = 0; i < Level.size() && i < Saved.size(); ++i) {
+            for (std::size_t j = 0; j < Level[i].size() && j < Saved[i].size(); ++j) {
+                std::swap(Level[i][j], Saved[i][j]);
+            }
+        }
+    }
+    bool Refused(int size, int other) const {
+        return size <= 0 || size > MostColumnsOrRows ||
+               static_cast<long long>(size) * other > MostCells;
+    }
+    // New columns are as tall as the level's first; the snapshot gains the columns it lacks.
+    void Widen(int width) {
+        if (Refused(width, Rows())) {
+            return;
+        }
+        View.SetColCount(width);
+        const std::vector<std::int8_t> empty(static_cast<std::size_t>(Rows()), -1);
+        while (Columns() < width) {
+            Level.push_back(empty);
+        }
+        while (static_cast<int>(Saved.size()) < width) {
+            Saved.push_back(empty);
+        }
+    }
+    // Every column grows to the new height with empty cells; a snapshot column only gains the
+    // cells it lacks.
+    void Heighten(int height) {
+        if (Refused(height, Columns())) {
+            return;
+        }
+        View.SetRowCount(height);
+        if (height <= Rows()) {
+            return;
+        }
+        for (std::size_t i = 0; i < Level.size(); ++i) {
+            Level[i].resize(static_cast<std::size_t>(height), -1);
+            if (i < Saved.size() && static_cast<int>(Saved[i].size()) < height) {
+                Saved[i].resize(static_cast<std::size_t>(height), -1);
+            }
+        }
+    }
+    void NewLevel() {
+        FieldWidth = FieldHeight = 40;
+        View.SetColCount(40);
+        View.SetRowCount(40);
+        Level.assign(40, std::vector<std::int8_t>(40, -1));
+        Snapshot();
+    }
+    static int InFieldRange(int value) { return std::clamp(value, 20, 1000); }
+    // The file holds the fields' extent of visible cells; a file without map lines, or too
+    // large to take, is refused and nothing changes. Every tile survives the trip unchanged.
+    void SaveAndLoad() {
+        const int width = std::max(FieldWidth, 0);
+        const int height = FieldHeight;
+        if (height <= 0 || width > MostColumnsOrRows || height > MostColumnsOrRows) {
+            return;
+        }
+        const int columns = std::max(width, 20);
+        const int rows = std::max(height, 20);
+        if (static_cast<long long>(columns) * rows > MostCells) {
+            return;
+        }
+        TArray loaded(static_cast<std::size_t>(columns),
+                      std::vector<std::int8_t>(static_cast<std::size_t>(rows), -1));
+        for (int column = 0; column < width; ++column) {
+            for (int row = 0; row < height; ++row) {
+                if (Stored(column, row)) {
+                    loaded[column][row] = Level[column][row];
+                }
+            }
+        }
+        Level = std::move(loaded);
+        LoadedSinceSnapshot = true;
+        FieldWidth = InFieldRange(width);
+        FieldHeight = InFieldRange(height);
+        View.SetColCount(FieldWidth);
+        View.SetRowCount(FieldHeight);
+        // A selection left past the smaller level collapses onto its current cell.
+        if (View.Selection.Right >= columns || View.Selection.Bottom >= rows) {
+            View.Collapse();
+        }
+    }
+};
+
+// ---- Comparing ----
+
+std::string Compare(const char* name, const TLevelGrid& core, const TModel::TArray& model) {
+    if (core.ColumnCount() != static_cast<int>(model.size())) {
+        return std::string(name) + ": core has " + std::to_string(core.ColumnCount()) +
+               " columns, model " + std::to_string(model.size());
+    }
+    for (int column = 0; column < core.ColumnCount(); ++column) {
+        if (core[column] == model[column]) {
+            continue;
+        }
+        if (core[column].size() != model[column].size()) {
+            return std::string(name) + ": column " + std::to_string(column) + " has " +
+                   std::to_string(core[column].size()) + " cells in the core, " +
+                   std::to_string(model[column].size()) + " in the model";
+        }
+        const auto [ours, theirs] =
+            std::mismatch(core[column].begin(), core[column].end(), model[column].begin());
+        return std::string(name) + ": cell [" + std::to_string(column) + "][" +
+               std::to_string(ours - core[column].begin()) + "] is " + std::to_string(*ours) +
+               " in the core, " + std::to_string(*theirs) + " in the model";
+    }
+    return {};
+}
+
+std::string Shown(const TGridRect& r) {
+    return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" +
+           std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
+}
+
+// The first difference between core and model, or a broken invariant; empty when all is well.
+std::string Disagreement(const TEditorCore& core, const TModel& model) {
+    for (const std::string& difference : {Compare("level", core.Level, model.Level),
+                                          Compare("snapshot", core.Snapshot, model.Saved),
+                                          Compare("block", core.Block, model.Block)}) {
+        if (!difference.empty()) {
+            return difference;
+        }
+    }
+    if (core.View.Selection != model.View.Selection) {
+        return "selection " + Shown(core.View.Selection) + " in the core, " +
+               Shown(model.View.Selection) + " in the model";
+    }
+    if (core.UndoState.UndoEnabled != model.UndoOn || core.UndoState.RedoEnabled != model.RedoOn) {
+        return "undo availability differs";
+    }
+    if (core.PasteEnabled != model.PasteOn) {
+        return "paste availability differs";
+    }
+    if (core.View.ColCount != model.View.ColCount || core.View.RowCount != model.View.RowCount ||
+        core.FieldWidth != model.FieldWidth || core.FieldHeight != model.FieldHeight) {
+        return "grid view counts or fields differ";
+    }
+    if (!testing::IsRectangular(core.Level)) {
+        return "level columns differ in length";
+    }
+    if (!model.LoadedSinceSnapshot && !testing::SameShape(core.Level, core.Snapshot)) {
+        return "snapshot lost the level's shape";
+    }
+    const auto covers = [&](int columns, int rows) {
+        return core.Level.ColumnCount() >= columns && core.Level.StoredHeight() >= rows;
+    };
+    // A field value the level refused (0 or less, or past the limits) is not covered.
+    const auto accepted = [](int value) { return value > 0 && value <= MaxStoredExtent; };
+    if (!covers(core.View.ColCount, core.View.RowCount) ||
+        !covers(accepted(core.FieldWidth) ? core.FieldWidth : 0,
+                accepted(core.FieldHeight) ? core.FieldHeight : 0)) {
+        return "stored extent does not cover the view or the fields";
+    }
+    return {};
+}
+
+// Runs the steps; returns the index of the first step after which core and model disagree,
+// with what differs.
+std::optional<std::pair<std::size_t, std::string>> FirstDisagreement(
+    const std::vector<TStep>& steps) {
+    TEditorCore core;
+    TModel model;
+    if (std::string difference = Disagreement(core, model); !difference.empty()) {
+        return std::pair<std::size_t, std::string>{0, "at start: " + difference};
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        core.Run(steps[i]);
+        model.Run(steps[i]);
+        if (std::string difference = Disagreement(core, model); !difference.empty()) {
+            return std::pair{i, difference};
+        }
+    }
+    return std::nullopt;
+}
+
+// Shortens a failing run: the prefix up to the first disagreement, then whole chunks and single
+// steps dropped wherever the rest still fails.
+std::vector<TStep> ShortestFailingRun(std::vector<TStep> steps, std::size_t failingStep) {
+    steps.resize(failingStep + 1);
+    const auto fails = [](const std::vector<TStep>& candidate) {
+        return FirstDisagreement(candidate).has_value();
+    };
+    int budget = 400;  // replays; enough to turn thousands of steps into a few dozen
+    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1); budget > 0; chunk /= 2) {
+        for (std::size_t start = 0; start < steps.size() && budget > 0;) {
+            std::vector<TStep> candidate(steps.begin(), steps.begin() + start);
+            candidate.insert(candidate.end(), steps.begin() + std::min(start + chunk, steps.size()),
+                             steps.end());
+            --budget;
+            if (!candidate.empty() && fails(candidate)) {
+                steps = std::move(candidate);
+            } else {
+                start += chunk;
+            }
+        }
+        if (chunk == 1) {
+            break;
+        }
+    }
+    if (const auto failure = FirstDisagreement(steps)) {
+        steps.resize(failure->first + 1);
+    }
+    return steps;
+}
+
+class SoakRun : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SoakRun, CoreFollowsTheModelThroughRandomEditing) {
+    const std::uint32_t seed = GetParam();
+    const std::vector<TStep> steps = RandomSteps(seed, 20'000);
+    const auto failure = FirstDisagreement(steps);
+    if (!failure) {
+        return;
+    }
+    const std::vector<TStep> shortest = ShortestFailingRun(steps, failure->first);
+    std::string listing;
+    for (const TStep& step : shortest) {
+        listing += "  " + Describe(step) + "\n";
+    }
+    FAIL() << "seed " << seed << ": after step " << failure->first << " ("
+           << Describe(steps[failure->first]) << "): " << failure->second
+           << "\nshortest failing run found (" << shortest.size() << " steps, "
+           << FirstDisagreement(shortest)->second << "):\n"
+           << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakRun,
+                         ::testing::Values(1u, 7u, 20240607u, 0xC0FFEEu, 0xBADC0DEu));
+
+}  // namespace
+}  // namespace lodeforge
