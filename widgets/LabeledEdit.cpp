@@ -10,24 +10,9 @@
 #include <QMimeData>
 #include <memory>
 
+#include "widgets/EditKeys.h"
+
 namespace lodeforge {
-
-namespace {
-
-// Ctrl+letter keys belong to the window's menu commands, not to the field.
-bool IsWindowShortcut(const QKeyEvent* key) {
-    return (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A &&
-           key->key() <= Qt::Key_Z;
-}
-
-// Whether the key would put its text into the line edit.
-bool InsertsText(const QKeyEvent* key) {
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-}
-
-}  // namespace
 
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {}
 

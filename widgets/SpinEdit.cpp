@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "common/IntegerText.h"
+#include "widgets/EditKeys.h"
 
 namespace lodeforge {
 
@@ -19,19 +20,6 @@ namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kRepeatDelayMs = 400;
 constexpr int kRepeatIntervalMs = 100;
-
-// Ctrl+letter keys belong to the window's menu commands, not to the field.
-bool IsWindowShortcut(const QKeyEvent* key) {
-    return (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A &&
-           key->key() <= Qt::Key_Z;
-}
-
-// Whether the key would put its text into the line edit.
-bool InsertsText(const QKeyEvent* key) {
-    const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-}
 
 bool IsNumberCharacter(const QString& text) {
     return text.size() == 1 && (text.at(0).isDigit() || text == QLatin1String("+") ||
