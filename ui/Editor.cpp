@@ -108,16 +108,6 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(cbWaterType, seWidth->LineEdit());
     setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
 
-    sdSave = new QFileDialog(this);
-    odOpen = new QFileDialog(this);
-    for (QFileDialog* dialog : {sdSave, odOpen}) {
-        dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
-        dialog->setDefaultSuffix(QStringLiteral("txt"));
-    }
-    sdSave->setAcceptMode(QFileDialog::AcceptSave);
-    sdSave->setOption(QFileDialog::DontConfirmOverwrite);
-    odOpen->setAcceptMode(QFileDialog::AcceptOpen);
-    odOpen->setFileMode(QFileDialog::AnyFile);
     RunFileDialog = [](QFileDialog& dialog) -> std::optional<QString> {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
@@ -417,8 +407,15 @@ void TBrineholdEditor::lbTilesDblClick() {
     const TGridRect selection = dgLevel->Selection();
     const TPlacement placement = PlaceTile(FLevel, selection, lbTiles->ItemIndex());
     if (placement.SingleInstance) {
+        // Cells out of view are painted when they scroll into it; skipping them here saves a
+        // call per copy on a large level.
+        const TGridRect inView{dgLevel->LeftCol(), dgLevel->TopRow(),
+                               dgLevel->LeftCol() + dgLevel->VisibleColCount() - 1,
+                               dgLevel->TopRow() + dgLevel->VisibleRowCount() - 1};
         for (const TCellPos& cell : placement.Emptied) {
-            RedrawCell(cell.Column, cell.Row, 0);
+            if (inView.Contains(cell.Column, cell.Row)) {
+                RedrawCell(cell.Column, cell.Row, 0);
+            }
         }
         RedrawCell(placement.Placed.Column, placement.Placed.Row, gdSelected);
         return;  // the palette keeps the focus
@@ -459,10 +456,10 @@ void TBrineholdEditor::miPasteClick() {
     if (!pasted) {
         return;
     }
-    // The selection ends on exactly the pasted cells; all of them show their new values.
+    // The selection ends on exactly the pasted cells; all of them, (L, T) among them, show
+    // their new values at once.
     dgLevel->SetSelection(*pasted);
     RedrawCells(*pasted, gdSelected);
-    RedrawCell(pasted->Left, pasted->Top, gdSelected);
 }
 
 // ---- The grid view ----
@@ -532,18 +529,45 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
 
 // ---- Map files ----
 
+// The file dialogs are made on first use, which keeps start-up quick, and then kept for the
+// window's life, so each remembers the last file chosen in it.
+QFileDialog* TBrineholdEditor::NewMapFileDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    return dialog;
+}
+
+QFileDialog& TBrineholdEditor::SaveDialog() {
+    if (sdSave == nullptr) {
+        sdSave = NewMapFileDialog();
+        sdSave->setAcceptMode(QFileDialog::AcceptSave);
+        sdSave->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return *sdSave;
+}
+
+QFileDialog& TBrineholdEditor::OpenDialog() {
+    if (odOpen == nullptr) {
+        odOpen = NewMapFileDialog();
+        odOpen->setAcceptMode(QFileDialog::AcceptOpen);
+        odOpen->setFileMode(QFileDialog::AnyFile);
+    }
+    return *odOpen;
+}
+
 void TBrineholdEditor::miSaveClick() {
     if (!FFileName.isEmpty()) {
         SaveMap(FFileName);
         return;
     }
-    if (const std::optional<QString> chosen = RunFileDialog(*sdSave)) {
+    if (const std::optional<QString> chosen = RunFileDialog(SaveDialog())) {
         SaveMap(*chosen);
     }
 }
 
 void TBrineholdEditor::miOpenClick() {
-    if (const std::optional<QString> chosen = RunFileDialog(*odOpen)) {
+    if (const std::optional<QString> chosen = RunFileDialog(OpenDialog())) {
         LoadMap(*chosen);
     }
 }

@@ -112,8 +112,8 @@ class TBrineholdEditor : public QMainWindow {
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
-    QFileDialog* sdSave;
-    QFileDialog* odOpen;
+    QFileDialog* sdSave = nullptr;  // made on first use: SaveDialog()
+    QFileDialog* odOpen = nullptr;  // OpenDialog()
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +132,9 @@ class TBrineholdEditor : public QMainWindow {
     void ApplyHeight(int height);
     void KeepSelectionInsideLevel();
     QAction* MenuShortcutFor(const QKeyEvent& key) const;
+    QFileDialog* NewMapFileDialog();
+    QFileDialog& SaveDialog();
+    QFileDialog& OpenDialog();
 
     TLevelGrid FLevel;
     QString FFileName;

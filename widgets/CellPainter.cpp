@@ -1,8 +1,46 @@
 #include "widgets/CellPainter.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <vector>
 
 namespace lodeforge {
+
+namespace {
+
+// Fills `rect` with an opaque colour by drawing a pixmap of that colour: the raster engine copies
+// the rows of an opaque pixmap about twice as fast as it fills a small rectangle, and a grid
+// repaint fills hundreds of cells. The few squares in use (black and the blend colour, at the
+// cell size) are kept.
+void FillCell(QPainter& canvas, const QRect& rect, const QColor& colour) {
+    if (colour.alpha() != 255) {
+        canvas.fillRect(rect, colour);
+        return;
+    }
+    struct TSquare {
+        QSize Size;
+        QRgb Colour;
+        QPixmap Pixmap;
+    };
+    constexpr std::size_t MaxSquares = 4;
+    // Never freed, so that no pixmap outlives the application object.
+    static auto* squares = new std::vector<TSquare>;
+    for (const TSquare& square : *squares) {
+        if (square.Size == rect.size() && square.Colour == colour.rgb()) {
+            canvas.drawPixmap(rect.topLeft(), square.Pixmap);
+            return;
+        }
+    }
+    if (squares->size() == MaxSquares) {
+        squares->erase(squares->begin());
+    }
+    QPixmap pixmap(rect.size());
+    pixmap.fill(colour);
+    squares->push_back({rect.size(), colour.rgb(), pixmap});
+    canvas.drawPixmap(rect.topLeft(), pixmap);
+}
+
+}  // namespace
 
 void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imageIndex,
                TDrawingStyle style) {
@@ -14,7 +52,7 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
                          images.CellIsOpaque(imageIndex);
     if (!covered) {
         const bool selected = style == TDrawingStyle::Selected;
-        canvas.fillRect(rect, selected ? images.BlendColour() : QColor(Qt::black));
+        FillCell(canvas, rect, selected ? images.BlendColour() : QColor(Qt::black));
     }
     if (imageIndex >= 0) {
         images.DrawCell(canvas, rect.topLeft(), imageIndex);

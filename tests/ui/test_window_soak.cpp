@@ -261,16 +261,13 @@ struct Model {
 
     // ---- Cell editing ----
 
-    // Cells of the selection outside the stored level (possible only after a smaller map was
-    // opened) are left alone. The selection is repainted.
+    // Fills the selection, which always lies inside the stored level, and repaints it.
     void Fill(TCell value) {
         const TGridRect s = Selection();
         Repainted(s);
         for (int column = s.Left; column <= s.Right; ++column) {
             for (int row = s.Top; row <= s.Bottom; ++row) {
-                if (Stored(column, row)) {
-                    level[column][row] = value;
-                }
+                level[column][row] = value;
             }
         }
     }
@@ -296,10 +293,8 @@ struct Model {
                 }
             }
         }
-        if (Stored(s.Left, s.Top)) {
-            level[s.Left][s.Top] = static_cast<TCell>(position);
-            unpredictedPaint.erase({s.Left, s.Top});
-        }
+        level[s.Left][s.Top] = static_cast<TCell>(position);
+        unpredictedPaint.erase({s.Left, s.Top});
     }
 
     // ---- Block clipboard ----
@@ -310,7 +305,7 @@ struct Model {
         block = EmptyCells(s.Width(), s.Height());
         for (int column = s.Left; column <= s.Right; ++column) {
             for (int row = s.Top; row <= s.Bottom; ++row) {
-                block[column - s.Left][row - s.Top] = Cell(column, row);
+                block[column - s.Left][row - s.Top] = level[column][row];
             }
         }
     }
@@ -387,8 +382,9 @@ struct Model {
         }
         const SavedMap& map = file->second;
         title = map.title;
-        // The map's extent, then the fields set to it (clamped) and the level grown to them.
-        level = EmptyCells(map.width, map.height);
+        // The map's extent grown to what the fields show (clamped); a larger map keeps its own.
+        level = EmptyCells(std::max(map.width, ClampSide(map.width)),
+                           std::max(map.height, ClampSide(map.height)));
         width.text = QString::number(ClampSide(map.width));
         height.text = QString::number(ClampSide(map.height));
         width.allSelected = height.allSelected = false;
@@ -398,6 +394,11 @@ struct Model {
             for (int row = 0; row < map.height; ++row) {
                 level[column][row] = map.cells[column][row];
             }
+        }
+        // A selection left reaching past the new level collapses onto its current cell.
+        const TGridRect s = Selection();
+        if (s.Right >= StoredWidth() || s.Bottom >= StoredHeight()) {
+            current = anchor = IntoGrid(current);
         }
         fileName = *chosen;
         unpredictedPaint.clear();
@@ -726,10 +727,11 @@ class WindowSoakTest : public QObject {
 
     QString TypeTitle() {
         const QString clicked = model.focus == Place::Title ? QString() : ClickTitle() + ", ";
+        // Bursts long enough that the title often reaches its 20 characters.
         QString keys;
-        const int count = 1 + Random(4);
+        const int count = 1 + Random(8);
         for (int i = 0; i < count; ++i) {
-            if (OneIn(4)) {
+            if (OneIn(6)) {
                 Press(*editor, Qt::Key_Backspace);
                 model.title.chop(1);
                 keys += QStringLiteral("<BS>");

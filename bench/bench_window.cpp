@@ -1,0 +1,459 @@
+// The editor window's heavy paths, driven through its own handlers on a shown window, each
+// beside a baseline measured in the same run. Runs on the offscreen platform.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchLevels.h"
+#include "mapformat/FramedMapText.h"
+#include "ui/Editor.h"
+#include "ui/ErrorHandler.h"
+#include "ui/TextMap.h"
+#include "widgets/ImageListBox.h"
+
+namespace lodeforge::bench {
+namespace {
+
+// The grid view's size in pixels: 49 x 31 cells, about 1,500 of them, in view.
+constexpr QSize GridViewSize(1600, 1000);
+
+// Palette positions the editing benchmarks place.
+constexpr int HeartCrate = 12;  // single-instance
+constexpr int WoodenCrate = 1;
+
+enum class TMapKind { Random, TilesOnly };
+
+// Runs every pending event, so that no earlier repaint falls into a measured span.
+void Settle() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+const QString& MapFolder() {
+    static const QTemporaryDir folder;
+    static const QString path = folder.path();
+    return path;
+}
+
+// A map file on disk drawn from the benchmark levels; written once per kind and side.
+QString MapFilePath(TMapKind kind, int side) {
+    const QString path = QStringLiteral("%1/%2-%3.txt")
+                             .arg(MapFolder(), kind == TMapKind::Random ? "random" : "tiles")
+                             .arg(side);
+    if (!QFile::exists(path)) {
+        const std::string bytes =
+            kind == TMapKind::Random ? BenchMapFile(side) : TilesOnlyMapFile(side);
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    }
+    return path;
+}
+
+std::unique_ptr<TBrineholdEditor>& EditorSlot() {
+    static std::unique_ptr<TBrineholdEditor> editor;
+    return editor;
+}
+
+// The window every editing benchmark works in: shown, active, its grid view GridViewSize.
+TBrineholdEditor& Editor() {
+    std::unique_ptr<TBrineholdEditor>& editor = EditorSlot();
+    if (!editor) {
+        editor = std::make_unique<TBrineholdEditor>();
+        editor->show();
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor.get())) {
+            qWarning("the editor window did not become active");
+        }
+        editor->resize(editor->size() + GridViewSize - editor->dgLevel->viewport()->size());
+        Settle();
+    }
+    return *editor;
+}
+
+// Loads the map into the editor, scrolled to its top-left cell, with one cell selected.
+void LoadLevel(TBrineholdEditor& editor, TMapKind kind, int side) {
+    editor.LoadMap(MapFilePath(kind, side));
+    editor.dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+    Settle();
+}
+
+int CellsInView(const TBrineholdEditor& editor) {
+    return editor.dgLevel->VisibleColCount() * editor.dgLevel->VisibleRowCount();
+}
+
+// Gives the grid back the editor's own painting after a benchmark put its own handler there.
+void RestoreEditorPainting(TBrineholdEditor& editor) {
+    TBrineholdEditor* owner = &editor;
+    editor.dgLevel->SetOnDrawCell(
+        [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
+            owner->dgLevelDrawCell(canvas, col, row, rect, state);
+        });
+    Settle();
+}
+
+struct TPaintCount {
+    int Painted = 0;       // draw-cell calls
+    int PaintedCells = 0;  // distinct cells among them
+};
+
+// Runs `action` once with a draw-cell handler that counts what it paints, the repaints it asks
+// for later included.
+template <typename Action>
+TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
+    std::map<std::pair<int, int>, int> perCell;
+    TPaintCount count;
+    editor.dgLevel->SetOnDrawCell(
+        [&](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
+            ++count.Painted;
+            ++perCell[{col, row}];
+            editor.dgLevelDrawCell(canvas, col, row, rect, state);
+        });
+    Settle();
+    count = {};
+    perCell.clear();
+    action();
+    Settle();
+    count.PaintedCells = static_cast<int>(perCell.size());
+    RestoreEditorPainting(editor);
+    return count;
+}
+
+// How long painting every cell in view at once, as selected, takes in microseconds: the
+// painting a command on the whole level needs.
+double ViewPaintMicroseconds(TBrineholdEditor& editor) {
+    const auto start = std::chrono::steady_clock::now();
+    editor.dgLevel->PaintCellsNow(
+        QRect(0, 0, editor.dgLevel->ColCount(), editor.dgLevel->RowCount()), gdSelected);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void SideArguments(benchmark::internal::Benchmark* b) {
+    b->Arg(SmallSide)->Arg(MediumSide)->Arg(LargeSide)->Unit(benchmark::kMicrosecond);
+}
+
+// ---- Single-instance placement ----
+
+// The tile occurs all over the level; Undo brings every copy back between placements.
+void PlacementOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    editor.dgLevel->SetSelection(TGridRect{2, 2, 4, 3});
+    editor.lbTiles->SetItemIndex(HeartCrate);
+    Settle();
+    int copiesInView = 0;
+    for (int col = 0; col < editor.dgLevel->VisibleColCount(); ++col) {
+        for (int row = 0; row < editor.dgLevel->VisibleRowCount(); ++row) {
+            copiesInView += editor.Level()[col][row] == HeartCrate ? 1 : 0;
+        }
+    }
+    for (auto _ : state) {
+        editor.lbTilesDblClick();
+        state.PauseTiming();
+        editor.miUndoClick();
+        Settle();
+        state.ResumeTiming();
+    }
+    const TPaintCount painting = CountPainting(editor, [&] { editor.lbTilesDblClick(); });
+    editor.miUndoClick();
+    state.counters["painted"] = painting.Painted;
+    state.counters["copies_in_view"] = copiesInView;
+}
+
+// Reading every stored cell once, as the search for the tile's copies must.
+void PlacementBaseline(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    const TLevelGrid& level = editor.Level();
+    for (auto _ : state) {
+        std::ptrdiff_t copies = 0;
+        for (const auto& column : level.Columns()) {
+            copies += std::count(column.begin(), column.end(), TCell{HeartCrate});
+        }
+        benchmark::DoNotOptimize(copies);
+    }
+}
+
+// ---- Fill, Clear and Paste of the whole level ----
+
+void SelectWholeLevel(TBrineholdEditor& editor) {
+    editor.dgLevel->SetSelection(
+        TGridRect{0, 0, editor.Level().ColumnCount() - 1, editor.Level().StoredHeight() - 1});
+    Settle();
+}
+
+// Times `command` on the whole level and reports, for checking the painting: the cells it
+// painted, the cells in view, and what one repaint of the view costs.
+template <typename Command, typename Reset>
+void WholeLevelCommand(benchmark::State& state, Command command, Reset reset) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    reset(editor);
+    // The painting is timed between the commands, in the state each leaves, so that both see
+    // the same machine.
+    std::vector<double> paintTimes;
+    for (auto _ : state) {
+        command(editor);
+        state.PauseTiming();
+        paintTimes.push_back(ViewPaintMicroseconds(editor));
+        reset(editor);
+        state.ResumeTiming();
+    }
+    const TPaintCount painting = CountPainting(editor, [&] { command(editor); });
+    reset(editor);
+    state.counters["painted"] = painting.Painted;
+    state.counters["painted_cells"] = painting.PaintedCells;
+    state.counters["cells_in_view"] = CellsInView(editor);
+    state.counters["view_paint_us"] = Median(paintTimes);
+}
+
+void FillOurs(benchmark::State& state) {
+    WholeLevelCommand(
+        state, [](TBrineholdEditor& editor) { editor.lbTilesDblClick(); },
+        [](TBrineholdEditor& editor) {
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            SelectWholeLevel(editor);
+        });
+}
+
+void ClearOurs(benchmark::State& state) {
+    WholeLevelCommand(
+        state, [](TBrineholdEditor& editor) { editor.btnClearClick(); }, SelectWholeLevel);
+}
+
+// The block is the whole level, copied once; each Paste starts from one selected cell, as after
+// a click on the target.
+void PasteOurs(benchmark::State& state) {
+    WholeLevelCommand(
+        state, [](TBrineholdEditor& editor) { editor.miPasteClick(); },
+        [](TBrineholdEditor& editor) {
+            if (editor.ClipBlock().ColumnCount() != editor.Level().ColumnCount()) {
+                SelectWholeLevel(editor);
+                editor.miCopyClick();
+            }
+            editor.dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+            Settle();
+        });
+}
+
+// Copying the same number of cells from one block of memory to another.
+void CopyCellsBaseline(benchmark::State& state) {
+    const auto side = static_cast<std::size_t>(state.range(0));
+    const std::vector<TCell> source(side * side, WoodenCrate);
+    std::vector<TCell> target(side * side);
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), target.begin());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- A whole-view repaint ----
+
+// Paints a cell the way the painting steps read word for word: a new bitmap for every cell,
+// the picture rendered into it, and the bitmap drawn with aqua as its see-through colour.
+void PaintCellLiterally(const TBrineholdEditor& editor, QPainter& canvas, int col, int row,
+                        const QRect& rect, TGridDrawState state) {
+    const bool selected = (state & gdSelected) != 0;
+    canvas.fillRect(rect, selected ? editor.ilTiles.BlendColour() : QColor(Qt::black));
+    const TLevelGrid& level = editor.Level();
+    if (!level.Contains(col, row) || IsEmptyCell(level[col][row])) {
+        return;
+    }
+    const QImage bitmap =
+        editor.ilTiles.Render(Palette[level[col][row]].ImageIndex,
+                              selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+    QPixmap pixmap = QPixmap::fromImage(bitmap);
+    pixmap.setMask(pixmap.createMaskFromColor(QColor(0, 255, 255), Qt::MaskInColor));
+    canvas.drawPixmap(rect.topLeft(), pixmap);
+}
+
+// A view full of tiles, the left half of its columns selected.
+void PrepareRepaint(TBrineholdEditor& editor) {
+    LoadLevel(editor, TMapKind::TilesOnly, LargeSide);
+    editor.dgLevel->SetSelection(
+        TGridRect{0, 0, editor.dgLevel->VisibleColCount() / 2, LargeSide - 1});
+    Settle();
+}
+
+void RepaintOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor);
+    for (auto _ : state) {
+        editor.dgLevel->Refresh();
+    }
+    state.counters["cells_in_view"] = CellsInView(editor);
+}
+
+void RepaintLiteral(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor);
+    TBrineholdEditor* owner = &editor;
+    editor.dgLevel->SetOnDrawCell(
+        [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
+            PaintCellLiterally(*owner, canvas, col, row, rect, state);
+        });
+    Settle();
+    for (auto _ : state) {
+        editor.dgLevel->Refresh();
+    }
+    RestoreEditorPainting(editor);
+}
+
+// ---- The text view ----
+
+void TextViewOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    TfrmTextMap dialog(&editor);
+    for (auto _ : state) {
+        editor.WriteMapText(dialog.Lines());
+    }
+}
+
+void TextViewBaseline(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    TfrmTextMap dialog(&editor);
+    std::string joined;
+    for (const std::string& line : FramedMapText(editor.Level(), editor.LevelProperties())) {
+        joined += line;
+        joined += '\n';
+    }
+    joined.pop_back();
+    const QString text = QString::fromLatin1(joined.data(), static_cast<qsizetype>(joined.size()));
+    for (auto _ : state) {
+        dialog.reMap->setPlainText(text);
+    }
+}
+
+// ---- Creating the main window ----
+
+// Shows the window and runs events until its first paint is done; false when none came.
+class TFirstPaint : public QObject {
+  public:
+    explicit TFirstPaint(QWidget& window) : window_(window) { window_.installEventFilter(this); }
+    bool ShowAndWait() {
+        window_.show();
+        for (int pass = 0; !painted_ && pass < 1000; ++pass) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return painted_;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Paint) {
+            painted_ = true;
+        }
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    bool painted_ = false;
+};
+
+// Both windows come up at the size the editor gives itself.
+template <typename Window>
+void FirstPaint(benchmark::State& state) {
+    const QSize size = TBrineholdEditor().size();
+    Settle();
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>();
+        window->resize(size);
+        const bool painted = TFirstPaint(*window).ShowAndWait();
+        state.PauseTiming();
+        window.reset();
+        Settle();
+        if (!painted) {
+            state.SkipWithError("the window was not painted");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// ---- Memory ----
+
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// In a process of its own: a fresh editor, then the same editor holding a 1000 x 1000 level,
+// its snapshot and a copied block of the whole level.
+void MemoryOurs(benchmark::State& state) {
+    if (EditorSlot()) {
+        state.SkipWithError("needs a fresh process: run it alone with --benchmark_filter=memory");
+        return;
+    }
+    const QString map = MapFilePath(TMapKind::Random, LargeSide);
+    TBrineholdEditor& editor = Editor();
+    Settle();
+    const long fresh = ResidentKilobytes();
+    for (auto _ : state) {
+        editor.LoadMap(map);
+        editor.TakeUndoSnapshot();
+        SelectWholeLevel(editor);
+        editor.miCopyClick();
+        editor.dgLevel->Refresh();
+        Settle();
+    }
+    const long loaded = ResidentKilobytes();
+    state.counters["fresh_mb"] = static_cast<double>(fresh) / 1024;
+    state.counters["loaded_mb"] = static_cast<double>(loaded) / 1024;
+}
+
+BENCHMARK(PlacementOurs)->Name("placement/ours")->Apply(SideArguments);
+BENCHMARK(PlacementBaseline)->Name("placement/baseline")->Apply(SideArguments);
+BENCHMARK(FillOurs)->Name("fill/ours")->Apply(SideArguments);
+BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
+BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
+BENCHMARK(CopyCellsBaseline)->Name("cells/baseline")->Apply(SideArguments);
+BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
+BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
+BENCHMARK(FirstPaint<TBrineholdEditor>)->Name("startup/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaint<QMainWindow>)->Name("startup/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryOurs)->Name("memory/ours")->Iterations(1)->Repetitions(1);
+
+}  // namespace
+}  // namespace lodeforge::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    lodeforge::TApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    lodeforge::bench::EditorSlot().reset();
+    benchmark::Shutdown();
+    return 0;
+}
