@@ -225,10 +225,6 @@ void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level)
     }
 }
 
-}  // namespace lodeforge
-
-namespace lodeforge {
-
 TLevelGrid LoadedLevel(const TMapFile& map) {
     TLevelGrid level(std::max(map.Width, FieldValue(map.Width)),
                      std::max(map.Height, FieldValue(map.Height)));
