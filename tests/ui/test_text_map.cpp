@@ -38,7 +38,7 @@ class TextMapTest : public QObject {
             QCOMPARE(lines[4], QString(42, u'x'));
             QCOMPARE(lines[5], "x" + QString(40, u' ') + "x");
             QCOMPARE(lines[45], QString(42, u'x'));
-            QCOMPARE(QApplication::focusWidget(), dialog.Button1);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.Button1));
             QTest::keyClick(dialog.windowHandle(), Qt::Key_C, Qt::AltModifier);
             QTRY_VERIFY(!dialog.isVisible());  // a mnemonic clicks after the button's press shows
         });
@@ -120,7 +120,10 @@ class TextMapTest : public QObject {
             auto* dialog = qobject_cast<TfrmTextMap*>(QApplication::activeModalWidget());
             QVERIFY(dialog != nullptr);
             QCOMPARE(frmTextMap, dialog);
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // The offscreen platform hands activations over in its own time; wait for the dialog
+            // to hold it, as it does at once under a window manager.
+            dialog->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
             ran = true;
             check(*dialog);
             if (dialog->isVisible()) {
