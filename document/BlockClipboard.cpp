@@ -26,7 +26,14 @@ TLevelGrid CopyBlock(const TLevelGrid& level, const TGridRect& selection) {
     return block;
 }
 
-std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top) {
+namespace {
+
+// Walks the block's columns as a paste with its top-left cell at (left, top) writes them, cut off
+// at the stored extent, handing each to `write` with the level column and the rows it takes;
+// gives the rectangle of the cells covered.
+template <typename Write>
+std::optional<TGridRect> WalkPaste(const TLevelGrid& level, const TLevelGrid& block, int left,
+                                   int top, Write write) {
     std::optional<TGridRect> pasted;
     if (left < 0 || top < 0) {
         return pasted;
@@ -38,10 +45,24 @@ std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, 
         if (rows <= 0) {
             continue;
         }
-        std::copy_n(source.begin(), rows, level[left + i].begin() + top);
+        write(left + i, source, rows);
         pasted = TGridRect{left, top, left + i, top + rows - 1};
     }
     return pasted;
+}
+
+}  // namespace
+
+std::optional<TGridRect> PasteTarget(const TLevelGrid& level, const TLevelGrid& block, int left,
+                                     int top) {
+    return WalkPaste(level, block, left, top, [](int, const TLevelGrid::TColumn&, int) {});
+}
+
+std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top) {
+    return WalkPaste(level, block, left, top,
+                     [&](int column, const TLevelGrid::TColumn& source, int rows) {
+                         std::copy_n(source.begin(), rows, level[column].begin() + top);
+                     });
 }
 
 }  // namespace lodeforge

@@ -383,6 +383,13 @@ void TBrineholdEditor::TakeUndoSnapshot() {
     ShowUndoAvailability();
 }
 
+// The snapshot before an edit that writes every cell of `overwritten`: what the edit overwrites
+// whole moves into the snapshot rather than being copied there first.
+void TBrineholdEditor::TakeUndoSnapshotBeforeOverwrite(const TGridRect& overwritten) {
+    lodeforge::TakeUndoSnapshotBeforeOverwrite(FLevel, FUndoLevel, FUndoState, overwritten);
+    ShowUndoAvailability();
+}
+
 void TBrineholdEditor::ShowUndoAvailability() {
     miUndo->setEnabled(FUndoState.UndoEnabled);
     miRedo->setEnabled(FUndoState.RedoEnabled);
@@ -403,9 +410,14 @@ void TBrineholdEditor::miRedoClick() {
 // ---- Cell editing ----
 
 void TBrineholdEditor::lbTilesDblClick() {
-    TakeUndoSnapshot();
+    const int position = lbTiles->ItemIndex();
     const TGridRect selection = dgLevel->Selection();
-    const TPlacement placement = PlaceTile(FLevel, selection, lbTiles->ItemIndex());
+    if (IsSingleInstanceTile(position)) {
+        TakeUndoSnapshot();
+    } else {
+        TakeUndoSnapshotBeforeOverwrite(selection);  // the fill writes every selected cell
+    }
+    const TPlacement placement = PlaceTile(FLevel, selection, position);
     if (placement.SingleInstance) {
         // Cells out of view are painted when they scroll into it; skipping them here saves a
         // call per copy on a large level.
@@ -425,8 +437,8 @@ void TBrineholdEditor::lbTilesDblClick() {
 }
 
 void TBrineholdEditor::btnClearClick() {
-    TakeUndoSnapshot();
     const TGridRect selection = dgLevel->Selection();
+    TakeUndoSnapshotBeforeOverwrite(selection);
     ClearCells(FLevel, selection);
     RedrawCells(selection, gdSelected);
 }
@@ -450,12 +462,15 @@ void TBrineholdEditor::miCutClick() {
 }
 
 void TBrineholdEditor::miPasteClick() {
-    TakeUndoSnapshot();
     const TGridRect target = dgLevel->Selection();
-    const std::optional<TGridRect> pasted = PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
+    const std::optional<TGridRect> pasted =
+        PasteTarget(FLevel, FClipBlock, target.Left, target.Top);
     if (!pasted) {
+        TakeUndoSnapshot();
         return;
     }
+    TakeUndoSnapshotBeforeOverwrite(*pasted);
+    PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
     // The selection ends on exactly the pasted cells; all of them, (L, T) among them, show
     // their new values at once.
     dgLevel->SetSelection(*pasted);

@@ -193,7 +193,11 @@ class TEditorCore {
                 View.Selection = PickSelection(step, View.ColCount, View.RowCount);
                 break;
             case TCommand::Place:
-                TakeSnapshot();
+                if (IsSingleInstanceTile(PositionOf(step))) {
+                    TakeSnapshot();
+                } else {
+                    TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, View.Selection);
+                }
                 PlaceTile(Level, View.Selection, PositionOf(step));
                 break;
             case TCommand::Clear:
@@ -208,7 +212,13 @@ class TEditorCore {
                 break;
             case TCommand::Paste:
                 if (PasteEnabled) {
-                    TakeSnapshot();
+                    const auto target =
+                        PasteTarget(Level, Block, View.Selection.Left, View.Selection.Top);
+                    if (!target) {
+                        TakeSnapshot();
+                        break;
+                    }
+                    TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, *target);
                     if (const auto pasted =
                             PasteBlock(Level, Block, View.Selection.Left, View.Selection.Top)) {
                         View.Selection = *pasted;
@@ -250,7 +260,7 @@ class TEditorCore {
   private:
     void TakeSnapshot() { TakeUndoSnapshot(Level, Snapshot, UndoState); }
     void Clear() {
-        TakeSnapshot();
+        TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, View.Selection);
         ClearCells(Level, View.Selection);
     }
     void Copy() {

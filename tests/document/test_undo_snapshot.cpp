@@ -94,3 +94,89 @@ TEST(UndoSnapshotCopy, TakesTheLevelsShapeDroppingSurplusColumns) {
 
 }  // namespace
 }  // namespace lodeforge
+
+#include "document/BlockClipboard.h"
+
+namespace lodeforge {
+namespace {
+
+// A level with a different value in every cell, so any cell taken from the wrong place shows.
+TLevelGrid Numbered(int columns, int rows) {
+    TLevelGrid grid(columns, rows);
+    for (int x = 0; x < columns; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            grid[x][y] = static_cast<TCell>((x * 7 + y) % PaletteSize);
+        }
+    }
+    return grid;
+}
+
+struct OverwriteCase {
+    const char* name;
+    TGridRect rect;
+    int snapshotColumns, snapshotRows;  // the snapshot's shape before, as after a load
+};
+
+class SnapshotBeforeOverwrite : public ::testing::TestWithParam<OverwriteCase> {};
+
+// Snapshot-then-fill and snapshot-then-paste give what the plain snapshot gives, whichever
+// columns the edit covers whole.
+TEST_P(SnapshotBeforeOverwrite, EqualsTheSnapshotFollowedByTheEdit) {
+    const OverwriteCase& c = GetParam();
+    const TLevelGrid start = Numbered(6, 5);
+    const TLevelGrid oldSnapshot(c.snapshotColumns, c.snapshotRows, 3);
+    const auto run = [&](bool moving, auto edit) {
+        TLevelGrid level = start;
+        TLevelGrid snapshot = oldSnapshot;
+        TUndoAvailability state;
+        state.RedoEnabled = true;
+        if (moving) {
+            TakeUndoSnapshotBeforeOverwrite(level, snapshot, state, edit(level, true));
+        } else {
+            TakeUndoSnapshot(level, snapshot, state);
+        }
+        edit(level, false);
+        EXPECT_TRUE(state.UndoEnabled);
+        EXPECT_FALSE(state.RedoEnabled);
+        return std::pair{level, snapshot};
+    };
+    // Returns the rectangle the edit overwrites when asked, else makes the edit.
+    const auto fill = [&](TLevelGrid& level, bool rectOnly) {
+        if (!rectOnly) {
+            FillCells(level, c.rect, 9);
+        }
+        return c.rect;
+    };
+    EXPECT_EQ(run(true, fill), run(false, fill));
+    const TLevelGrid block(c.rect.Width(), c.rect.Height(), 4);
+    const auto paste = [&](TLevelGrid& level, bool rectOnly) {
+        if (rectOnly) {
+            return PasteTarget(level, block, c.rect.Left, c.rect.Top).value_or(TGridRect{});
+        }
+        PasteBlock(level, block, c.rect.Left, c.rect.Top);
+        return c.rect;
+    };
+    EXPECT_EQ(run(true, paste), run(false, paste));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotBeforeOverwrite,
+                         ::testing::Values(OverwriteCase{"WholeLevel", {0, 0, 5, 4}, 6, 5},
+                                           OverwriteCase{"WholeColumns", {2, 0, 3, 4}, 6, 5},
+                                           OverwriteCase{"PartOfTheColumns", {1, 1, 4, 4}, 6, 5},
+                                           OverwriteCase{"PastTheStoredExtent", {4, 0, 9, 9}, 6, 5},
+                                           OverwriteCase{
+                                               "SnapshotOfAnotherShape", {0, 0, 5, 4}, 3, 9},
+                                           OverwriteCase{"EmptySnapshot", {0, 0, 2, 4}, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PasteTarget, IsWhatPasteBlockWrites) {
+    TLevelGrid level(10, 10);
+    const TLevelGrid block(5, 5, 1);
+    for (const auto& [left, top] : {std::pair{8, 0}, {0, 7}, {9, 9}, {0, 0}}) {
+        TLevelGrid pasted = level;
+        EXPECT_EQ(PasteTarget(level, block, left, top), PasteBlock(pasted, block, left, top));
+    }
+}
+
+}  // namespace
+}  // namespace lodeforge
