@@ -26,14 +26,7 @@ TLevelGrid CopyBlock(const TLevelGrid& level, const TGridRect& selection) {
     return block;
 }
 
-namespace {
-
-// Walks the block's columns as a paste with its top-left cell at (left, top) writes them, cut off
-// at the stored extent, handing each to `write` with the level column and the rows it takes;
-// gives the rectangle of the cells covered.
-template <typename Write>
-std::optional<TGridRect> WalkPaste(const TLevelGrid& level, const TLevelGrid& block, int left,
-                                   int top, Write write) {
+std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top) {
     std::optional<TGridRect> pasted;
     if (left < 0 || top < 0) {
         return pasted;
@@ -45,24 +38,10 @@ std::optional<TGridRect> WalkPaste(const TLevelGrid& level, const TLevelGrid& bl
         if (rows <= 0) {
             continue;
         }
-        write(left + i, source, rows);
+        std::copy_n(source.begin(), rows, level[left + i].begin() + top);
         pasted = TGridRect{left, top, left + i, top + rows - 1};
     }
     return pasted;
-}
-
-}  // namespace
-
-std::optional<TGridRect> PasteTarget(const TLevelGrid& level, const TLevelGrid& block, int left,
-                                     int top) {
-    return WalkPaste(level, block, left, top, [](int, const TLevelGrid::TColumn&, int) {});
-}
-
-std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top) {
-    return WalkPaste(level, block, left, top,
-                     [&](int column, const TLevelGrid::TColumn& source, int rows) {
-                         std::copy_n(source.begin(), rows, level[column].begin() + top);
-                     });
 }
 
 }  // namespace lodeforge

@@ -10,11 +10,6 @@ namespace lodeforge {
 // The cells of the selection as a block of its own shape, indexed from its top-left cell.
 TLevelGrid CopyBlock(const TLevelGrid& level, const TGridRect& selection);
 
-// The cells PasteBlock would write: the block with its top-left cell at (left, top), cut off at
-// the stored extent; nothing when not a single cell would be written.
-std::optional<TGridRect> PasteTarget(const TLevelGrid& level, const TLevelGrid& block, int left,
-                                     int top);
-
 // Writes the block into the level with its top-left cell at (left, top), cut off at the stored
 // extent (not the visible width and height: hidden cells receive it too). Empty block cells
 // overwrite, and no single-instance rule applies. Returns the rectangle of the cells written,

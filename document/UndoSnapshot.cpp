@@ -14,27 +14,6 @@ void TakeUndoSnapshot(const TLevelGrid& level, TLevelGrid& snapshot, TUndoAvaila
     }
 }
 
-void TakeUndoSnapshotBeforeOverwrite(TLevelGrid& level, TLevelGrid& snapshot,
-                                     TUndoAvailability& state, const TGridRect& overwritten) {
-    state.UndoEnabled = true;
-    state.RedoEnabled = false;
-    snapshot.Columns().resize(level.Columns().size());
-    for (int column = 0; column < level.ColumnCount(); ++column) {
-        auto& cells = level[column];
-        const bool overwrittenWhole = column >= overwritten.Left && column <= overwritten.Right &&
-                                      overwritten.Top <= 0 &&
-                                      overwritten.Bottom >= static_cast<int>(cells.size()) - 1;
-        if (!overwrittenWhole) {
-            snapshot[column] = cells;
-            continue;
-        }
-        // The snapshot takes the column as it is; the level takes the snapshot's old storage,
-        // sized to the column, for the edit to fill.
-        cells.swap(snapshot[column]);
-        cells.resize(snapshot[column].size());
-    }
-}
-
 void ExchangeWithSnapshot(TLevelGrid& level, TLevelGrid& snapshot) {
     const int columns = std::min(level.ColumnCount(), snapshot.ColumnCount());
     for (int column = 0; column < columns; ++column) {

@@ -383,13 +383,6 @@ void TBrineholdEditor::TakeUndoSnapshot() {
     ShowUndoAvailability();
 }
 
-// The snapshot before an edit that writes every cell of `overwritten`: what the edit overwrites
-// whole moves into the snapshot rather than being copied there first.
-void TBrineholdEditor::TakeUndoSnapshotBeforeOverwrite(const TGridRect& overwritten) {
-    lodeforge::TakeUndoSnapshotBeforeOverwrite(FLevel, FUndoLevel, FUndoState, overwritten);
-    ShowUndoAvailability();
-}
-
 void TBrineholdEditor::ShowUndoAvailability() {
     miUndo->setEnabled(FUndoState.UndoEnabled);
     miRedo->setEnabled(FUndoState.RedoEnabled);
@@ -410,14 +403,9 @@ void TBrineholdEditor::miRedoClick() {
 // ---- Cell editing ----
 
 void TBrineholdEditor::lbTilesDblClick() {
-    const int position = lbTiles->ItemIndex();
+    TakeUndoSnapshot();
     const TGridRect selection = dgLevel->Selection();
-    if (IsSingleInstanceTile(position)) {
-        TakeUndoSnapshot();
-    } else {
-        TakeUndoSnapshotBeforeOverwrite(selection);  // the fill writes every selected cell
-    }
-    const TPlacement placement = PlaceTile(FLevel, selection, position);
+    const TPlacement placement = PlaceTile(FLevel, selection, lbTiles->ItemIndex());
     if (placement.SingleInstance) {
         // Cells out of view are painted when they scroll into it; skipping them here saves a
         // call per copy on a large level.
@@ -437,8 +425,8 @@ void TBrineholdEditor::lbTilesDblClick() {
 }
 
 void TBrineholdEditor::btnClearClick() {
+    TakeUndoSnapshot();
     const TGridRect selection = dgLevel->Selection();
-    TakeUndoSnapshotBeforeOverwrite(selection);
     ClearCells(FLevel, selection);
     RedrawCells(selection, gdSelected);
 }
@@ -462,15 +450,12 @@ void TBrineholdEditor::miCutClick() {
 }
 
 void TBrineholdEditor::miPasteClick() {
+    TakeUndoSnapshot();
     const TGridRect target = dgLevel->Selection();
-    const std::optional<TGridRect> pasted =
-        PasteTarget(FLevel, FClipBlock, target.Left, target.Top);
+    const std::optional<TGridRect> pasted = PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
     if (!pasted) {
-        TakeUndoSnapshot();
         return;
     }
-    TakeUndoSnapshotBeforeOverwrite(*pasted);
-    PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
     // The selection ends on exactly the pasted cells; all of them, (L, T) among them, show
     // their new values at once.
     dgLevel->SetSelection(*pasted);

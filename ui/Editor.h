@@ -125,7 +125,6 @@ class TBrineholdEditor : public QMainWindow {
     void CreatePropertiesPanel();
     void LoadPictures();
     void ShowUndoAvailability();
-    void TakeUndoSnapshotBeforeOverwrite(const TGridRect& overwritten);
     // Repaints the visible part of a rectangle of cells at once, each in `state`.
     void RedrawCells(const TGridRect& cells, TGridDrawState state);
     // The width and height changes, also run where a field already showed its value.

@@ -193,11 +193,7 @@ class TEditorCore {
                 View.Selection = PickSelection(step, View.ColCount, View.RowCount);
                 break;
             case TCommand::Place:
-                if (IsSingleInstanceTile(PositionOf(step))) {
-                    TakeSnapshot();
-                } else {
-                    TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, View.Selection);
-                }
+                TakeSnapshot();
                 PlaceTile(Level, View.Selection, PositionOf(step));
                 break;
             case TCommand::Clear:
@@ -212,13 +208,7 @@ class TEditorCore {
                 break;
             case TCommand::Paste:
                 if (PasteEnabled) {
-                    const auto target =
-                        PasteTarget(Level, Block, View.Selection.Left, View.Selection.Top);
-                    if (!target) {
-                        TakeSnapshot();
-                        break;
-                    }
-                    TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, *target);
+                    TakeSnapshot();
                     if (const auto pasted =
                             PasteBlock(Level, Block, View.Selection.Left, View.Selection.Top)) {
                         View.Selection = *pasted;
@@ -260,7 +250,7 @@ class TEditorCore {
   private:
     void TakeSnapshot() { TakeUndoSnapshot(Level, Snapshot, UndoState); }
     void Clear() {
-        TakeUndoSnapshotBeforeOverwrite(Level, Snapshot, UndoState, View.Selection);
+        TakeSnapshot();
         ClearCells(Level, View.Selection);
     }
     void Copy() {
