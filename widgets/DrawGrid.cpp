@@ -68,23 +68,21 @@ int TDrawGrid::RowCount() const {
 }
 
 void TDrawGrid::SetColCount(int count) {
-    count = std::max(1, count);
-    if (count == colCount_) {
-        return;
-    }
-    colCount_ = count;
-    UpdateScrollBars();
-    viewport()->update();
-    const QPoint current = ClampIntoGrid(current_);
-    ChangeSelection(current, current);
+    ChangeCount(colCount_, count);
 }
 
 void TDrawGrid::SetRowCount(int count) {
+    ChangeCount(rowCount_, count);
+}
+
+// A real change of a count moves the current cell inside the new extent and collapses the
+// selection onto it; setting the same count again changes nothing.
+void TDrawGrid::ChangeCount(int& counted, int count) {
     count = std::max(1, count);
-    if (count == rowCount_) {
+    if (count == counted) {
         return;
     }
-    rowCount_ = count;
+    counted = count;
     UpdateScrollBars();
     viewport()->update();
     const QPoint current = ClampIntoGrid(current_);

@@ -80,6 +80,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void ChangeCount(int& counted, int count);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
     std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;
     // The on-screen part of a block of cells, without its trailing grid lines.
