@@ -38,4 +38,9 @@ void AddBackgroundPictures(TImageList& backgrounds) {
     }
 }
 
+void ShowTerrainPicture(TImageList& tiles, const TImageList& terrains, int terrain) {
+    constexpr int terrainTile = Palette[0].ImageIndex;  // the palette's "Terrain" entry
+    tiles.Replace(terrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
+}
+
 }  // namespace lodeforge

@@ -25,6 +25,7 @@
 
 #include "document/BlockClipboard.h"
 #include "document/CellEditing.h"
+#include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 #include "resources/Pictures.h"
@@ -466,9 +467,7 @@ void TBrineholdEditor::miPasteClick() {
 
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                        TGridDrawState state) {
-    // Cells outside the stored extent, like empty ones, show no picture.
-    const bool hasTile = FLevel.Contains(col, row) && !IsEmptyCell(FLevel[col][row]);
-    PaintCell(canvas, rect, ilTiles, hasTile ? Palette[FLevel[col][row]].ImageIndex : -1,
+    PaintCell(canvas, rect, ilTiles, CellPictureIndex(FLevel, col, row),
               (state & gdSelected) != 0 ? TDrawingStyle::Selected : TDrawingStyle::Normal);
 }
 
@@ -490,8 +489,7 @@ void TBrineholdEditor::RedrawCells(const TGridRect& cells, TGridDrawState state)
 // ---- The properties panel ----
 
 void TBrineholdEditor::cbTerrainTypeClick() {
-    const QImage terrain = ilTerrain.Render(cbTerrainType->currentIndex(), TDrawingStyle::Normal);
-    ilTiles.Replace(0, terrain);
+    ShowTerrainPicture(ilTiles, ilTerrain, cbTerrainType->currentIndex());
     lbTiles->Refresh();
     dgLevel->Refresh();
 }

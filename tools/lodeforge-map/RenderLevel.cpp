@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <stdexcept>
 
-#include "document/Palette.h"
+#include "document/CellPicture.h"
 #include "resources/Pictures.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ImageList.h"
@@ -14,13 +14,12 @@ namespace {
 
 constexpr int CellSize = 32;
 
-// The tile pictures with picture 0 swapped for the terrain's, as the editor's terrain chooser
-// does: the terrain picture goes in without a mask.
+// The tile pictures with the terrain tile showing the terrain, as the editor's chooser sets it.
 void LoadTilePictures(TImageList& tiles, int terrain) {
     AddTilePictures(tiles);
     TImageList terrains(CellSize, CellSize);
     AddTerrainPictures(terrains);
-    tiles.Replace(0, terrains.Render(terrain, TDrawingStyle::Normal));
+    ShowTerrainPicture(tiles, terrains, terrain);
 }
 
 }  // namespace
@@ -37,10 +36,8 @@ QImage RenderLevel(const TLevelGrid& level, int columns, int rows, int terrain) 
     QPainter painter(&image);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const bool hasTile = level.Contains(column, row) && !IsEmptyCell(level[column][row]);
-            const int picture = hasTile ? Palette[level[column][row]].ImageIndex : -1;
             PaintCell(painter, QRect(column * CellSize, row * CellSize, CellSize, CellSize), tiles,
-                      picture, TDrawingStyle::Normal);
+                      CellPictureIndex(level, column, row), TDrawingStyle::Normal);
         }
     }
     return image;

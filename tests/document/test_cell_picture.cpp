@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "document/CellPicture.h"
+
+namespace lodeforge {
+namespace {
+
+TEST(CellPictureIndex, ShowsThePaletteEntrysPictureAndNoneForEmptyOrMissingCells) {
+    // Three columns, the last one shorter, as a loaded level's hidden part may leave them.
+    TLevelGrid level(3, 4);
+    level[0][0] = 0;   // Terrain
+    level[1][2] = 12;  // Heart Crate
+    level[2][1] = 33;  // Tutorial Right, the last entry
+    level[2].resize(2);
+    const struct {
+        int column;
+        int row;
+        int picture;
+    } cases[] = {
+        {0, 0, Palette[0].ImageIndex},
+        {1, 2, Palette[12].ImageIndex},
+        {2, 1, Palette[33].ImageIndex},
+        {0, 1, -1},  // empty
+        {3, 0, -1},  // right of the stored extent
+        {2, 3, -1},  // below the shorter column
+        {-1, 0, -1},
+        {0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CellPictureIndex(level, c.column, c.row), c.picture) << c.column << ", " << c.row;
+    }
+}
+
+}  // namespace
+}  // namespace lodeforge
