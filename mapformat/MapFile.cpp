@@ -47,7 +47,8 @@ void CheckWritableSize(const TLevelProperties& properties) {
 
 std::vector<std::string_view> SplitMapLines(std::string_view bytes) {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+        bytes =
+            bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     }
     std::vector<std::string_view> lines;
     const char* const end = bytes.data() + bytes.size();

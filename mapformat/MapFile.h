@@ -14,7 +14,7 @@ namespace lodeforge {
 
 // A map file that cannot be taken: too short or too large. The message names the file.
 class TMapFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
