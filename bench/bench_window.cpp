@@ -139,7 +139,8 @@ TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
 double ViewPaintMicroseconds(TBrineholdEditor& editor) {
     const auto start = std::chrono::steady_clock::now();
     editor.dgLevel->PaintCellsNow(
-        QRect(0, 0, editor.dgLevel->ColCount(), editor.dgLevel->RowCount()), gdSelected);
+        TGridRect{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1},
+        gdSelected);
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
         .count();
 }
@@ -275,7 +276,7 @@ void CopyCellsBaseline(benchmark::State& state) {
 // the picture rendered into it, and the bitmap drawn with aqua as its see-through colour.
 void PaintCellLiterally(const TBrineholdEditor& editor, QPainter& canvas, int col, int row,
                         const QRect& rect, TGridDrawState state) {
-    const bool selected = (state & gdSelected) != 0;
+    const bool selected = state.testFlag(gdSelected);
     canvas.fillRect(rect, selected ? editor.ilTiles.BlendColour() : QColor(Qt::black));
     const TLevelGrid& level = editor.Level();
     if (!level.Contains(col, row) || IsEmptyCell(level[col][row])) {

@@ -415,7 +415,7 @@ void TBrineholdEditor::lbTilesDblClick() {
                                dgLevel->TopRow() + dgLevel->VisibleRowCount() - 1};
         for (const TCellPos& cell : placement.Emptied) {
             if (inView.Contains(cell.Column, cell.Row)) {
-                RedrawCell(cell.Column, cell.Row, 0);
+                RedrawCell(cell.Column, cell.Row, {});
             }
         }
         RedrawCell(placement.Placed.Column, placement.Placed.Row, gdSelected);
@@ -468,7 +468,7 @@ void TBrineholdEditor::miPasteClick() {
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                        TGridDrawState state) {
     PaintCell(canvas, rect, ilTiles, CellPictureIndex(FLevel, col, row),
-              (state & gdSelected) != 0 ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+              state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal);
 }
 
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
@@ -482,8 +482,7 @@ void TBrineholdEditor::RedrawCells(const TGridRect& cells, TGridDrawState state)
     if (FLevel.ColumnCount() == 0 || FUndoLevel.ColumnCount() == 0) {
         return;
     }
-    dgLevel->PaintCellsNow(QRect(QPoint(cells.Left, cells.Top), QPoint(cells.Right, cells.Bottom)),
-                           state);
+    dgLevel->PaintCellsNow(cells, state);
 }
 
 // ---- The properties panel ----

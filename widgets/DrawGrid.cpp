@@ -114,11 +114,10 @@ void TDrawGrid::Refresh() {
 }
 
 void TDrawGrid::PaintCellNow(int col, int row, TGridDrawState state) {
-    PaintCellsNow(QRect(col, row, 1, 1), state);
+    PaintCellsNow(TGridRect{col, row, col, row}, state);
 }
 
-void TDrawGrid::PaintCellsNow(const QRect& cellsRect, TGridDrawState state) {
-    const TGridRect cells{cellsRect.left(), cellsRect.top(), cellsRect.right(), cellsRect.bottom()};
+void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
     const QRect pixels = CellsRectInViewport(cells);
     if (pixels.isEmpty()) {
         return;
@@ -199,6 +198,12 @@ QRect TDrawGrid::CellsRectInViewport(const TGridRect& cells) const {
 
 QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {
     return QPoint(LeftCol() + viewportPos.x() / kPitch, TopRow() + viewportPos.y() / kPitch);
+}
+
+QPoint TDrawGrid::CellAtDragPos() const {
+    const QRect area = viewport()->rect();
+    return CellAt(QPoint(std::clamp(lastDragPos_.x(), 0, area.right()),
+                         std::clamp(lastDragPos_.y(), 0, area.bottom())));
 }
 
 bool TDrawGrid::IsInGrid(const QPoint& cell) const {
@@ -293,12 +298,12 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
                 const QRect rect((col - LeftCol()) * kPitch, (row - TopRow()) * kPitch, kCellSize,
                                  kCellSize);
                 const bool isCurrent = col == current_.x() && row == current_.y();
-                TGridDrawState state = 0;
+                TGridDrawState state;
                 if (overrideCells_ && overrideCells_->Contains(col, row)) {
                     state = overrideState_;
                 } else {
-                    state = (selection.Contains(col, row) ? gdSelected : 0) |
-                            (focused && isCurrent ? gdFocused : 0);
+                    state.setFlag(gdSelected, selection.Contains(col, row));
+                    state.setFlag(gdFocused, focused && isCurrent);
                 }
                 if (drawCell_) {
                     drawCell_(painter, col, row, rect, state);
@@ -343,11 +348,8 @@ void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     lastDragPos_ = event->position().toPoint();
-    const QRect area = viewport()->rect();
-    const QPoint inside(std::clamp(lastDragPos_.x(), 0, area.right()),
-                        std::clamp(lastDragPos_.y(), 0, area.bottom()));
-    ChangeSelection(anchor_, ClampIntoGrid(CellAt(inside)));
-    if (area.contains(lastDragPos_)) {
+    ChangeSelection(anchor_, ClampIntoGrid(CellAtDragPos()));
+    if (viewport()->rect().contains(lastDragPos_)) {
         autoScrollTimer_.stop();
     } else if (!autoScrollTimer_.isActive()) {
         autoScrollTimer_.start();
@@ -365,9 +367,7 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
 // step towards it and scrolls that cell into view.
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
-    const QPoint inside(std::clamp(lastDragPos_.x(), 0, area.right()),
-                        std::clamp(lastDragPos_.y(), 0, area.bottom()));
-    QPoint cell = CellAt(inside);
+    QPoint cell = CellAtDragPos();
     if (lastDragPos_.x() < 0) {
         cell.setX(current_.x() - 1);
     } else if (lastDragPos_.x() > area.right()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFlags>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -14,7 +15,8 @@ class QPainter;
 namespace lodeforge {
 
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
-using TGridDrawState = int;  // a set of the flags above
+Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
 // A grid of equal owner-drawn cells (32x32 px, 1-px grid lines) that scrolls in whole cells.
 // It keeps a current cell and a rectangular selection spanned from an anchor to the current
@@ -54,9 +56,9 @@ class TDrawGrid : public QAbstractScrollArea {
     // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
     // `state`, whatever the selection; the focus frame still follows the grid's own focus.
     void PaintCellNow(int col, int row, TGridDrawState state);
-    // Synchronous repaint of the visible part of a block of cells (left/top/right/bottom are
-    // inclusive cell indices, as in QRect); the handler gets exactly `state` for each.
-    void PaintCellsNow(const QRect& cellsRect, TGridDrawState state);
+    // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
+    // `state` for each.
+    void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
 
     int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
     int TopRow() const;
@@ -86,6 +88,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // The on-screen part of a block of cells, without its trailing grid lines.
     QRect CellsRectInViewport(const TGridRect& cells) const;
     QPoint CellAt(const QPoint& viewportPos) const;  // viewportPos lies inside the viewport
+    // The cell under the drag position moved to the nearest viewport edge when outside it.
+    QPoint CellAtDragPos() const;
     bool IsInGrid(const QPoint& cell) const;
     QPoint ClampIntoGrid(const QPoint& cell) const;
     int FullyVisibleColCount() const;  // at least 1, for paging and scrolling
@@ -105,7 +109,7 @@ class TDrawGrid : public QAbstractScrollArea {
     QTimer autoScrollTimer_;
     // Set only during PaintCellsNow's repaint: these cells are drawn with overrideState_.
     std::optional<TGridRect> overrideCells_;
-    TGridDrawState overrideState_ = 0;
+    TGridDrawState overrideState_;
 };
 
 }  // namespace lodeforge

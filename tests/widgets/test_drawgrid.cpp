@@ -109,7 +109,7 @@ void DrawGridTest::init() {
     grid_->SetOnDrawCell(
         [this](QPainter& painter, int col, int row, const QRect& rect, TGridDrawState state) {
             calls_.push_back({col, row, state});
-            painter.fillRect(rect, CellColour(col, row, state & gdSelected));
+            painter.fillRect(rect, CellColour(col, row, state.testFlag(gdSelected)));
         });
     grid_->setGeometry(0, 0, 300, 300);
     window_->resize(400, 400);
@@ -221,15 +221,15 @@ void DrawGridTest::focusedCurrentCellIsMarked() {
     QCOMPARE(invertedOnTopEdge(image, 2, 2, true), 16);  // every other pixel
     QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
     QCOMPARE(invertedOnTopEdge(image, 1, 1, true), 0);
-    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected | gdFocused));
-    QCOMPARE(LastCallFor(1, 1)->state, int(gdSelected));
+    QCOMPARE(LastCallFor(2, 2)->state, gdSelected | gdFocused);
+    QCOMPARE(LastCallFor(1, 1)->state, TGridDrawState(gdSelected));
 
     // Without the focus the selection still shows, the focus mark does not.
     edit_->setFocus();
     image = Screen();
     QCOMPARE(invertedOnTopEdge(image, 2, 2, true), 0);
     QCOMPARE(image.pixelColor(2 * 33, 2 * 33), CellColour(2, 2, true));
-    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected));
+    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
 }
 
 void DrawGridTest::selectionChangesAreRepainted() {
@@ -250,7 +250,7 @@ void DrawGridTest::selectionChangesAreRepainted() {
     calls_.clear();
     QCOMPARE(Screen().pixelColor(CentreOf(3, 3)), CellColour(3, 3, false));
     QVERIFY(LastCallFor(2, 1) == nullptr);
-    QCOMPARE(LastCallFor(2, 3)->state, 0);
+    QCOMPARE(LastCallFor(2, 3)->state, TGridDrawState());
 }
 
 void DrawGridTest::scrollingIsInWholeCells() {
@@ -520,16 +520,16 @@ void DrawGridTest::paintCellNowUsesGivenState() {
     grid_->PaintCellNow(2, 2, gdSelected);
     QImage image = Screen(false);
     image.save(QStringLiteral("/tmp/drawgrid_paintnow.png"));
-    QCOMPARE(LastCallFor(2, 2)->state, int(gdSelected));
+    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
     QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
     // The pending repaint that ran along drew the other cells with their own state.
-    QCOMPARE(LastCallFor(0, 0)->state, 0);
-    QCOMPARE(LastCallFor(4, 1)->state, int(gdSelected | gdFocused));
+    QCOMPARE(LastCallFor(0, 0)->state, TGridDrawState());
+    QCOMPARE(LastCallFor(4, 1)->state, gdSelected | gdFocused);
 
     calls_.clear();
-    grid_->PaintCellNow(4, 1, 0);
+    grid_->PaintCellNow(4, 1, {});
     QCOMPARE(int(calls_.size()), 1);
-    QCOMPARE(calls_[0].state, 0);
+    QCOMPARE(calls_[0].state, TGridDrawState());
     QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, false));
 
     // Out of view: nothing is drawn, now or later.
@@ -546,25 +546,25 @@ void DrawGridTest::paintCellsNowPaintsVisibleBlock() {
     Screen();
     calls_.clear();
 
-    grid_->PaintCellsNow(QRect(QPoint(4, 2), QPoint(30, 30)), 0);
+    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30}, {});
     // Columns 4 to 6 and rows 2 to 4 are in view, all drawn with the given state.
     QCOMPARE(int(calls_.size()), 3 * 3);
     for (const DrawCall& call : calls_) {
         QVERIFY(call.col >= 4 && call.col <= 6 && call.row >= 2 && call.row <= 4);
-        QCOMPARE(call.state, 0);
+        QCOMPARE(call.state, TGridDrawState());
     }
     QCOMPARE(Screen(false).pixelColor(CentreOf(5, 3)), CellColour(5, 3, false));
 
     calls_.clear();
-    grid_->PaintCellsNow(QRect(QPoint(8, 0), QPoint(9, 9)), gdSelected);
+    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9}, gdSelected);
     QVERIFY(calls_.empty());
 }
 
 void DrawGridTest::refreshRepaintsBeforeReturning() {
     grid_->Refresh();
     QCOMPARE(int(calls_.size()), 7 * 5);
-    QCOMPARE(LastCallFor(6, 4)->state, 0);
-    QCOMPARE(LastCallFor(0, 0)->state, int(gdSelected | gdFocused));
+    QCOMPARE(LastCallFor(6, 4)->state, TGridDrawState());
+    QCOMPARE(LastCallFor(0, 0)->state, gdSelected | gdFocused);
 }
 
 void DrawGridTest::keyReleasedSkipsAutoRepeat() {
