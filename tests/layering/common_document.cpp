@@ -1,0 +1,3 @@
+// common/ stands below the level document.
+#include "common/GridRect.h"
+#include "document/LevelGrid.h"
