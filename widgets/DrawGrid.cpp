@@ -223,7 +223,7 @@ void TDrawGrid::UpdateScrollBars() {
     verticalScrollBar()->setPageStep(fullRows);
 }
 
-void TDrawGrid::ScrollToCurrent() {
+void TDrawGrid::ScrollIntoView(const QPoint& cell) {
     const auto bringIntoView = [](QScrollBar* bar, int index, int fullyVisible) {
         if (index < bar->value()) {
             bar->setValue(index);
@@ -231,8 +231,8 @@ void TDrawGrid::ScrollToCurrent() {
             bar->setValue(index - fullyVisible + 1);
         }
     };
-    bringIntoView(horizontalScrollBar(), current_.x(), FullyVisibleColCount());
-    bringIntoView(verticalScrollBar(), current_.y(), FullyVisibleRowCount());
+    bringIntoView(horizontalScrollBar(), cell.x(), FullyVisibleColCount());
+    bringIntoView(verticalScrollBar(), cell.y(), FullyVisibleRowCount());
 }
 
 void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
@@ -327,6 +327,8 @@ void TDrawGrid::scrollContentsBy(int dx, int dy) {
     viewport()->scroll(dx * kPitch, dy * kPitch);
 }
 
+// The pressed cell becomes and stays the current cell; the pointer moves the opposite corner. A
+// Shift-click keeps the current cell and spans to the clicked one.
 void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->button() != Qt::LeftButton || !viewport()->rect().contains(pos)) {
@@ -338,9 +340,14 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     const bool extend = event->modifiers() & Qt::ShiftModifier;
-    ChangeSelection(extend ? ClampIntoGrid(anchor_) : cell, cell);
+    ChangeSelection(cell, extend ? ClampIntoGrid(current_) : cell);
     dragging_ = true;
     lastDragPos_ = pos;
+}
+
+// A second press within the double-click time is a press like any other.
+void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
 }
 
 void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
@@ -348,7 +355,7 @@ void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     lastDragPos_ = event->position().toPoint();
-    ChangeSelection(anchor_, ClampIntoGrid(CellAtDragPos()));
+    ChangeSelection(ClampIntoGrid(CellAtDragPos()), current_);
     if (viewport()->rect().contains(lastDragPos_)) {
         autoScrollTimer_.stop();
     } else if (!autoScrollTimer_.isActive()) {
@@ -363,23 +370,23 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-// While the pointer is outside the viewport during a drag, each tick moves the current cell one
-// step towards it and scrolls that cell into view.
+// While the pointer is outside the viewport during a drag, each tick moves the dragged corner one
+// step towards it and scrolls that corner into view; the current cell stays where it was pressed.
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
     QPoint cell = CellAtDragPos();
     if (lastDragPos_.x() < 0) {
-        cell.setX(current_.x() - 1);
+        cell.setX(anchor_.x() - 1);
     } else if (lastDragPos_.x() > area.right()) {
-        cell.setX(current_.x() + 1);
+        cell.setX(anchor_.x() + 1);
     }
     if (lastDragPos_.y() < 0) {
-        cell.setY(current_.y() - 1);
+        cell.setY(anchor_.y() - 1);
     } else if (lastDragPos_.y() > area.bottom()) {
-        cell.setY(current_.y() + 1);
+        cell.setY(anchor_.y() + 1);
     }
-    ChangeSelection(anchor_, ClampIntoGrid(cell));
-    ScrollToCurrent();
+    ChangeSelection(ClampIntoGrid(cell), current_);
+    ScrollIntoView(anchor_);
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event) {
@@ -418,7 +425,7 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     to = ClampIntoGrid(to);
     ChangeSelection(extend ? ClampIntoGrid(anchor_) : to, to);
-    ScrollToCurrent();
+    ScrollIntoView(current_);
 }
 
 void TDrawGrid::keyReleaseEvent(QKeyEvent* event) {

@@ -74,6 +74,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -95,15 +96,17 @@ class TDrawGrid : public QAbstractScrollArea {
     int FullyVisibleColCount() const;  // at least 1, for paging and scrolling
     int FullyVisibleRowCount() const;
     void UpdateScrollBars();
-    void ScrollToCurrent();
+    void ScrollIntoView(const QPoint& cell);
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
 
     DrawCellHandler drawCell_;
     int colCount_ = 5;
     int rowCount_ = 5;
-    QPoint anchor_{0, 0};   // the fixed corner of the selection
-    QPoint current_{0, 0};  // the moving corner, the current cell
+    // The selection spans these two corners. The keys move the current cell; a drag moves the
+    // anchor while the pressed cell stays current.
+    QPoint anchor_{0, 0};
+    QPoint current_{0, 0};
     bool dragging_ = false;
     QPoint lastDragPos_;
     QTimer autoScrollTimer_;

@@ -115,10 +115,10 @@ class GridPaintingTest : public QObject {
     void aPlacedTileIsOnTheScreenAtOnce() {
         SelectCells(*editor, 0, 0, 1, 1);
         DoubleClickTile(*editor, 1);
-        // No event loop ran since: the screen already shows the new cells. The current cell
-        // (1, 1) carries the focus rectangle along its edge.
-        QCOMPARE(ScreenCell(*editor, 0, 0), ExpectedCell(*editor, 1, true));
-        QCOMPARE(ScreenCell(*editor, 1, 1).copy(1, 1, 30, 30),
+        // No event loop ran since: the screen already shows the new cells. The current cell,
+        // the pressed (0, 0), may carry the focus rectangle along its edge.
+        QCOMPARE(ScreenCell(*editor, 1, 1), ExpectedCell(*editor, 1, true));
+        QCOMPARE(ScreenCell(*editor, 0, 0).copy(1, 1, 30, 30),
                  ExpectedCell(*editor, 1, true).copy(1, 1, 30, 30));
     }
 
@@ -174,7 +174,8 @@ class GridPaintingTest : public QObject {
         SelectCells(*editor, 1, 1, 4, 3);
         QCOMPARE(editor->dgLevel->Selection(), (TGridRect{1, 1, 4, 3}));
         editor->seWidth->SetValue(30);
-        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{4, 3, 4, 3}));
+        // Onto the pressed cell, which the drag left current.
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{1, 1, 1, 1}));
     }
 
   private:

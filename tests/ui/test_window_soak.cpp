@@ -596,9 +596,15 @@ class WindowSoakTest : public QObject {
         const bool drag = OneIn(2);
         const QPoint to = drag ? PickViewSlot() : from;
         const bool shift = OneIn(6);
+        // A press in quick succession of the last click reaches the grid as a double-click.
+        const bool doubleClick = OneIn(6);
         const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
         QWidget* view = editor->dgLevel->viewport();
-        QTest::mousePress(view, Qt::LeftButton, modifiers, SlotCentre(from));
+        if (doubleClick) {
+            QTest::mouseDClick(view, Qt::LeftButton, modifiers, SlotCentre(from));
+        } else {
+            QTest::mousePress(view, Qt::LeftButton, modifiers, SlotCentre(from));
+        }
         if (drag) {
             QTest::mouseMove(view, SlotCentre(to));
         }
@@ -610,10 +616,13 @@ class WindowSoakTest : public QObject {
         const QPoint viewOrigin(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow());
         const QPoint pressed = viewOrigin + from;
         const QPoint released = viewOrigin + to;
-        model.anchor = shift ? model.IntoGrid(model.anchor) : pressed;
-        model.current = released;
-        return QStringLiteral("%1 cell (%2,%3)%4")
-            .arg(shift ? "shift-click" : "click")
+        // The pressed cell becomes current, a Shift-press keeps the current cell; the released
+        // cell is the opposite corner.
+        model.current = shift ? model.IntoGrid(model.current) : pressed;
+        model.anchor = released;
+        return QStringLiteral("%1%2 cell (%3,%4)%5")
+            .arg(shift ? "shift-" : "")
+            .arg(doubleClick ? "double-click" : "click")
             .arg(pressed.x())
             .arg(pressed.y())
             .arg(drag ? QStringLiteral(", drag to (%1,%2)").arg(released.x()).arg(released.y())

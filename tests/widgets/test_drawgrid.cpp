@@ -47,6 +47,17 @@ QPoint CentreOf(int col, int row) {  // for a grid scrolled to its top-left
     return QPoint(col * TDrawGrid::kPitch + 16, row * TDrawGrid::kPitch + 16);
 }
 
+// How many pixels of the top edge of a cell (in a grid scrolled to its top-left) the focus
+// frame's dots inverted.
+int invertedOnTopEdge(const QImage& image, int col, int row, bool selected) {
+    const QColor dot = Inverted(CellColour(col, row, selected));
+    int count = 0;
+    for (int x = 0; x < TDrawGrid::kCellSize; ++x) {
+        count += image.pixelColor(col * TDrawGrid::kPitch + x, row * TDrawGrid::kPitch) == dot;
+    }
+    return count;
+}
+
 struct DrawCall {
     int col;
     int row;
@@ -76,6 +87,9 @@ class DrawGridTest : public QObject {
     void cellRect();
 
     void mouseSelection();
+    void mouseGestures_data();
+    void mouseGestures();
+    void mouseDragAutoScrolls_data();
     void mouseDragAutoScrolls();
     void keyboard_data();
     void keyboard();
@@ -207,14 +221,6 @@ void DrawGridTest::cellsWithoutHandlerShowWidgetColour() {
 
 void DrawGridTest::focusedCurrentCellIsMarked() {
     grid_->SetSelection(TGridRect{1, 1, 2, 2});  // current cell (2, 2)
-    const auto invertedOnTopEdge = [](const QImage& image, int col, int row, bool selected) {
-        const QColor dot = Inverted(CellColour(col, row, selected));
-        int count = 0;
-        for (int x = 0; x < TDrawGrid::kCellSize; ++x) {
-            count += image.pixelColor(col * TDrawGrid::kPitch + x, row * TDrawGrid::kPitch) == dot;
-        }
-        return count;
-    };
 
     QImage image = Screen();
     image.save(QStringLiteral("/tmp/drawgrid_focus.png"));
@@ -320,32 +326,28 @@ void DrawGridTest::mouseSelection() {
     QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 2, 1}));
     QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
 
-    // Dragging spans from the pressed cell; a line pixel belongs to the cell before it.
+    // Dragging spans from the pressed cell, which stays current; a line pixel belongs to the
+    // cell before it.
     QTest::mouseMove(grid_->viewport(), CentreOf(4, 3));
     QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 4, 3}));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
     QTest::mouseMove(grid_->viewport(), QPoint(32, 32));
     QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 2, 1}));
     QTest::mouseMove(grid_->viewport(), CentreOf(3, 2));
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, CentreOf(3, 2));
     QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 3, 2}));
-    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(3, 2));
-    QImage image = Screen();
-    QCOMPARE(image.pixelColor(CentreOf(2, 1)), CellColour(2, 1, true));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
+    const QImage image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(3, 2)), CellColour(3, 2, true));
     QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
     QCOMPARE(image.pixelColor(CentreOf(0, 0)), CellColour(0, 0, false));
+    // The focus frame sits on the pressed cell, not on the cell where the drag ended.
+    QCOMPARE(invertedOnTopEdge(image, 2, 1, true), 16);
+    QCOMPARE(invertedOnTopEdge(image, 3, 2, true), 0);
 
     // Moves without the button pressed change nothing.
     QTest::mouseMove(grid_->viewport(), CentreOf(5, 3));
     QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 3, 2}));
-
-    // Shift-click: the anchor stays, the clicked cell becomes current.
-    Press(0, 0, Qt::ShiftModifier);
-    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, Qt::ShiftModifier, CentreOf(0, 0));
-    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 2, 1}));
-    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(0, 0));
-    image = Screen();
-    QCOMPARE(image.pixelColor(CentreOf(0, 1)), CellColour(0, 1, true));
-    QCOMPARE(image.pixelColor(CentreOf(3, 2)), CellColour(3, 2, false));
 
     // Past the last column nothing is selected.
     const int changes = changed.count();
@@ -354,25 +356,146 @@ void DrawGridTest::mouseSelection() {
     QVERIFY(afterCountChange > changes);
     QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CentreOf(4, 0));
     QCOMPARE(changed.count(), afterCountChange);
-    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(0, 0));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
+}
+
+// One step of a mouse or keyboard gesture on the grid scrolled to its top-left.
+struct GridStep {
+    enum Kind { Press, DoubleClick, Move, Release, Key } kind;
+    QPoint cell;  // for the mouse steps
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    Qt::Key key = Qt::Key_unknown;  // for Key
+};
+Q_DECLARE_METATYPE(std::vector<GridStep>)
+
+void DrawGridTest::mouseGestures_data() {
+    QTest::addColumn<std::vector<GridStep>>("steps");
+    QTest::addColumn<TGridRect>("selection");
+    QTest::addColumn<QPoint>("current");
+    using S = GridStep;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const auto click = [](QPoint cell, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return std::vector<S>{{S::Press, cell, modifiers}, {S::Release, cell, modifiers}};
+    };
+    const auto then = [](std::vector<S> first, const std::vector<S>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::vector<S> shiftRightTwice{{S::Key, {}, shift, Qt::Key_Right},
+                                         {S::Key, {}, shift, Qt::Key_Right}};
+
+    QTest::newRow("shift-click spans from the current cell, which stays")
+        << then(then(click({1, 1}), shiftRightTwice), click({3, 3}, shift)) << TGridRect{3, 1, 3, 3}
+        << QPoint(3, 1);
+    QTest::newRow("shift-click after a drag spans from the pressed cell")
+        << then({{S::Press, {2, 1}}, {S::Move, {4, 3}}, {S::Release, {4, 3}}}, click({0, 0}, shift))
+        << TGridRect{0, 0, 2, 1} << QPoint(2, 1);
+    QTest::newRow("shift-drag spans from the current cell to the pointer")
+        << then(click({2, 2}),
+                {{S::Press, {4, 3}, shift}, {S::Move, {5, 1}, shift}, {S::Release, {5, 1}, shift}})
+        << TGridRect{2, 1, 5, 2} << QPoint(2, 2);
+    QTest::newRow("drag up and left keeps the pressed cell current")
+        << std::vector<S>{{S::Press, {4, 3}}, {S::Move, {1, 1}}, {S::Release, {1, 1}}}
+        << TGridRect{1, 1, 4, 3} << QPoint(4, 3);
+    QTest::newRow("shift+arrow after a drag moves the pressed corner")
+        << std::vector<S>{{S::Press, {1, 1}},
+                          {S::Move, {3, 3}},
+                          {S::Release, {3, 3}},
+                          {S::Key, {}, shift, Qt::Key_Right}}
+        << TGridRect{2, 1, 3, 3} << QPoint(2, 1);
+    QTest::newRow("arrow after a drag moves on from the pressed cell")
+        << std::vector<S>{{S::Press, {1, 1}},
+                          {S::Move, {3, 3}},
+                          {S::Release, {3, 3}},
+                          {S::Key, {}, Qt::NoModifier, Qt::Key_Down}}
+        << TGridRect{1, 2, 1, 2} << QPoint(1, 2);
+    QTest::newRow("a double-click on the same cell is a press and drags")
+        << then(click({4, 3}), {{S::DoubleClick, {4, 3}}, {S::Move, {2, 1}}, {S::Release, {2, 1}}})
+        << TGridRect{2, 1, 4, 3} << QPoint(4, 3);
+    QTest::newRow("a double-click press on another cell selects it")
+        << then(click({1, 1}), {{S::DoubleClick, {3, 2}}, {S::Release, {3, 2}}})
+        << TGridRect{3, 2, 3, 2} << QPoint(3, 2);
+    QTest::newRow("a shift double-click spans from the current cell")
+        << then(click({1, 1}), {{S::DoubleClick, {3, 2}, shift}, {S::Release, {3, 2}, shift}})
+        << TGridRect{1, 1, 3, 2} << QPoint(1, 1);
+}
+
+void DrawGridTest::mouseGestures() {
+    QFETCH(std::vector<GridStep>, steps);
+    QFETCH(TGridRect, selection);
+    QFETCH(QPoint, current);
+    QWidget* view = grid_->viewport();
+    for (const GridStep& step : steps) {
+        const QPoint at = CentreOf(step.cell.x(), step.cell.y());
+        switch (step.kind) {
+            case GridStep::Press:
+                QTest::mousePress(view, Qt::LeftButton, step.modifiers, at);
+                break;
+            case GridStep::DoubleClick:  // as a widget receives a second press in quick succession
+                QTest::mouseDClick(view, Qt::LeftButton, step.modifiers, at);
+                break;
+            case GridStep::Move:
+                QTest::mouseMove(view, at);
+                break;
+            case GridStep::Release:
+                QTest::mouseRelease(view, Qt::LeftButton, step.modifiers, at);
+                break;
+            case GridStep::Key:
+                QTest::keyClick(window_->windowHandle(), step.key, step.modifiers);
+                break;
+        }
+    }
+    QCOMPARE(grid_->Selection(), selection);
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), current);
+    const QImage image = Screen();
+    QCOMPARE(image.pixelColor(CentreOf(current.x(), current.y())),
+             CellColour(current.x(), current.y(), true));
+    QCOMPARE(invertedOnTopEdge(image, current.x(), current.y(), true), 16);  // the focus frame
+
+    // A change of the column count collapses the selection onto the current cell.
+    grid_->SetColCount(19);
+    QCOMPARE(grid_->Selection(), (TGridRect{current.x(), current.y(), current.x(), current.y()}));
+}
+
+void DrawGridTest::mouseDragAutoScrolls_data() {
+    QTest::addColumn<QPoint>("pointer");    // where the drag leaves the viewport
+    QTest::addColumn<QPoint>("direction");  // the way the view scrolls
+    const int width = kViewportSize.width();
+    const int height = kViewportSize.height();
+    QTest::newRow("below") << QPoint(50, height + 30) << QPoint(0, 1);
+    QTest::newRow("above") << QPoint(50, -30) << QPoint(0, -1);
+    QTest::newRow("left") << QPoint(-30, 50) << QPoint(-1, 0);
+    QTest::newRow("right") << QPoint(width + 30, 50) << QPoint(1, 0);
 }
 
 void DrawGridTest::mouseDragAutoScrolls() {
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, direction);
+    const QPoint origin(7, 8);  // the view's top-left cell: room to scroll every way
+    grid_->horizontalScrollBar()->setValue(origin.x());
+    grid_->verticalScrollBar()->setValue(origin.y());
+    const QPoint pressed = origin + QPoint(1, 1);
     Press(1, 1);
-    QTest::mouseMove(grid_->viewport(), QPoint(50, kViewportSize.height() + 30));
-    QTRY_VERIFY(grid_->TopRow() >= 3);
-    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {},
-                        QPoint(50, kViewportSize.height() + 30));
-    const int topRow = grid_->TopRow();
+    QTest::mouseMove(grid_->viewport(), pointer);
+    const auto scrolled = [&] { return QPoint(grid_->LeftCol(), grid_->TopRow()) - origin; };
+    QTRY_VERIFY(QPoint::dotProduct(scrolled(), direction) >= 3);
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
+    const QPoint view(grid_->LeftCol(), grid_->TopRow());
     const TGridRect selection = grid_->Selection();
-    QCOMPARE(selection.Left, 1);
-    QCOMPARE(selection.Top, 1);
-    QCOMPARE(selection.Right, 1);
-    QVERIFY(selection.Bottom >= topRow + 3);
-    QVERIFY(!grid_->CellRect(grid_->Col(), grid_->Row()).isEmpty());
+
+    // Only the view's position along the direction changed.
+    QCOMPARE(scrolled() - direction * QPoint::dotProduct(scrolled(), direction), QPoint(0, 0));
+    // The pressed cell stays current; the dragged corner went along into view, beyond the
+    // pressed cell in the direction of the drag.
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), pressed);
+    const QPoint dragged(selection.Left == pressed.x() ? selection.Right : selection.Left,
+                         selection.Top == pressed.y() ? selection.Bottom : selection.Top);
+    QVERIFY(QPoint::dotProduct(dragged - pressed, direction) >= 3);
+    QCOMPARE(dragged - direction * QPoint::dotProduct(dragged - pressed, direction), pressed);
+    QCOMPARE(grid_->CellRect(dragged.x(), dragged.y()).size(), QSize(32, 32));
 
     QTest::qWait(200);  // the timer stopped with the release
-    QCOMPARE(grid_->TopRow(), topRow);
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), view);
     QCOMPARE(grid_->Selection(), selection);
 }
 
