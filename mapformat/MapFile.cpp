@@ -28,6 +28,18 @@ std::string LimitsText() {
            " cells";
 }
 
+// The line with its line breaks and NULs spelled out, for a message.
+std::string VisibleText(std::string_view line) {
+    std::string text;
+    for (const char c : line) {
+        text += c == '\r'   ? std::string("\\r")
+                : c == '\n' ? std::string("\\n")
+                : c == '\0' ? std::string("\\0")
+                            : std::string(1, c);
+    }
+    return text;
+}
+
 }  // namespace
 
 bool FitsEditorLimits(long long width, long long height) {
@@ -140,6 +152,13 @@ std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& proper
     CheckWritableSize(properties);
     std::string bytes;
     for (const std::string& line : MapHeaderLines(properties)) {
+        // A line end would shift every line after it and a NUL would end the reading there:
+        // the file would no longer open as the level it was written from.
+        if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            throw TMapFileError("The header line \"" + VisibleText(line) +
+                                "\" cannot be written: a map file's header line may hold no line "
+                                "break and no NUL character");
+        }
         bytes += line;
         bytes += "\r\n";
     }

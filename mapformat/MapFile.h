@@ -39,7 +39,8 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch);
 
 // The whole map file: the header lines and properties.Height rows of properties.Width cells,
-// every line ended by CR LF. Throws TMapFileError for a size past the editor's limits.
+// every line ended by CR LF. Throws TMapFileError for a size past the editor's limits and for a
+// header line (the title) holding a CR, an LF or a NUL, which the reader would take apart.
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
 
 // A map file read and checked, not yet applied to the editor.

@@ -1,5 +1,6 @@
 #include "widgets/LabeledEdit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -14,6 +15,15 @@
 
 namespace lodeforge {
 
+namespace {
+
+// Line feed, vertical tab, form feed, carriage return, next line, line and paragraph separator.
+bool IsLineBreak(char16_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {}
 
 TLabeledEdit::~TLabeledEdit() {
@@ -26,6 +36,35 @@ QLabel* TLabeledEdit::EditLabel() {
         label_->setBuddy(this);
     }
     return label_;
+}
+
+std::optional<QString> TLabeledEdit::Acceptable(const QString& text) const {
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (IsLineBreak(c)) {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                ++i;  // CR LF is one line break
+            }
+            line += u' ';
+        } else if (latin1Only_ && (c == 0 || c > 0xFF)) {
+            return std::nullopt;
+        } else {
+            line += QChar(c);
+        }
+    }
+    return line;
+}
+
+bool TLabeledEdit::TakesAsItIs(const QString& text) const {
+    const std::optional<QString> line = Acceptable(text);
+    return line == text && FittingPart(text, selectedText().size()) == text;
+}
+
+void TLabeledEdit::Refuse() {
+    QApplication::beep();
+    emit Refused();
 }
 
 QString TLabeledEdit::FittingPart(const QString& text, qsizetype replacedLength) const {
@@ -43,7 +82,12 @@ QString TLabeledEdit::FittingPart(const QString& text, qsizetype replacedLength)
 }
 
 void TLabeledEdit::InsertFitting(const QString& text) {
-    const QString part = FittingPart(text, selectedText().size());
+    const std::optional<QString> line = Acceptable(text);
+    if (!line) {
+        Refuse();
+        return;
+    }
+    const QString part = FittingPart(*line, selectedText().size());
     if (!part.isEmpty()) {
         insert(part);
     }
@@ -70,8 +114,7 @@ void TLabeledEdit::keyPressEvent(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::Paste)) {
         Paste();
         event->accept();
-    } else if (InsertsText(event) &&
-               FittingPart(event->text(), selectedText().size()) != event->text()) {
+    } else if (InsertsText(event) && !TakesAsItIs(event->text())) {
         InsertFitting(event->text());
         event->accept();
     } else {
@@ -81,7 +124,11 @@ void TLabeledEdit::keyPressEvent(QKeyEvent* event) {
 
 void TLabeledEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    const QString part = FittingPart(commit, selectedText().size());
+    const std::optional<QString> line = Acceptable(commit);
+    if (!line) {
+        Refuse();  // the preedit text still goes away
+    }
+    const QString part = FittingPart(line.value_or(QString()), selectedText().size());
     if (part == commit) {
         QLineEdit::inputMethodEvent(event);
         return;
@@ -93,8 +140,14 @@ void TLabeledEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 void TLabeledEdit::dropEvent(QDropEvent* event) {
     const QString text = event->mimeData()->text();
+    const std::optional<QString> line = Acceptable(text);
+    if (!line) {
+        Refuse();
+        event->ignore();
+        return;
+    }
     // A drop clears the selection and inserts at the drop point: it replaces nothing.
-    const QString part = FittingPart(text, 0);
+    const QString part = FittingPart(*line, 0);
     if (part == text) {
         QLineEdit::dropEvent(event);
         return;

@@ -2,15 +2,24 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <optional>
 
 class QLabel;
 
 namespace lodeforge {
 
-// A line edit whose length limit binds only what the user types, pastes or drops: typing stops
-// at the limit and pasted or dropped text is cut to fit. Text set by code (setText) is kept
-// whole however long it is; the user can then delete from it but add nothing until it is
-// under the limit. Ctrl+letter keys are left to the window's menu commands.
+// A one-line edit for text that is stored as 8-bit characters, one line of a file.
+//
+// Whatever the user puts in (typing, pastes, the middle button, a drop, an input method's
+// commit) is one line: every line break in it (CR LF, CR, LF, vertical tab, form feed, next
+// line, the line and paragraph separators) becomes one space. With Latin1Only set, text holding
+// a character outside Latin-1, or a NUL, is refused whole: nothing goes in, the edit beeps and
+// raises Refused. Text set by code (setText) is taken as it is.
+//
+// The length limit binds only what the user puts in: typing stops at the limit and pasted or
+// dropped text is cut to fit. Text set by code is kept whole however long it is; the user can
+// then delete from it but add nothing until it is under the limit. Ctrl+letter keys are left to
+// the window's menu commands.
 class TLabeledEdit : public QLineEdit {
     Q_OBJECT
   public:
@@ -21,13 +30,23 @@ class TLabeledEdit : public QLineEdit {
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int length) { maxLength_ = length; }
 
-    // Pastes the clipboard's text at the cursor, cut to fit the limit. The context menu's Paste
-    // runs this; QLineEdit::paste() itself knows nothing of the limit.
+    bool Latin1Only() const { return latin1Only_; }
+    void SetLatin1Only(bool only) { latin1Only_ = only; }
+
+    // `text` as the edit takes it from the user: one line, or no value when it is refused.
+    std::optional<QString> Acceptable(const QString& text) const;
+
+    // Pastes the clipboard's text at the cursor, made one line and cut to fit the limit. The
+    // context menu's Paste and Shift+Insert run this; QLineEdit::paste() knows none of the rules.
     void Paste();
 
     // The caption label: made on first call as a child of this edit's parent, with this edit
     // as its buddy, and deleted with the edit. The caller places it.
     QLabel* EditLabel();
+
+  signals:
+    // The user's text was refused (and the edit beeped).
+    void Refused();
 
   protected:
     bool event(QEvent* event) override;
@@ -40,10 +59,14 @@ class TLabeledEdit : public QLineEdit {
   private:
     // The part of `text` that fits in place of `replacedLength` characters of the text.
     QString FittingPart(const QString& text, qsizetype replacedLength) const;
-    // Inserts the part of `text` that fits in place of the selection; nothing when none fits.
+    // Inserts what the edit takes of `text` in place of the selection, or refuses it.
     void InsertFitting(const QString& text);
+    // Whether inserting `text` in place of the selection needs none of the rules.
+    bool TakesAsItIs(const QString& text) const;
+    void Refuse();
 
     int maxLength_ = 0;
+    bool latin1Only_ = false;
     QPointer<QLabel> label_;
 };
 

@@ -153,6 +153,39 @@ TEST(MapWriters, RefuseASizeTheReaderWouldRefuse) {
     EXPECT_EQ(map.MapLines[19], std::string(65535, ' '));
 }
 
+// Each would make the file open as another level: the rows shift, or the reading stops.
+TEST(WriteMapFile, RefusesAHeaderLineWithALineBreakOrANul) {
+    const TLevelGrid level(40, 40);
+    struct Case {
+        std::string title;
+        std::string shown;  // as the message spells it
+    };
+    for (const Case& c : {Case{"Cave\nTwo", "Cave\\nTwo"}, Case{"Cave\r\nTwo", "Cave\\r\\nTwo"},
+                          Case{"\r", "\\r"}, Case{std::string("a\0b", 3), "a\\0b"}}) {
+        TLevelProperties properties;
+        properties.Title = c.title;
+        try {
+            WriteMapFile(level, properties);
+            ADD_FAILURE() << "written: " << c.shown;
+        } catch (const TMapFileError& error) {
+            EXPECT_EQ(error.what(), "The header line \"" + c.shown +
+                                        "\" cannot be written: a map file's header line may hold "
+                                        "no line break and no NUL character");
+        }
+    }
+    TLevelProperties water;
+    water.WaterType = "Clear\n";
+    EXPECT_THROW(WriteMapFile(level, water), TMapFileError);
+    // Every other byte is taken as it stands.
+    TLevelProperties other;
+    for (int c = 1; c < 256; ++c) {
+        if (c != '\r' && c != '\n') {
+            other.Title += static_cast<char>(c);
+        }
+    }
+    EXPECT_EQ(ReadMapFile(WriteMapFile(level, other), "t").Title, other.Title);
+}
+
 TEST(ReadWaterType, NamesOneOfTheThreeInAnyCase) {
     EXPECT_EQ(ReadWaterType("water clear"), 0);
     EXPECT_EQ(ReadWaterType("WATER Murky"), 1);

@@ -14,6 +14,7 @@
 #include "widgets/LabeledEdit.h"
 
 using lodeforge::TLabeledEdit;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -31,6 +32,10 @@ class TestLabeledEdit : public QObject {
     void typingStopsAtTheLimit();
     void everyWayOfInsertingIsCutToFit_data();
     void everyWayOfInsertingIsCutToFit();
+    void lineBreaksBecomeSpacesEveryWayIn_data();
+    void lineBreaksBecomeSpacesEveryWayIn();
+    void textOutsideLatin1IsRefusedWholeWithABeep_data();
+    void textOutsideLatin1IsRefusedWholeWithABeep();
     void textFromCodeIsKeptWholeAndOnlyShrinks();
     void pasteReplacesTheSelection();
     void windowShortcutsWinOverTheField();
@@ -49,6 +54,7 @@ void TestLabeledEdit::init() {
     auto* layout = new QVBoxLayout(window_);
     edit_ = new TLabeledEdit(window_);
     edit_->SetMaxLength(20);
+    edit_->SetLatin1Only(true);
     layout->addWidget(edit_);
     paste_ = new QAction("Paste", window_);
     paste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -66,7 +72,13 @@ void TestLabeledEdit::cleanup() {
 // Inserts `text` at the cursor the way a user would by `way`.
 void TestLabeledEdit::Insert(const QString& way, const QString& text) {
     if (way == "typing") {
-        QTest::keyClicks(edit_, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(edit_, c.toLatin1());
+            } else {  // no key code: the text alone, as a keyboard layout gives it
+                QTest::sendKeyEvent(QTest::Click, edit_, Qt::Key_unknown, QString(c), {});
+            }
+        }
     } else if (way == "paste") {
         QGuiApplication::clipboard()->setText(text);
         edit_->Paste();
@@ -148,7 +160,84 @@ void TestLabeledEdit::everyWayOfInsertingIsCutToFit() {
     QCOMPARE(changed.size(), 0);
 }
 
+void TestLabeledEdit::lineBreaksBecomeSpacesEveryWayIn_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    for (const char* way : {"paste", "shift+insert", "context menu", "drop", "input method"}) {
+        const auto row = [way](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", way, name);
+        };
+        row("CR LF") << way << "Cave\r\nTwo"
+                     << "xCave Two";
+        row("LF, CR") << way << "a\nb\rc"
+                      << "xa b c";
+        row("two line ends") << way << "a\r\n\r\nb"
+                             << "xa  b";
+        row("separators") << way << u"a\u2028b\u2029c\u0085d\ve\ff"_s << "xa b c d e f";
+        // Made one line first, then cut to fit.
+        row("cut to fit") << way << "0123456789\n0123456789"
+                          << "x0123456789 01234567";
+    }
+    QTest::newRow("typing, line separator") << "typing" << u"a\u2028b"_s << "xa b";
+}
+
+void TestLabeledEdit::lineBreaksBecomeSpacesEveryWayIn() {
+    QFETCH(QString, way);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    edit_->setText("x");
+    edit_->end(false);
+    QSignalSpy refused(edit_, &TLabeledEdit::Refused);
+    Insert(way, inserted);
+    QCOMPARE(edit_->text(), expected);
+    QCOMPARE(refused.size(), 0);
+}
+
+void TestLabeledEdit::textOutsideLatin1IsRefusedWholeWithABeep_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");  // empty: refused
+    for (const char* way :
+         {"typing", "paste", "shift+insert", "context menu", "drop", "input method"}) {
+        const auto row = [way](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", way, name);
+        };
+        row("euro sign") << way << u"\u20AC"_s << QString();
+        row("Latin-1 taken") << way << u"\u00E9\u00FF\u00A0"_s << u"x\u00E9\u00FF\u00A0"_s;
+        if (QString(way) != "typing") {
+            row("one in many") << way << u"Caf\u00E9 \u65E5\u672C"_s << QString();
+            row("surrogate pair") << way << u"a\U0001F600"_s << QString();
+            row("NUL") << way << QString(QChar(0)) + "b" << QString();
+            row("line break and euro") << way << u"a\nb\u20AC"_s << QString();
+        }
+    }
+}
+
+void TestLabeledEdit::textOutsideLatin1IsRefusedWholeWithABeep() {
+    QFETCH(QString, way);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    edit_->setText("x");
+    edit_->end(false);
+    QSignalSpy refused(edit_, &TLabeledEdit::Refused);
+    QSignalSpy changed(edit_, &QLineEdit::textChanged);
+    Insert(way, inserted);
+    if (expected.isEmpty()) {
+        QCOMPARE(edit_->text(), QString("x"));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(changed.size(), 0);
+    } else {
+        QCOMPARE(edit_->text(), expected);
+        QCOMPARE(refused.size(), 0);
+    }
+}
+
 void TestLabeledEdit::textFromCodeIsKeptWholeAndOnlyShrinks() {
+    // As it stands, characters the user could not put in included.
+    const QString fromFile = kThirty + u"\u0085\t\u00FF"_s;
+    edit_->setText(fromFile);
+    QCOMPARE(edit_->text(), fromFile);
     edit_->setText(kThirty);
     QCOMPARE(edit_->text(), kThirty);
 
