@@ -155,6 +155,9 @@ void TBrineholdEditor::CreateMenus() {
                      &TBrineholdEditor::miOpenClick);
     miSave = addItem(mnuFile, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")),
                      &TBrineholdEditor::miSaveClick);
+    miSaveAs =
+        addItem(mnuFile, QStringLiteral("Save As..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+                &TBrineholdEditor::miSaveAsClick);
     mnuFile->addSeparator();
     miExit = addItem(mnuFile, QStringLiteral("Exit"), {}, &TBrineholdEditor::miExitClick);
 
@@ -243,6 +246,7 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 
     leTitle = new TLabeledEdit(GroupBox1);
     leTitle->SetMaxLength(20);
+    leTitle->SetLatin1Only(true);  // the map file holds the title as 8-bit characters
     leTitle->setGeometry(10, 35, 146, 21);
     QLabel* titleLabel = leTitle->EditLabel();
     titleLabel->setText(QStringLiteral("Title"));
@@ -328,6 +332,7 @@ void TBrineholdEditor::NewLevel() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     ResetLevel(FLevel, FUndoLevel);
+    KeepSelectionInsideLevel();
     cbTerrainType->setCurrentIndex(0);
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
@@ -369,7 +374,8 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
 
 QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miUndo, miRedo, miCopy, miCut, miPaste}) {
+    for (QAction* action :
+         {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste}) {
         if (action->shortcut() == pressed) {
             return action;
         }
@@ -558,6 +564,10 @@ void TBrineholdEditor::miSaveClick() {
         SaveMap(FFileName);
         return;
     }
+    miSaveAsClick();
+}
+
+void TBrineholdEditor::miSaveAsClick() {
     if (const std::optional<QString> chosen = RunFileDialog(SaveDialog())) {
         SaveMap(*chosen);
     }
@@ -570,8 +580,8 @@ void TBrineholdEditor::miOpenClick() {
 }
 
 void TBrineholdEditor::SaveMap(const QString& FileName) {
+    SettleSizeFields();
     const std::string bytes = WriteMapFile(FLevel, LevelProperties());
-    FFileName = FileName;
     // The map goes to a temporary file beside the old one, which is replaced only once every
     // byte is written; a failed save leaves the old file as it was. Where the folder takes no
     // new files but the map file itself is writable, the file is written in place.
@@ -594,6 +604,14 @@ void TBrineholdEditor::SaveMap(const QString& FileName) {
     if (!file.commit()) {
         fail(file.errorString());
     }
+    // Only a file that now holds the level becomes the current one: after a failure the next
+    // Save asks again, or tries the name it had.
+    FFileName = FileName;
+}
+
+void TBrineholdEditor::SettleSizeFields() {
+    seWidth->Settle();
+    seHeight->Settle();
 }
 
 void TBrineholdEditor::LoadMap(const QString& FileName) {
@@ -646,6 +664,8 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     ApplyWidth(seWidth->Value());
     ApplyHeight(seHeight->Value());
     KeepSelectionInsideLevel();
+    // Undo starts from the loaded level, never from cells of the one before it.
+    TakeUndoSnapshot();
     FFileName = FileName;
     dgLevel->Refresh();
 }
@@ -676,6 +696,7 @@ void TBrineholdEditor::WriteMapText(TTextLines& Lines) {
 }
 
 void TBrineholdEditor::ViewMapAsText1Click() {
+    SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
     struct ClearGlobal {

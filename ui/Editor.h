@@ -49,6 +49,7 @@ class TBrineholdEditor : public QMainWindow {
     void miNewClick();
     void miOpenClick();
     void miSaveClick();
+    void miSaveAsClick();
     void miExitClick();
     void miUndoClick();
     void miRedoClick();
@@ -83,6 +84,7 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miNew;
     QAction* miOpen;
     QAction* miSave;
+    QAction* miSaveAs;
     QAction* miExit;
     QAction* miUndo;
     QAction* miRedo;
@@ -131,6 +133,9 @@ class TBrineholdEditor : public QMainWindow {
     void ApplyWidth(int width);
     void ApplyHeight(int height);
     void KeepSelectionInsideLevel();
+    // Brings the width and height fields to what leaving them would: the level a writer reads
+    // from them is the one the grid shows.
+    void SettleSizeFields();
     QAction* MenuShortcutFor(const QKeyEvent& key) const;
     QFileDialog* NewMapFileDialog();
     QFileDialog& SaveDialog();

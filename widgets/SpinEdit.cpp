@@ -90,6 +90,13 @@ QString TSpinEdit::Text() const {
     return edit_->text();
 }
 
+void TSpinEdit::Settle() {
+    const std::optional<int> value = ParseInteger(edit_->text().toStdString());
+    if (value && *value != Clamped(*value)) {
+        SetValue(*value);
+    }
+}
+
 void TSpinEdit::Step(int delta) {
     const long long stepped = static_cast<long long>(Value()) + delta;
     SetValue(static_cast<int>(std::clamp<long long>(stepped, minValue_, maxValue_)));
@@ -133,10 +140,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusOut:
             if (MovesBetweenControls(static_cast<QFocusEvent*>(event)->reason())) {
-                const std::optional<int> value = ParseInteger(edit_->text().toStdString());
-                if (value && *value != Clamped(*value)) {
-                    SetValue(*value);
-                }
+                Settle();
             }
             break;
         default:

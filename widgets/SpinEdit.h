@@ -25,6 +25,9 @@ class TSpinEdit : public QWidget {
     // Shows `value` clamped to [MinValue, MaxValue] as decimal text.
     void SetValue(int value);
     QString Text() const;
+    // What leaving the field does to its text: a number outside [MinValue, MaxValue] is set to
+    // the nearest of them; text that reads as no number stays (its value is MinValue()).
+    void Settle();
     QLineEdit* LineEdit() const { return edit_; }
     QToolButton* UpButton() const { return upButton_; }
     QToolButton* DownButton() const { return downButton_; }

@@ -195,16 +195,34 @@ class MapFilesTest : public QObject {
         QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Clear"));
     }
 
-    void loadingTakesNoSnapshotAndKeepsTheBlock() {
-        SelectCells(*editor, 0, 0, 0, 0);
+    // Undo right after an Open must not bring back cells of the level before it.
+    void openingTakesTheSnapshotOfTheLoadedLevelAndKeepsTheBlock_data() {
+        QTest::addColumn<QByteArray>("map");
+        QTest::newRow("same size") << Header + QByteArray(40, 'b') + "\r\n" + QByteArray(40, 'K');
+        QTest::newRow("narrower") << Header + QByteArray(25, 'b') + "\r\n" + QByteArray(25, 'K');
+        QTest::newRow("wider") << Header + QByteArray(60, 'b') + "\r\n" + QByteArray(60, 'K');
+    }
+    void openingTakesTheSnapshotOfTheLoadedLevelAndKeepsTheBlock() {
+        QFETCH(QByteArray, map);
+        SelectCells(*editor, 0, 0, 3, 3);
         DoubleClickTile(*editor, 2);
         Press(*editor, Qt::Key_C, Qt::ControlModifier);
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);  // Redo is now the one enabled
-        WriteAll(Path("m.txt"), Header + QByteArray(40, 'b') + "\r\n");
+        WriteAll(Path("m.txt"), map);
         OpenFile(Path("m.txt"));
-        QVERIFY(!editor->miUndo->isEnabled());
-        QVERIFY(editor->miRedo->isEnabled());
+        QVERIFY(editor->miUndo->isEnabled());
+        QVERIFY(!editor->miRedo->isEnabled());
         QVERIFY(editor->miPaste->isEnabled());
+        const TLevelGrid opened = editor->Level();
+        QCOMPARE(editor->UndoLevel(), opened);
+        Press(*editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->Level(), opened);
+        QVERIFY(editor->miRedo->isEnabled());
+        // A save writes the opened map, not a mixture with the level before.
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(VisibleRows(*editor), VisibleRowsInFreshEditor(Path("m.txt")));
+        QCOMPARE(VisibleRows(*editor)[0].left(4), QStringLiteral("bbbb"));
+        // The block copied before the Open still pastes.
         SelectCells(*editor, 5, 5, 5, 5);
         Press(*editor, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(editor->Level()[5][5], TCell{2});
@@ -316,11 +334,17 @@ class MapFilesTest : public QObject {
         const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(nowhere); }); });
         QVERIFY2(shown.startsWith("Cannot create file \"" + nowhere + "\". "), qPrintable(shown));
         QVERIFY(shown.size() > QString("Cannot create file \"" + nowhere + "\". ").size() + 3);
-        QCOMPARE(editor->FileName(), nowhere);
+        QVERIFY(editor->FileName().isEmpty());
     }
 
   private:
     QString Path(const QString& name) const { return folder->path() + u'/' + name; }
+
+    static QStringList VisibleRowsInFreshEditor(const QString& path) {
+        TBrineholdEditor fresh;
+        fresh.LoadMap(path);
+        return VisibleRows(fresh);
+    }
 
     void OpenFile(const QString& path) {
         chosen = path;

@@ -203,13 +203,16 @@ struct Model {
         }
         SetText(field, text);
     }
-    // Leaving a field brings a number outside 20 to 1000 into that range.
-    void Leave(NumberField& field) {
+    // Leaving a field, and a save, bring a number outside 20 to 1000 into that range.
+    void Settle(NumberField& field) {
         bool ok = false;
         const int value = field.text.toInt(&ok);
         if (ok && value != ClampSide(value)) {
             SetText(field, QString::number(ClampSide(value)));
         }
+    }
+    void Leave(NumberField& field) {
+        Settle(field);
         field.allSelected = false;
     }
     void MoveFocus(Place to) {
@@ -344,6 +347,11 @@ struct Model {
         SetCols(40);
         SetRows(40);
         level = snapshot = EmptyCells(40, 40);
+        // A selection left reaching past the fresh level collapses onto its current cell.
+        const TGridRect s = Selection();
+        if (s.Right >= 40 || s.Bottom >= 40) {
+            current = anchor = IntoGrid(current);
+        }
         title.clear();
         fileName.clear();
         TakeSnapshot();
@@ -358,6 +366,8 @@ struct Model {
             }
             path = *chosen;
         }
+        Settle(width);
+        Settle(height);
         fileName = path;
         SavedMap& map = files[path];
         map.title = title;
@@ -400,6 +410,7 @@ struct Model {
         if (s.Right >= StoredWidth() || s.Bottom >= StoredHeight()) {
             current = anchor = IntoGrid(current);
         }
+        TakeSnapshot();
         fileName = *chosen;
         unpredictedPaint.clear();
         return std::nullopt;
