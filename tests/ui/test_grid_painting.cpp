@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "EditorTestSupport.h"
+#include "TestPictures.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -82,7 +83,7 @@ class GridPaintingTest : public QObject {
         const QColor tinted = selected.pixelColor(16, 6);
         QVERIFY(qAbs(tinted.red() - (piece.red() + Highlight().red()) / 2) <= 1);
         QVERIFY(qAbs(tinted.blue() - (piece.blue() + Highlight().blue()) / 2) <= 1);
-        normal.scaled(128, 128).save(QStringLiteral("/tmp/lodeforge-platform.png"));
+        KeepTestPicture(normal.scaled(128, 128), QStringLiteral("platform-middle"));
     }
 
     void secretShowsWhiteLettersOnBlackAndOnABlendWhenSelected() {

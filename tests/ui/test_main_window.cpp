@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "EditorTestSupport.h"
+#include "TestPictures.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -52,7 +53,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(grid.pixelColor(33 + 16, 33 + 16), QColor(Qt::black));
         QCOMPARE(grid.pixelColor(32, 5), QColor(192, 192, 192));
         QCOMPARE(grid.pixelColor(40, 32), QColor(192, 192, 192));
-        grid.save(QStringLiteral("/tmp/lodeforge-start-grid.png"));
+        KeepTestPicture(grid, QStringLiteral("start-grid"));
     }
 
     void hasTheDesignedLayoutAndOnlyTheGridGrows() {
@@ -69,7 +70,7 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(editor->dgLevel->size(), QSize(831, 536));
         QCOMPARE(editor->Panel1->width(), 227);
         QCOMPARE(editor->Panel2->height(), 145);
-        editor->grab().save(QStringLiteral("/tmp/lodeforge-window.png"));
+        KeepTestPicture(editor->grab().toImage(), QStringLiteral("window-grown"));
     }
 
     void menusListTheirItemsWithShortcutsAndStartStates() {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "EditorTestSupport.h"
+#include "TestPictures.h"
 #include "ui/TextMap.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -55,7 +56,7 @@ class TextMapTest : public QObject {
             // The selection stays visible while the button has the focus.
             QVERIFY(dialog.reMap->textCursor().hasSelection());
             const QImage view = dialog.reMap->viewport()->grab().toImage();
-            view.save(QStringLiteral("/tmp/lodeforge-textmap.png"));
+            KeepTestPicture(view, QStringLiteral("text-map-selected"));
             const QRgb highlight =
                 dialog.reMap->palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
             int highlighted = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestPictures.h"
 #include "widgets/DrawGrid.h"
 
 using lodeforge::gdFocused;
@@ -188,8 +189,7 @@ void DrawGridTest::gridLinesAndBackground() {
     QCoreApplication::processEvents();  // the scroll area hides its bars from the event loop
 
     const QImage image = grid_->viewport()->grab().toImage();
-    image.save(QStringLiteral("/tmp/drawgrid_lines_%1.png")
-                   .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    KeepTestPicture(image, QStringLiteral("lines-%1").arg(QTest::currentDataTag()));
     // Cells repeat every 33 px: 32 px of cell, then a 1-px line.
     QCOMPARE(image.pixelColor(0, 0), CellColour(0, 0, true));
     QCOMPARE(image.pixelColor(31, 31), CellColour(0, 0, true));
@@ -223,7 +223,7 @@ void DrawGridTest::focusedCurrentCellIsMarked() {
     grid_->SetSelection(TGridRect{1, 1, 2, 2});  // current cell (2, 2)
 
     QImage image = Screen();
-    image.save(QStringLiteral("/tmp/drawgrid_focus.png"));
+    KeepTestPicture(image, QStringLiteral("focus"));
     QCOMPARE(invertedOnTopEdge(image, 2, 2, true), 16);  // every other pixel
     QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
     QCOMPARE(invertedOnTopEdge(image, 1, 1, true), 0);
@@ -277,7 +277,7 @@ void DrawGridTest::scrollingIsInWholeCells() {
 
     grid_->horizontalScrollBar()->setValue(14);
     image = Screen();
-    image.save(QStringLiteral("/tmp/drawgrid_scrolled.png"));
+    KeepTestPicture(image, QStringLiteral("scrolled"));
     QCOMPARE(grid_->VisibleColCount(), 6);
     QCOMPARE(image.pixelColor(CentreOf(5, 0)), CellColour(19, 2, false));
     QCOMPARE(image.pixelColor(6 * 33 + 1, 5), grid_->palette().color(QPalette::Button));
@@ -642,7 +642,7 @@ void DrawGridTest::paintCellNowUsesGivenState() {
 
     grid_->PaintCellNow(2, 2, gdSelected);
     QImage image = Screen(false);
-    image.save(QStringLiteral("/tmp/drawgrid_paintnow.png"));
+    KeepTestPicture(image, QStringLiteral("paint-now"));
     QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
     QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
     // The pending repaint that ran along drew the other cells with their own state.

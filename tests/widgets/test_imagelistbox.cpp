@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "TestPictures.h"
 #include "widgets/ImageList.h"
 #include "widgets/ImageListBox.h"
 
@@ -68,7 +69,7 @@ void TestImageListBox::rowsShowTheirPicturesOnSilver() {
                  QRect(0, row * kRow, box_->viewport()->width(), kRow));
     }
     const QImage grab = Grab();
-    grab.save("/tmp/imagelistbox_unselected.png");
+    KeepTestPicture(grab, QStringLiteral("unselected"));
 
     // Pictures at 2 px from the left, centred in the 36-px rows: top-left pixel at (2, row + 2).
     const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 0, 180), qRgb(0, 150, 0)};
@@ -99,7 +100,7 @@ void TestImageListBox::selectedRowIsFramedAndHighlighted() {
     box_->SetItemIndex(1);
     QCOMPARE(box_->ItemIndex(), 1);
     const QImage grab = Grab();
-    grab.save("/tmp/imagelistbox_selected.png");
+    KeepTestPicture(grab, QStringLiteral("selected"));
 
     const QPalette& palette = box_->palette();
     const QRgb light = palette.color(QPalette::Light).rgb();
