@@ -33,8 +33,8 @@ namespace {
 constexpr QSize GridViewSize(1600, 1000);
 
 // Palette positions the editing benchmarks place.
-constexpr int HeartCrate = 12;  // single-instance
-constexpr int WoodenCrate = 1;
+using lodeforge::tile::HeartCrate;  // single-instance
+using lodeforge::tile::WoodenCrate;
 
 enum class TMapKind { Random, TilesOnly };
 

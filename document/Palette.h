@@ -51,10 +51,46 @@ constexpr int PositionOfTag(int tag) {
     return -1;
 }
 
-// Tiles a level holds at most once: Heart Crate, Gem Crate, Enemy 1 and Enemy 2. Decided by
-// position; -1 (nothing chosen) and any other out-of-range value are never members.
+// The position of the entry named `text`. Evaluated while compiling: a name that is not in the
+// palette stops the build.
+consteval int PositionOfTile(std::string_view text) {
+    for (int position = 0; position < PaletteSize; ++position) {
+        if (Palette[position].Text == text) {
+            return position;
+        }
+    }
+    throw "no tile of that name in the palette";
+}
+
+// Positions that the editor's rules, the tools and the tests name.
+namespace tile {
+inline constexpr int Terrain = PositionOfTile("Terrain");
+inline constexpr int WoodenCrate = PositionOfTile("Wooden Crate");
+inline constexpr int SteelCrate = PositionOfTile("Steel Crate");
+inline constexpr int PlatformMiddle = PositionOfTile("Platform Middle");
+inline constexpr int HeartCrate = PositionOfTile("Heart Crate");
+inline constexpr int GemCrate = PositionOfTile("Gem Crate");
+inline constexpr int Treasure = PositionOfTile("Treasure");
+inline constexpr int Secret = PositionOfTile("Secret");
+inline constexpr int Enemy1 = PositionOfTile("Enemy 1");
+inline constexpr int Enemy2 = PositionOfTile("Enemy 2");
+inline constexpr int Enemy5 = PositionOfTile("Enemy 5");
+inline constexpr int TutorialRight = PositionOfTile("Tutorial Right");
+}  // namespace tile
+
+// Tiles a level holds at most once: placing one removes every other copy.
+inline constexpr std::array<int, 4> SingleInstanceTiles{tile::HeartCrate, tile::GemCrate,
+                                                        tile::Enemy1, tile::Enemy2};
+
+// Whether `position` is one of SingleInstanceTiles; -1 (nothing chosen) and any other
+// out-of-range value are never members.
 constexpr bool IsSingleInstanceTile(int position) {
-    return position == 12 || position == 13 || position == 22 || position == 23;
+    for (int member : SingleInstanceTiles) {
+        if (member == position) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace lodeforge

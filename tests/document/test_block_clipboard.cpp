@@ -62,9 +62,9 @@ TEST(PasteBlock, WritesIntoHiddenCellsUpToTheStoredExtent) {
 
 TEST(PasteBlock, DoesNotApplyTheSingleInstanceRule) {
     TLevelGrid level(4, 4);
-    level[0][0] = 12;
-    PasteBlock(level, TLevelGrid(1, 1, 12), 3, 3);
-    EXPECT_EQ(CountOf(level, 12), 2);
+    level[0][0] = tile::HeartCrate;
+    PasteBlock(level, TLevelGrid(1, 1, tile::HeartCrate), 3, 3);
+    EXPECT_EQ(CountOf(level, tile::HeartCrate), 2);
 }
 
 }  // namespace

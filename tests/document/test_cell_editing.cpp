@@ -83,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlaceTile, SingleInstanceReachesHiddenCellsBeyondTheVisibleLevel) {
     // The stored level is 50 wide; a copy sits in column 45, hidden after narrowing.
     TLevelGrid level(50, 40);
-    level[45][39] = 22;
-    level[2][2] = 22;
-    const TPlacement placement = PlaceTile(level, {0, 0, 0, 0}, 22);
+    level[45][39] = tile::Enemy1;
+    level[2][2] = tile::Enemy1;
+    const TPlacement placement = PlaceTile(level, {0, 0, 0, 0}, tile::Enemy1);
     EXPECT_EQ(level[45][39], EmptyCell);
     EXPECT_EQ(level[2][2], EmptyCell);
-    EXPECT_EQ(level[0][0], 22);
+    EXPECT_EQ(level[0][0], tile::Enemy1);
     EXPECT_EQ(placement.Emptied.size(), 2u);
 }
 

@@ -8,9 +8,9 @@ namespace {
 TEST(CellPictureIndex, ShowsThePaletteEntrysPictureAndNoneForEmptyOrMissingCells) {
     // Three columns, the last one shorter, as a loaded level's hidden part may leave them.
     TLevelGrid level(3, 4);
-    level[0][0] = 0;   // Terrain
-    level[1][2] = 12;  // Heart Crate
-    level[2][1] = 33;  // Tutorial Right, the last entry
+    level[0][0] = tile::Terrain;
+    level[1][2] = tile::HeartCrate;
+    level[2][1] = tile::TutorialRight;  // the last entry
     level[2].resize(2);
     const struct {
         int column;

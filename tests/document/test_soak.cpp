@@ -417,8 +417,7 @@ class TModel {
     void Place(int position) {
         Snapshot();
         const auto value = static_cast<std::int8_t>(position);
-        const bool single = position == 12 || position == 13 || position == 22 || position == 23;
-        if (!single) {
+        if (!IsSingleInstanceTile(position)) {
             Fill(View.Selection, value);
             return;
         }

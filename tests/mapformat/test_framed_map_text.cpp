@@ -21,9 +21,9 @@ TEST(FramedMapText, FreshLevelHas46LinesInsideAFrameOfX) {
 
 TEST(FramedMapText, TilesShowAsTheirMapCharacters) {
     TLevelGrid level(3, 1);
-    level[0][0] = 0;   // Terrain: indistinguishable from the frame
-    level[1][0] = 14;  // Treasure
-    level[2][0] = 22;  // Enemy 1
+    level[0][0] = tile::Terrain;  // indistinguishable from the frame
+    level[1][0] = tile::Treasure;
+    level[2][0] = tile::Enemy1;
     TLevelProperties properties;
     properties.Width = 3;
     properties.Height = 1;

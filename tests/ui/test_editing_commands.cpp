@@ -11,11 +11,9 @@
 using namespace lodeforge;
 using namespace lodeforge::testing;
 
-namespace {
-constexpr int WoodenCrate = 1;
-constexpr int SteelCrate = 2;
-constexpr int HeartCrate = 12;
-}  // namespace
+using lodeforge::tile::HeartCrate;
+using lodeforge::tile::SteelCrate;
+using lodeforge::tile::WoodenCrate;
 
 class EditingCommandsTest : public QObject {
     Q_OBJECT

@@ -13,11 +13,10 @@
 
 using namespace lodeforge;
 using namespace lodeforge::testing;
+using lodeforge::tile::PlatformMiddle;
+using lodeforge::tile::Secret;
 
 namespace {
-
-constexpr int PlatformMiddle = 10;
-constexpr int Secret = 19;
 
 QColor Highlight() {
     return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
@@ -48,8 +47,8 @@ class GridPaintingTest : public QObject {
         QTest::newRow("platform middle selected") << PlatformMiddle << true;
         QTest::newRow("secret") << Secret << false;
         QTest::newRow("secret selected") << Secret << true;
-        QTest::newRow("wooden crate selected") << 1 << true;
-        QTest::newRow("enemy 5") << 26 << false;
+        QTest::newRow("wooden crate selected") << tile::WoodenCrate << true;
+        QTest::newRow("enemy 5") << tile::Enemy5 << false;
     }
     void cellsShowTheirTilesByThePaintingRules() {
         QFETCH(int, position);

@@ -171,7 +171,7 @@ class MapFilesTest : public QObject {
         editor->cbTerrainType->setCurrentIndex(3);
         editor->cbWaterType->setCurrentIndex(2);
         SelectCells(*editor, 0, 0, 2, 0);
-        DoubleClickTile(*editor, 14);  // Treasure
+        DoubleClickTile(*editor, tile::Treasure);
         ExpectNoError([&] { editor->SaveMap(Path("round.txt")); });
         QVERIFY(ReadAll(Path("round.txt"))
                     .startsWith(title + "\r\nterrain 4\r\nbackground 1\r\nwater dark\r\n+++ "));

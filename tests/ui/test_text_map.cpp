@@ -92,7 +92,7 @@ class TextMapTest : public QObject {
         WithDialog([&](TfrmTextMap& dialog) { dialog.reject(); });
         editor->seWidth->SetValue(300);
         SelectCells(*editor, 0, 0, 0, 0);
-        DoubleClickTile(*editor, 22);  // Enemy 1
+        DoubleClickTile(*editor, tile::Enemy1);
         WithDialog([&](TfrmTextMap& dialog) {
             const QStringList lines = dialog.reMap->toPlainText().split(u'\n');
             QCOMPARE(lines.size(), 46);

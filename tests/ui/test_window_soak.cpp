@@ -45,11 +45,6 @@ Cells EmptyCells(int columns, int rows) {
                  std::vector<TCell>(static_cast<std::size_t>(rows), EmptyCell));
 }
 
-// Heart Crate, Gem Crate, Enemy 1 and Enemy 2: a level holds each of them at most once.
-bool IsSingleInstance(int position) {
-    return position == 12 || position == 13 || position == 22 || position == 23;
-}
-
 int ClampSide(int value) {
     return std::clamp(value, 20, 1000);
 }
@@ -280,7 +275,7 @@ struct Model {
     }
     void PlaceTile(int position) {
         TakeSnapshot();
-        if (!IsSingleInstance(position)) {
+        if (!IsSingleInstanceTile(position)) {
             Fill(static_cast<TCell>(position));
             MoveFocus(Place::Grid);
             return;
@@ -707,8 +702,8 @@ class WindowSoakTest : public QObject {
     }
 
     QString DoubleClickPalette() {
-        static const int singleInstance[] = {12, 13, 22, 23};
-        const int position = OneIn(4) ? singleInstance[Random(4)] : Random(PaletteSize);
+        const int position = OneIn(4) ? SingleInstanceTiles[Random(SingleInstanceTiles.size())]
+                                      : Random(PaletteSize);
         DoubleClickTile(*editor, position);
         model.MoveFocus(Place::Palette);
         model.palette = position;
