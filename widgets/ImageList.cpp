@@ -33,12 +33,19 @@ QImage OneBitMasked(const QImage& picture, bool keepMask) {
     return result;
 }
 
+// The application palette's highlight colour. A program without a GUI application (one that
+// only renders pictures in the normal style) has no palette, and gets black.
+QColor HighlightColour() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return QColor(Qt::black);
+    }
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
+
 }  // namespace
 
 TImageList::TImageList(int width, int height)
-    : width_(width),
-      height_(height),
-      blendColour_(QGuiApplication::palette().color(QPalette::Highlight)) {}
+    : width_(width), height_(height), blendColour_(HighlightColour()) {}
 
 void TImageList::Add(const QImage& picture) {
     if (picture.size() != QSize(width_, height_)) {

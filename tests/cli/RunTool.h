@@ -15,10 +15,12 @@ struct TRun {
 
 // Runs lodeforge-map in `folder` (by default the folder of the test maps, so that file names
 // print as given).
-inline TRun RunTool(const QStringList& arguments,
-                    const QString& folder = QStringLiteral(CLI_MAPS_DIR)) {
+inline TRun RunTool(
+    const QStringList& arguments, const QString& folder = QStringLiteral(CLI_MAPS_DIR),
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM), arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         qWarning() << "lodeforge-map" << arguments << "did not finish:" << process.errorString();

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,20 @@ QList<QByteArray> TextLines(const QByteArray& text) {
     if (!lines.isEmpty() && lines.constLast().isEmpty()) {
         lines.removeLast();
     }
+    return lines;
+}
+
+// Whether a line of check's text is the summary that ends a file's findings.
+bool IsSummary(const QByteArray& line) {
+    static const QRegularExpression summary(
+        QStringLiteral("^[^:]+: (no findings|\\d+ errors?, \\d+ warnings?)$"));
+    return summary.match(QString::fromUtf8(line)).hasMatch();
+}
+
+// Check's text without the summary lines.
+QList<QByteArray> FindingLines(const QByteArray& text) {
+    QList<QByteArray> lines = TextLines(text);
+    lines.removeIf(IsSummary);
     return lines;
 }
 
@@ -125,10 +140,18 @@ class TestCommands : public QObject {
     void checkReportsEachFindingAtItsPlace();
     void checkExitStatus_data();
     void checkExitStatus();
+    void checkShowsAtMostMaxFindings_data();
+    void checkShowsAtMostMaxFindings();
     void checkJsonCarriesTheSameFindings();
     void renderDrawsTheEditorsPictures_data();
     void renderDrawsTheEditorsPictures();
     void renderScaleRepeatsEveryPixel();
+    void renderCellSizeScalesEachCellSmoothly_data();
+    void renderCellSizeScalesEachCellSmoothly();
+    void renderRefusesWhatItCannotWriteAsPng_data();
+    void renderRefusesWhatItCannotWriteAsPng();
+    void printsNothingOfQtsOwn_data();
+    void printsNothingOfQtsOwn();
     void framePrintsTheFramedText();
     void normalizeWritesWhatSaveWould();
     void normalizeRefusesToWriteOverItsInput();
@@ -170,6 +193,12 @@ void TestCommands::commandLine_data() {
                                               "x.png",  "--terrain", "5"}
                                << 2 << none
                                << QByteArray("--terrain takes a number from 1 to 4, not \"5\"");
+    QTest::newRow("cell size 33")
+        << QStringList{"render", "clean.txt", "-o", "x.png", "--cell-size", "33"} << 2 << none
+        << QByteArray("--cell-size takes a number from 1 to 32, not \"33\"");
+    QTest::newRow("max findings -1")
+        << QStringList{"check", "--max-findings", "-1", "clean.txt"} << 2 << none
+        << QByteArray("--max-findings takes a number from 0 to 2147483647, not \"-1\"");
     QTest::newRow("frame two files") << QStringList{"frame", "clean.txt", "flawed.txt"} << 2 << none
                                      << QByteArray("expects one FILE");
     QTest::newRow("normalize without output")
@@ -230,6 +259,7 @@ void TestCommands::checkReportsEachFindingAtItsPlace() {
         "flawed.txt:10: warning: the level is 6 rows high, outside 20 to 1000: the editor "
         "clamps the height to 20",
         "flawed.txt:10:16: warning: map line is 18 characters, longer than the first (15)",
+        "flawed.txt: 0 errors, 15 warnings",
     };
     QCOMPARE(TextLines(run.Out), expected);
     QVERIFY2(run.Err.isEmpty(), run.Err.constData());
@@ -239,17 +269,24 @@ void TestCommands::checkExitStatus_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("findings");
+    QTest::addColumn<QList<QByteArray>>("summaries");
     QTest::addColumn<QByteArray>("err");
 
-    QTest::newRow("clean") << QStringList{"clean.txt"} << 0 << 0 << QByteArray();
+    QTest::newRow("clean") << QStringList{"clean.txt"} << 0 << 0
+                           << QList<QByteArray>{"clean.txt: no findings"} << QByteArray();
     QTest::newRow("clean and flawed")
-        << QStringList{"clean.txt", "flawed.txt"} << 1 << 15 << QByteArray();
-    QTest::newRow("too short") << QStringList{"short.txt"} << 1 << 1 << QByteArray();
+        << QStringList{"clean.txt", "flawed.txt"} << 1 << 15
+        << QList<QByteArray>{"clean.txt: no findings", "flawed.txt: 0 errors, 15 warnings"}
+        << QByteArray();
+    QTest::newRow("too short") << QStringList{"short.txt"} << 1 << 1
+                               << QList<QByteArray>{"short.txt: 1 error, 0 warnings"}
+                               << QByteArray();
     // A file that cannot be opened wins, and the others are still checked.
     QTest::newRow("flawed and missing")
         << QStringList{"missing.txt", "flawed.txt"} << 2 << 15
+        << QList<QByteArray>{"flawed.txt: 0 errors, 15 warnings"}
         << QByteArray("lodeforge-map: Cannot open file \"missing.txt\".");
-    QTest::newRow("a folder") << QStringList{"."} << 2 << 0
+    QTest::newRow("a folder") << QStringList{"."} << 2 << 0 << QList<QByteArray>{}
                               << QByteArray("lodeforge-map: Cannot open file \".\".");
 }
 
@@ -257,11 +294,54 @@ void TestCommands::checkExitStatus() {
     QFETCH(QStringList, files);
     QFETCH(int, exitCode);
     QFETCH(int, findings);
+    QFETCH(QList<QByteArray>, summaries);
     QFETCH(QByteArray, err);
     const TRun run = RunTool(QStringList{"check"} + files);
     QCOMPARE(run.ExitCode, exitCode);
-    QCOMPARE(TextLines(run.Out).size(), findings);
+    QCOMPARE(FindingLines(run.Out).size(), findings);
+    QList<QByteArray> summaryLines = TextLines(run.Out);
+    summaryLines.removeIf([](const QByteArray& line) { return !IsSummary(line); });
+    QCOMPARE(summaryLines, summaries);
     QVERIFY2(err.isEmpty() ? run.Err.isEmpty() : run.Err.startsWith(err), run.Err.constData());
+}
+
+void TestCommands::checkShowsAtMostMaxFindings_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("default 100") << QStringList{} << 15;
+    QTest::newRow("exactly all") << QStringList{"--max-findings", "15"} << 15;
+    QTest::newRow("three") << QStringList{"--max-findings", "3"} << 3;
+    QTest::newRow("none") << QStringList{"--max-findings=0"} << 0;
+}
+
+// flawed.txt has 15 findings; the first `shown` of each file are printed, then a line for the
+// rest, and the JSON form carries the same ones with the whole count.
+void TestCommands::checkShowsAtMostMaxFindings() {
+    QFETCH(QStringList, options);
+    QFETCH(int, shown);
+    const QStringList files{"flawed.txt", "flawed.txt"};
+    const TRun all = RunTool(QStringList{"check"} + files);
+    const QList<QByteArray> allFindings = FindingLines(all.Out).mid(0, 15);
+    QCOMPARE(allFindings.size(), 15);
+
+    const TRun run = RunTool(QStringList{"check"} + options + files);
+    QCOMPARE(run.ExitCode, 1);
+    QList<QByteArray> expected = allFindings.mid(0, shown);
+    if (shown < 15) {
+        expected.append("... and " + QByteArray::number(15 - shown) + " more");
+    }
+    expected.append("flawed.txt: 0 errors, 15 warnings");
+    QCOMPARE(TextLines(run.Out), expected + expected);
+
+    const TRun json = RunTool(QStringList{"check", "--format", "json"} + options + files);
+    QCOMPARE(json.ExitCode, 1);
+    const QJsonArray jsonFiles = QJsonDocument::fromJson(json.Out).array();
+    QCOMPARE(jsonFiles.size(), 2);
+    for (const QJsonValue& file : jsonFiles) {
+        QCOMPARE(file["count"].toInt(), 15);
+        QCOMPARE(file["findings"].toArray().size(), shown);
+    }
 }
 
 void TestCommands::checkJsonCarriesTheSameFindings() {
@@ -275,22 +355,27 @@ void TestCommands::checkJsonCarriesTheSameFindings() {
     QVERIFY(document.isArray());
 
     QList<QByteArray> fromJson;
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject finding = value.toObject();
-        QCOMPARE(finding.keys(), (QStringList{"column", "file", "line", "message", "severity"}));
-        QString line = finding["file"].toString() + ':' + QString::number(finding["line"].toInt());
-        if (const int column = finding["column"].toInt(); column > 0) {
-            line += ':' + QString::number(column);
+    QStringList jsonFiles;
+    for (const QJsonValue& fileValue : document.array()) {
+        const QJsonObject file = fileValue.toObject();
+        QCOMPARE(file.keys(), (QStringList{"count", "file", "findings"}));
+        jsonFiles.append(file["file"].toString());
+        const QJsonArray findings = file["findings"].toArray();
+        QCOMPARE(file["count"].toInt(), findings.size());
+        for (const QJsonValue& value : findings) {
+            const QJsonObject finding = value.toObject();
+            QCOMPARE(finding.keys(), (QStringList{"column", "line", "message", "severity"}));
+            QString line = file["file"].toString() + ':' + QString::number(finding["line"].toInt());
+            if (const int column = finding["column"].toInt(); column > 0) {
+                line += ':' + QString::number(column);
+            }
+            line += ": " + finding["severity"].toString() + ": " + finding["message"].toString();
+            fromJson.append(line.toUtf8());
         }
-        line += ": " + finding["severity"].toString() + ": " + finding["message"].toString();
-        fromJson.append(line.toUtf8());
     }
-    QCOMPARE(fromJson, TextLines(text.Out));
+    QCOMPARE(jsonFiles, files);
+    QCOMPARE(fromJson, FindingLines(text.Out));
     QCOMPARE(fromJson.constLast().left(23), QByteArray("short.txt:3: error: the"));
-
-    const TRun clean = RunTool({"check", "--format", "json", "clean.txt"});
-    QCOMPARE(clean.ExitCode, 0);
-    QCOMPARE(QJsonDocument::fromJson(clean.Out).array().size(), 0);
 }
 
 void TestCommands::renderDrawsTheEditorsPictures_data() {
@@ -340,6 +425,135 @@ void TestCommands::renderScaleRepeatsEveryPixel() {
     }
     const QString difference = FirstDifference(three, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCommands::renderCellSizeScalesEachCellSmoothly_data() {
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<int>("scale");
+
+    QTest::newRow("1 pixel") << 1 << 1;
+    QTest::newRow("8 pixels") << 8 << 1;
+    QTest::newRow("31 pixels at scale 2") << 31 << 2;
+    QTest::newRow("32 pixels") << 32 << 1;
+}
+
+// Every cell is the full-size cell scaled smoothly on its own, then repeated pixel by pixel.
+void TestCommands::renderCellSizeScalesEachCellSmoothly() {
+    QFETCH(int, cellSize);
+    QFETCH(int, scale);
+    QTemporaryDir folder;
+    const QString plain = folder.filePath("plain.png");
+    const QString small = folder.filePath("small.png");
+    QCOMPARE(RunTool({"render", "clean.txt", "-o", plain}).ExitCode, 0);
+    const TRun run = RunTool({"render", "clean.txt", "-o", small, "--cell-size",
+                              QString::number(cellSize), "--scale", QString::number(scale)});
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Err.isEmpty(), run.Err.constData());
+    const QImage full = QImage(plain).convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = QImage(small).convertToFormat(QImage::Format_RGB32);
+    const int cellPixels = cellSize * scale;
+    QImage expected(20 * cellPixels, 20 * cellPixels, QImage::Format_RGB32);
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            const QImage cell =
+                full.copy(column * 32, row * 32, 32, 32)
+                    .scaled(cellSize, cellSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < cellPixels; ++y) {
+                for (int x = 0; x < cellPixels; ++x) {
+                    expected.setPixel(column * cellPixels + x, row * cellPixels + y,
+                                      cell.pixel(x / scale, y / scale));
+                }
+            }
+        }
+    }
+    const QString difference = FirstDifference(rendered, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A map of `rows` lines of `columns` tiles, in `folder`.
+QString WriteWideMap(const QTemporaryDir& folder, const QString& name, int columns, int rows) {
+    QByteArray map = "Wide\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    for (int row = 0; row < rows; ++row) {
+        map += QByteArray(columns, 'b') + "\r\n";
+    }
+    const QString path = folder.filePath(name);
+    WriteBytes(path, map);
+    return path;
+}
+
+void TestCommands::renderRefusesWhatItCannotWriteAsPng_data() {
+    QTest::addColumn<QString>("map");  // a test map, or "wide" (1000 x 20) or "large" (1000 x 1000)
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray notPng = "writes PNG files only, and \"";
+    QTest::newRow("a .txt name") << "clean.txt" << QStringList{} << "level.txt" << 2 << notPng;
+    QTest::newRow("no suffix") << "clean.txt" << QStringList{} << "level" << 2 << notPng;
+    QTest::newRow(".png inside") << "clean.txt" << QStringList{} << "level.png.bak" << 2 << notPng;
+    QTest::newRow("a side too wide")
+        << "wide" << QStringList{"--scale", "32"} << "wide.png" << 1
+        << QByteArray(
+               "lodeforge-map: A picture of 1024000 x 20480 pixels is too large for PNG: "
+               "PNG readers take at most 1000000 pixels a side and 4294967295 pixels in "
+               "all; draw it smaller with --cell-size\n");
+    QTest::newRow("too many pixels")
+        << "large" << QStringList{"--scale", "3"} << "large.png" << 1
+        << QByteArray("lodeforge-map: A picture of 96000 x 96000 pixels is too large for PNG");
+}
+
+// Nothing is written: no file of the name given, and no other.
+void TestCommands::renderRefusesWhatItCannotWriteAsPng() {
+    QFETCH(QString, map);
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QTemporaryDir folder;
+    if (map == QLatin1String("wide")) {
+        map = WriteWideMap(folder, "wide.txt", 1000, 20);
+    } else if (map == QLatin1String("large")) {
+        map = WriteWideMap(folder, "large.txt", 1000, 1000);
+    } else {
+        map = MapPath(map);
+    }
+    const QStringList before =
+        QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const TRun run = RunTool(QStringList{"render", map, "-o", output} + options, folder.path());
+    QCOMPARE(run.ExitCode, exitCode);
+    QVERIFY2(run.Err.contains(err), run.Err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             before);
+}
+
+void TestCommands::printsNothingOfQtsOwn_data() {
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("render") << QStringList{"render", "clean.txt", "-o", "OUT.PNG"};
+    QTest::newRow("check") << QStringList{"check", "clean.txt"};
+    QTest::newRow("frame") << QStringList{"frame", "clean.txt"};
+    QTest::newRow("normalize") << QStringList{"normalize", "clean.txt", "-o", "OUT.txt"};
+}
+
+// Without a runtime folder, a display or a chosen Qt platform, as in a bare CI job, every
+// command still says nothing on stderr.
+void TestCommands::printsNothingOfQtsOwn() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    for (QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("OUT"))) {
+            argument = folder.filePath(argument);
+        }
+    }
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        bare.remove(QLatin1String(name));
+    }
+    const TRun run = RunTool(arguments, QStringLiteral(CLI_MAPS_DIR), bare);
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Err.isEmpty(), run.Err.constData());
 }
 
 void TestCommands::framePrintsTheFramedText() {

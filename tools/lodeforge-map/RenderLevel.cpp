@@ -1,46 +1,89 @@
 #include "RenderLevel.h"
 
-#include <QPainter>
-#include <stdexcept>
+#include <QImage>
+#include <algorithm>
+#include <cstring>
 
 #include "document/CellPicture.h"
 #include "resources/Pictures.h"
-#include "widgets/CellPainter.h"
 #include "widgets/ImageList.h"
 
 namespace lodeforge {
 
 namespace {
 
-constexpr int CellSize = 32;
+constexpr QRgb Aqua = 0xFF00FFFF;
 
-// The tile pictures with the terrain tile showing the terrain, as the editor's chooser sets it.
-void LoadTilePictures(TImageList& tiles, int terrain) {
-    AddTilePictures(tiles);
-    TImageList terrains(CellSize, CellSize);
-    AddTerrainPictures(terrains);
-    ShowTerrainPicture(tiles, terrains, terrain);
+// A tile picture as the grid view shows it in a cell: rendered in the normal style over the
+// cell's black fill, so that aqua pixels show black.
+QImage CellPicture(const TImageList& tiles, int index) {
+    QImage picture = tiles.Render(index, TDrawingStyle::Normal);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        std::replace(line, line + picture.width(), Aqua, qRgb(0, 0, 0));
+    }
+    return picture;
 }
 
 }  // namespace
 
-QImage RenderLevel(const TLevelGrid& level, int columns, int rows, int terrain) {
-    TImageList tiles(CellSize, CellSize);
-    LoadTilePictures(tiles, terrain);
-    QImage image(columns * CellSize, rows * CellSize, QImage::Format_RGB32);
-    if (image.isNull()) {
-        throw std::runtime_error("There is not enough memory for an image of " +
-                                 std::to_string(columns * CellSize) + " by " +
-                                 std::to_string(rows * CellSize) + " pixels");
-    }
-    QPainter painter(&image);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            PaintCell(painter, QRect(column * CellSize, row * CellSize, CellSize, CellSize), tiles,
-                      CellPictureIndex(level, column, row), TDrawingStyle::Normal);
+TLevelPicture::TLevelPicture(const TLevelGrid& level, int columns, int rows, int terrain,
+                             TCellScale scale)
+    : FLevel(level), FColumns(columns), FRows(rows), FScale(scale) {
+    TImageList tiles(FullCellSize, FullCellSize);
+    AddTilePictures(tiles);
+    TImageList terrains(FullCellSize, FullCellSize);
+    AddTerrainPictures(terrains);
+    ShowTerrainPicture(tiles, terrains, terrain);
+
+    FEmptyPicture = tiles.Count();
+    const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(FScale.Pixels());
+    FPictures.assign(rowBytes * static_cast<std::size_t>(FScale.CellSize) *
+                         static_cast<std::size_t>(FEmptyPicture + 1),
+                     0);  // the empty cell stays black
+    for (int index = 0; index < FEmptyPicture; ++index) {
+        QImage picture = CellPicture(tiles, index);
+        if (FScale.CellSize != FullCellSize) {
+            picture = picture.scaled(FScale.CellSize, FScale.CellSize, Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+        }
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < FScale.CellSize; ++y) {
+            const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            std::uint8_t* target = FPictures.data() + PictureOffset(index, y);
+            for (int x = 0; x < FScale.Pixels(); ++x) {
+                const QRgb pixel = source[x / FScale.Scale];
+                *target++ = static_cast<std::uint8_t>(qRed(pixel));
+                *target++ = static_cast<std::uint8_t>(qGreen(pixel));
+                *target++ = static_cast<std::uint8_t>(qBlue(pixel));
+            }
         }
     }
-    return image;
+}
+
+std::size_t TLevelPicture::PictureOffset(int picture, int row) const {
+    const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(FScale.Pixels());
+    return rowBytes *
+           (static_cast<std::size_t>(picture) * static_cast<std::size_t>(FScale.CellSize) +
+            static_cast<std::size_t>(row));
+}
+
+void TLevelPicture::DrawRows(int first, int count, std::uint8_t* rows, std::size_t stride) const {
+    const int cellPixels = FScale.Pixels();
+    const std::size_t cellBytes = std::size_t{3} * static_cast<std::size_t>(cellPixels);
+    for (int y = first; y < first + count; ++y) {
+        const int row = y / cellPixels;
+        const int pictureRow = y % cellPixels / FScale.Scale;
+        std::uint8_t* target = rows + stride * static_cast<std::size_t>(y - first);
+        for (int column = 0; column < FColumns; ++column) {
+            const int picture = CellPictureIndex(FLevel, column, row);
+            std::memcpy(
+                target,
+                FPictures.data() + PictureOffset(picture < 0 ? FEmptyPicture : picture, pictureRow),
+                cellBytes);
+            target += cellBytes;
+        }
+    }
 }
 
 }  // namespace lodeforge

@@ -1,10 +1,8 @@
 // lodeforge-map: the map file tools of Vantrel Lodeforge for scripts and CI. Every command reads
 // a map exactly as the editor's Open does; the rules live in the core and in MapCheck/LoadedMap.
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +19,7 @@
 
 #include "LoadedMap.h"
 #include "MapCheck.h"
+#include "PngBands.h"
 #include "RenderLevel.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
@@ -31,6 +30,7 @@ namespace {
 
 constexpr std::string_view ProgramName = "lodeforge-map";
 constexpr int MaxScale = 64;
+constexpr int DefaultMaxFindings = 100;
 
 constexpr std::string_view OverallHelp = R"(Usage: lodeforge-map COMMAND [OPTIONS] ...
 
@@ -51,32 +51,42 @@ Exit status: 0 success, 1 findings or a failure, 2 a file that cannot be opened 
 error.
 )";
 
-constexpr std::string_view CheckHelp = R"(Usage: lodeforge-map check [--format text|json] FILE...
+constexpr std::string_view CheckHelp =
+    R"(Usage: lodeforge-map check [--format text|json] [--max-findings N] FILE...
 
 Reads each map file as the editor's Open would and reports one finding a line:
   FILE:LINE:COLUMN: SEVERITY: MESSAGE
 COLUMN is left out when the finding concerns a whole line. An error means that the editor
 refuses the file; a warning, that it opens the file but shows or saves something other than
-what is written.
+what is written. After the first N findings of a file one line "... and K more" stands for the
+rest, and one line "FILE: E errors, W warnings" (or "FILE: no findings") ends each file.
 
 Options:
-  --format FORMAT   "text" (the default) or "json": one array of objects with the members
-                    file, line, column (0 for a whole line), severity and message
-  -h, --help        show this help
+  --format FORMAT    "text" (the default) or "json": one array with an object for each file,
+                     its members file, count (all its findings) and findings (the first N, each
+                     an object with the members line, column (0 for a whole line), severity and
+                     message)
+  --max-findings N   report at most N findings a file, 0 or more (default 100)
+  -h, --help         show this help
 
 Exit status: 0 no findings, 1 findings, 2 a file that cannot be opened or a usage error.
 )";
 
 constexpr std::string_view RenderHelp =
-    R"(Usage: lodeforge-map render FILE -o OUT.png [--scale N] [--terrain K]
+    R"(Usage: lodeforge-map render FILE -o OUT.png [--cell-size N] [--scale N] [--terrain K]
 
 Draws the level as the editor's grid view shows it, for the width and height the editor would
 show: 32 x 32 pixels per cell, empty cells black, tiles in the editor's own pictures, no grid
-lines.
+lines. The picture is drawn and compressed a band of rows at a time, so a level of any size
+needs little memory. A picture of more than 1000000 pixels a side or 4294967295 pixels in all
+is refused: PNG readers do not take it.
 
 Options:
-  -o, --output OUT.png   the PNG file to write; it is replaced whole or not at all
-  --scale N              draw every pixel as N x N pixels, 1 to 64 (default 1)
+  -o, --output OUT.png   the PNG file to write, its name ending in ".png"; it is replaced
+                         whole or not at all
+  --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
+                         scaled smoothly: for overview pictures of large levels
+  --scale N              then draw every pixel as N x N pixels, 1 to 64 (default 1)
   --terrain K            the terrain picture terrain cells show, 1 to 4 (default: the file's
                          terrain number when it names a terrain, else 1)
   -h, --help             show this help
@@ -163,9 +173,11 @@ TLoadedMap LoadMapFile(const QString& path) {
     return LoadLikeEditor(ReadMapFile(View(ReadFileBytes(path)), Local(path)));
 }
 
-// Replaces `path` with `bytes` through a temporary file beside it, so a failure leaves the
-// old file, or no file, as it was.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+// Replaces `path` with what `write` writes into the file, through a temporary file beside it,
+// so a failure leaves the old file, or no file, as it was. `write` returns false, or throws
+// TPngSinkError, when the file refused bytes.
+template <typename Write>
+void WriteFileAtomicallyWith(const QString& path, Write write) {
     QSaveFile file(path);
     const auto fail = [&] {
         const std::string reason = Local(file.errorString());
@@ -175,12 +187,22 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         fail();
     }
-    if (file.write(bytes) != bytes.size()) {
+    try {
+        write(file);
+    } catch (const TPngSinkError&) {
         fail();
     }
     if (!file.commit()) {
         fail();
     }
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    WriteFileAtomicallyWith(path, [&](QSaveFile& file) {
+        if (file.write(bytes) != bytes.size()) {
+            throw TPngSinkError();
+        }
+    });
 }
 
 QByteArray Bytes(const std::string& text) {
@@ -257,14 +279,43 @@ QCommandLineOption OutputOption() {
                               QStringLiteral("the file to write"), QStringLiteral("OUT"));
 }
 
+std::string FindingLine(const QString& file, const TFinding& finding) {
+    std::string text = Local(file) + ":" + std::to_string(finding.Line);
+    if (finding.Column > 0) {
+        text += ":" + std::to_string(finding.Column);
+    }
+    return text + ": " + std::string(SeverityName(finding.Severity)) + ": " + finding.Message +
+           "\n";
+}
+
+// "2 errors, 1 warning", "no findings".
+std::string FindingCounts(const std::vector<TFinding>& findings) {
+    if (findings.empty()) {
+        return "no findings";
+    }
+    const auto errors = std::count_if(findings.begin(), findings.end(), [](const TFinding& f) {
+        return f.Severity == TSeverity::Error;
+    });
+    const auto warnings = static_cast<std::ptrdiff_t>(findings.size()) - errors;
+    const auto counted = [](std::ptrdiff_t count, const std::string& what) {
+        return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+    };
+    return counted(errors, "error") + ", " + counted(warnings, "warning");
+}
+
 int RunCheck(const QStringList& arguments) {
     TCommandLine commandLine("check", CheckHelp);
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption maxFindings(QStringLiteral("max-findings"),
+                                         QStringLiteral("findings a file"), QStringLiteral("N"));
     commandLine.AddOption(format);
+    commandLine.AddOption(maxFindings);
     if (!commandLine.Parse(arguments)) {
         return 0;
     }
+    const int shownFindings = commandLine.Number(maxFindings, 0, std::numeric_limits<int>::max())
+                                  .value_or(DefaultMaxFindings);
     const QString formatName = commandLine.Value(format);
     if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
         commandLine.Fail("--format takes \"text\" or \"json\", not \"" + Local(formatName) + "\"");
@@ -273,7 +324,7 @@ int RunCheck(const QStringList& arguments) {
     const QStringList files = commandLine.Files(1, std::numeric_limits<qsizetype>::max());
 
     int status = 0;
-    QJsonArray jsonFindings;
+    QJsonArray jsonFiles;
     for (const QString& file : files) {
         QByteArray bytes;
         try {
@@ -287,27 +338,37 @@ int RunCheck(const QStringList& arguments) {
         if (!findings.empty() && status == 0) {
             status = 1;
         }
-        for (const TFinding& finding : findings) {
-            if (json) {
+        const std::size_t shown =
+            std::min(findings.size(), static_cast<std::size_t>(shownFindings));
+        if (json) {
+            QJsonArray jsonFindings;
+            for (std::size_t i = 0; i < shown; ++i) {
+                const TFinding& finding = findings[i];
                 jsonFindings.append(QJsonObject{
-                    {QStringLiteral("file"), file},
                     {QStringLiteral("line"), finding.Line},
                     {QStringLiteral("column"), finding.Column},
                     {QStringLiteral("severity"), QLatin1String(SeverityName(finding.Severity))},
                     {QStringLiteral("message"), QString::fromStdString(finding.Message)},
                 });
-                continue;
             }
-            std::string text = Local(file) + ":" + std::to_string(finding.Line);
-            if (finding.Column > 0) {
-                text += ":" + std::to_string(finding.Column);
-            }
-            text += ": " + std::string(SeverityName(finding.Severity)) + ": " + finding.Message;
-            Print(stdout, text + "\n");
+            jsonFiles.append(QJsonObject{
+                {QStringLiteral("file"), file},
+                {QStringLiteral("count"), static_cast<qint64>(findings.size())},
+                {QStringLiteral("findings"), jsonFindings},
+            });
+            continue;
         }
+        std::string text;
+        for (std::size_t i = 0; i < shown; ++i) {
+            text += FindingLine(file, findings[i]);
+        }
+        if (shown < findings.size()) {
+            text += "... and " + std::to_string(findings.size() - shown) + " more\n";
+        }
+        Print(stdout, text + Local(file) + ": " + FindingCounts(findings) + "\n");
     }
     if (json) {
-        Print(stdout, View(QJsonDocument(jsonFindings).toJson(QJsonDocument::Indented)));
+        Print(stdout, View(QJsonDocument(jsonFiles).toJson(QJsonDocument::Indented)));
     }
     return status;
 }
@@ -317,9 +378,11 @@ int RunRender(const QStringList& arguments) {
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("pixel size"),
                                    QStringLiteral("N"));
+    const QCommandLineOption cellSize(QStringLiteral("cell-size"), QStringLiteral("cell size"),
+                                      QStringLiteral("N"));
     const QCommandLineOption terrain(QStringLiteral("terrain"), QStringLiteral("terrain picture"),
                                      QStringLiteral("K"));
-    for (const QCommandLineOption& option : {output, scale, terrain}) {
+    for (const QCommandLineOption& option : {output, cellSize, scale, terrain}) {
         commandLine.AddOption(option);
     }
     if (!commandLine.Parse(arguments)) {
@@ -329,31 +392,36 @@ int RunRender(const QStringList& arguments) {
     if (!commandLine.IsSet(output)) {
         commandLine.Fail("expects -o OUT.png");
     }
-    const int pixelSize = commandLine.Number(scale, 1, MaxScale).value_or(1);
+    const QString target = commandLine.Value(output);
+    if (!target.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        commandLine.Fail("writes PNG files only, and \"" + Local(target) +
+                         "\" does not end in \".png\"");
+    }
+    const TCellScale cellScale{commandLine.Number(cellSize, 1, FullCellSize).value_or(FullCellSize),
+                               commandLine.Number(scale, 1, MaxScale).value_or(1)};
     const std::optional<int> terrainNumber = commandLine.Number(terrain, 1, TerrainTypeCount);
 
     const TLoadedMap map = LoadMapFile(file);
     // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
     const int terrainPosition =
         terrainNumber ? *terrainNumber - 1 : std::max(map.Properties.Terrain, 0);
-    QImage image =
-        RenderLevel(map.Level, map.Properties.Width, map.Properties.Height, terrainPosition);
-    if (pixelSize > 1) {
-        image =
-            image.scaled(image.size() * pixelSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (image.isNull()) {
-            throw std::runtime_error("There is not enough memory to draw the level at scale " +
-                                     std::to_string(pixelSize));
-        }
+    const TLevelPicture picture(map.Level, map.Properties.Width, map.Properties.Height,
+                                terrainPosition, cellScale);
+    if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
+        !problem.empty()) {
+        throw std::runtime_error(problem + "; draw it smaller with --cell-size");
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        throw std::runtime_error("Cannot create file \"" + Local(commandLine.Value(output)) +
-                                 "\". The picture cannot be encoded as PNG");
-    }
-    WriteFileAtomically(commandLine.Value(output), png);
+    WriteFileAtomicallyWith(target, [&](QSaveFile& out) {
+        WritePng(
+            static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
+            [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
+                picture.DrawRows(first, count, rows, stride);
+            },
+            [&](const std::uint8_t* bytes, std::size_t size) {
+                return out.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) ==
+                       static_cast<qint64>(size);
+            });
+    });
     return 0;
 }
 
@@ -438,18 +506,10 @@ int Run(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     using namespace lodeforge;
-    // Only render needs the pictures, and with them a GUI application; it never needs a
-    // display.
-    const bool drawsPictures = argc > 1 && std::string_view(argv[1]) == "render";
-    if (drawsPictures && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    std::unique_ptr<QCoreApplication> application;
-    if (drawsPictures) {
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    // Everything the tool says is its own: render draws into plain pixel rows and needs no GUI
+    // application, and whatever Qt might still report goes unprinted.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QCoreApplication application(argc, argv);
     try {
         return Run(QCoreApplication::arguments().mid(1));
     } catch (const TUsageError& error) {
