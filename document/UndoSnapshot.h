@@ -9,6 +9,7 @@ namespace lodeforge {
 struct TUndoAvailability {
     bool UndoEnabled = false;
     bool RedoEnabled = false;
+    friend bool operator==(const TUndoAvailability&, const TUndoAvailability&) = default;
 };
 
 // Copies the level into the snapshot, giving the snapshot the level's shape, and makes Undo the

@@ -23,8 +23,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "document/BlockClipboard.h"
-#include "document/CellEditing.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
@@ -315,8 +313,6 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 // ---- The window's own commands ----
 
 void TBrineholdEditor::FormCreate() {
-    FLevel = TLevelGrid();
-    FUndoLevel = TLevelGrid();
     NewLevel();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256}) {
@@ -329,10 +325,7 @@ void TBrineholdEditor::FormCreate() {
 void TBrineholdEditor::NewLevel() {
     seWidth->SetValue(NewLevelSize);
     seHeight->SetValue(NewLevelSize);
-    dgLevel->SetColCount(NewLevelSize);
-    dgLevel->SetRowCount(NewLevelSize);
-    ResetLevel(FLevel, FUndoLevel);
-    KeepSelectionInsideLevel();
+    Show(FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()}));
     cbTerrainType->setCurrentIndex(0);
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
@@ -386,137 +379,148 @@ QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
 // ---- Undo ----
 
 void TBrineholdEditor::TakeUndoSnapshot() {
-    lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
-    ShowUndoAvailability();
-}
-
-void TBrineholdEditor::ShowUndoAvailability() {
-    miUndo->setEnabled(FUndoState.UndoEnabled);
-    miRedo->setEnabled(FUndoState.RedoEnabled);
+    Show(FDocument.TakeUndoSnapshot());
 }
 
 void TBrineholdEditor::miUndoClick() {
-    lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
-    ShowUndoAvailability();
-    dgLevel->Refresh();
+    Show(FDocument.Undo());
 }
 
 void TBrineholdEditor::miRedoClick() {
-    lodeforge::RedoLevel(FLevel, FUndoLevel, FUndoState);
-    ShowUndoAvailability();
-    dgLevel->Refresh();
+    Show(FDocument.Redo());
 }
 
 // ---- Cell editing ----
 
 void TBrineholdEditor::lbTilesDblClick() {
-    TakeUndoSnapshot();
-    const TGridRect selection = dgLevel->Selection();
-    const TPlacement placement = PlaceTile(FLevel, selection, lbTiles->ItemIndex());
-    if (placement.SingleInstance) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per copy on a large level.
-        const TGridRect inView{dgLevel->LeftCol(), dgLevel->TopRow(),
-                               dgLevel->LeftCol() + dgLevel->VisibleColCount() - 1,
-                               dgLevel->TopRow() + dgLevel->VisibleRowCount() - 1};
-        for (const TCellPos& cell : placement.Emptied) {
-            if (inView.Contains(cell.Column, cell.Row)) {
-                RedrawCell(cell.Column, cell.Row, {});
-            }
-        }
-        RedrawCell(placement.Placed.Column, placement.Placed.Row, gdSelected);
-        return;  // the palette keeps the focus
+    const int position = lbTiles->ItemIndex();
+    Show(FDocument.PlaceTile(dgLevel->Selection(), position));
+    if (!IsSingleInstanceTile(position)) {
+        dgLevel->setFocus();  // after a single-instance tile the palette keeps the focus
     }
-    RedrawCells(selection, gdSelected);
-    dgLevel->setFocus();
 }
 
 void TBrineholdEditor::btnClearClick() {
-    TakeUndoSnapshot();
-    const TGridRect selection = dgLevel->Selection();
-    ClearCells(FLevel, selection);
-    RedrawCells(selection, gdSelected);
+    Show(FDocument.Clear(dgLevel->Selection()));
 }
 
 void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
     if (key == Qt::Key_Delete) {
-        btnClear->click();
+        btnClearClick();
     }
 }
 
 // ---- Block clipboard ----
 
 void TBrineholdEditor::miCopyClick() {
-    miPaste->setEnabled(true);
-    FClipBlock = CopyBlock(FLevel, dgLevel->Selection());
+    Show(FDocument.Copy(dgLevel->Selection()));
 }
 
+// A Copy that fails ends the Cut before any cell is cleared.
 void TBrineholdEditor::miCutClick() {
-    miCopy->trigger();
-    btnClear->click();
+    miCopyClick();
+    btnClearClick();
 }
 
 void TBrineholdEditor::miPasteClick() {
-    TakeUndoSnapshot();
-    const TGridRect target = dgLevel->Selection();
-    const std::optional<TGridRect> pasted = PasteBlock(FLevel, FClipBlock, target.Left, target.Top);
-    if (!pasted) {
-        return;
-    }
-    // The selection ends on exactly the pasted cells; all of them, (L, T) among them, show
-    // their new values at once.
-    dgLevel->SetSelection(*pasted);
-    RedrawCells(*pasted, gdSelected);
+    Show(FDocument.Paste(dgLevel->Selection()));
 }
 
 // ---- The grid view ----
 
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                        TGridDrawState state) {
-    PaintCell(canvas, rect, ilTiles, CellPictureIndex(FLevel, col, row),
+    PaintCell(canvas, rect, ilTiles, CellPictureIndex(FDocument.Level(), col, row),
               state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal);
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    if (FLevel.ColumnCount() == 0 || FUndoLevel.ColumnCount() == 0) {
+void TBrineholdEditor::Show(const TLevelChange& change) {
+    if (change.ColumnCount) {
+        dgLevel->SetColCount(*change.ColumnCount);
+    }
+    if (change.RowCount) {
+        dgLevel->SetRowCount(*change.RowCount);
+    }
+    if (change.Selection) {
+        dgLevel->SetSelection(*change.Selection);
+    }
+    if (change.AllCells) {
+        dgLevel->Refresh();
+    } else {
+        for (const TGridRect& cells : change.Cells) {
+            RedrawChangedCells(cells);
+        }
+    }
+    if (change.Undo) {
+        miUndo->setEnabled(change.Undo->UndoEnabled);
+        miRedo->setEnabled(change.Undo->RedoEnabled);
+    }
+    if (change.PasteEnabled) {
+        miPaste->setEnabled(*change.PasteEnabled);
+    }
+}
+
+void TBrineholdEditor::RedrawChangedCells(const TGridRect& cells) {
+    const auto overlap = [](const TGridRect& a, const TGridRect& b) -> std::optional<TGridRect> {
+        const TGridRect both{std::max(a.Left, b.Left), std::max(a.Top, b.Top),
+                             std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+        return both.Left <= both.Right && both.Top <= both.Bottom ? std::optional(both)
+                                                                  : std::nullopt;
+    };
+    // Cells out of view are painted when they scroll into it; skipping them here saves a call
+    // per emptied copy of a single-instance tile on a large level.
+    const std::optional<TGridRect> shown = overlap(cells, dgLevel->CellsInView());
+    if (!shown) {
         return;
     }
-    dgLevel->PaintCellNow(column, row, state);
+    const std::optional<TGridRect> selected = overlap(*shown, dgLevel->Selection());
+    if (!selected) {
+        RedrawCells(*shown, {});
+        return;
+    }
+    RedrawCells(*selected, gdSelected);
+    // The rest of the rectangle around its selected part: the rows above and below it, then
+    // the cells left and right of it.
+    const TGridRect& r = *shown;
+    const TGridRect& s = *selected;
+    for (const TGridRect& band : {TGridRect{r.Left, r.Top, r.Right, s.Top - 1},
+                                  TGridRect{r.Left, s.Bottom + 1, r.Right, r.Bottom},
+                                  TGridRect{r.Left, s.Top, s.Left - 1, s.Bottom},
+                                  TGridRect{s.Right + 1, s.Top, r.Right, s.Bottom}}) {
+        if (band.Left <= band.Right && band.Top <= band.Bottom) {
+            RedrawCells(band, {});
+        }
+    }
+}
+
+void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
+    RedrawCells({column, row, column, row}, state);
 }
 
 void TBrineholdEditor::RedrawCells(const TGridRect& cells, TGridDrawState state) {
-    if (FLevel.ColumnCount() == 0 || FUndoLevel.ColumnCount() == 0) {
-        return;
-    }
     dgLevel->PaintCellsNow(cells, state);
 }
 
 // ---- The properties panel ----
 
 void TBrineholdEditor::cbTerrainTypeClick() {
-    ShowTerrainPicture(ilTiles, ilTerrain, cbTerrainType->currentIndex());
+    const int terrain = cbTerrainType->currentIndex();
+    if (terrain < 0) {
+        return;  // no terrain chosen: the terrain tile keeps its picture
+    }
+    ShowTerrainPicture(ilTiles, ilTerrain, terrain);
     lbTiles->Refresh();
-    dgLevel->Refresh();
-}
-
-void TBrineholdEditor::ApplyWidth(int width) {
-    if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
-        dgLevel->SetColCount(width);
-    }
-}
-
-void TBrineholdEditor::ApplyHeight(int height) {
-    if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
-        dgLevel->SetRowCount(height);
-    }
+    TLevelChange change;
+    change.AllCells = true;
+    Show(change);
 }
 
 void TBrineholdEditor::seWidthChange() {
-    ApplyWidth(seWidth->Value());
+    Show(FDocument.SetWidth(seWidth->Value()));
 }
 
 void TBrineholdEditor::seHeightChange() {
-    ApplyHeight(seHeight->Value());
+    Show(FDocument.SetHeight(seHeight->Value()));
 }
 
 TLevelProperties TBrineholdEditor::LevelProperties() const {
@@ -581,7 +585,7 @@ void TBrineholdEditor::miOpenClick() {
 
 void TBrineholdEditor::SaveMap(const QString& FileName) {
     SettleSizeFields();
-    const std::string bytes = WriteMapFile(FLevel, LevelProperties());
+    const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
     // The map goes to a temporary file beside the old one, which is replaced only once every
     // byte is written; a failed save leaves the old file as it was. Where the folder takes no
     // new files but the map file itself is writable, the file is written in place.
@@ -622,8 +626,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
         return std::runtime_error(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
     };
-    TMapFile map;
-    TLevelGrid loaded;
+    TLoadedMap loaded;
     try {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -633,60 +636,36 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
         if (file.error() != QFileDevice::NoError) {
             throw cannotOpen(file.errorString());
         }
-        map =
+        const TMapFile map =
             ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         path.toStdString());
-        loaded = LoadedLevel(map);
+        loaded = FDocument.LoadMap(map, dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
     } catch (const std::bad_alloc&) {
         throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
     }
 
-    leTitle->setText(TextOfBytes(map.Title));
-    if (map.TerrainNumber) {
-        cbTerrainType->setCurrentIndex(ChooserPosition(*map.TerrainNumber, cbTerrainType->count()));
-        try {
-            cbTerrainTypeClick();
-        } catch (const std::exception&) {
-            // A map naming no terrain keeps the terrain picture it had; it still loads.
-        }
+    const TLoadedProperties& properties = loaded.Properties;
+    leTitle->setText(TextOfBytes(properties.Title));
+    if (properties.Terrain) {
+        cbTerrainType->setCurrentIndex(*properties.Terrain);
+        cbTerrainTypeClick();
     }
-    if (map.BackgroundNumber) {
-        cbBackground->setCurrentIndex(
-            ChooserPosition(*map.BackgroundNumber, cbBackground->count()));
+    if (properties.Background) {
+        cbBackground->setCurrentIndex(*properties.Background);
     }
-    if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
-        cbWaterType->setCurrentIndex(*water);
+    if (properties.WaterType) {
+        cbWaterType->setCurrentIndex(*properties.WaterType);
     }
-    FLevel = std::move(loaded);
-    seWidth->SetValue(map.Width);
-    seHeight->SetValue(map.Height);
-    // Where a field already showed its value it raised no change; the level still follows it.
-    ApplyWidth(seWidth->Value());
-    ApplyHeight(seHeight->Value());
-    KeepSelectionInsideLevel();
-    // Undo starts from the loaded level, never from cells of the one before it.
-    TakeUndoSnapshot();
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
     FFileName = FileName;
-    dgLevel->Refresh();
-}
-
-// A selection that reached into hidden cells (after a Paste) may lie past a smaller loaded
-// level whose fields kept the view's counts, so no collapse happened; it collapses here, as a
-// count change would have done, so every command keeps acting on cells that exist.
-void TBrineholdEditor::KeepSelectionInsideLevel() {
-    const TGridRect selection = dgLevel->Selection();
-    if (selection.Right < FLevel.ColumnCount() && selection.Bottom < FLevel.StoredHeight()) {
-        return;
-    }
-    const int column = std::clamp(dgLevel->Col(), 0, dgLevel->ColCount() - 1);
-    const int row = std::clamp(dgLevel->Row(), 0, dgLevel->RowCount() - 1);
-    dgLevel->SetSelection({column, row, column, row});
+    Show(loaded.Change);
 }
 
 // ---- The framed map text ----
 
 void TBrineholdEditor::WriteMapText(TTextLines& Lines) {
-    const std::vector<std::string> text = FramedMapText(FLevel, LevelProperties());
+    const std::vector<std::string> text = FramedMapText(FDocument.Level(), LevelProperties());
     Lines.BeginUpdate();
     Lines.Clear();
     for (const std::string& line : text) {

@@ -5,8 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "document/LevelGrid.h"
-#include "document/UndoSnapshot.h"
+#include "document/LevelDocument.h"
 #include "mapformat/LevelProperties.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
@@ -27,9 +26,9 @@ class TLabeledEdit;
 class TSpinEdit;
 class TTextLines;
 
-// The editor's main window. It owns the level, its undo snapshot, the copied block and the
-// current file name; its handlers read the widgets, call the level document and the map format
-// to do the work, and repaint what changed.
+// The editor's main window. It owns the level document (the level, its undo snapshot and the
+// copied block) and the current file name; its handlers read the widgets, call the document and
+// the map format to do the work, and show what the document reports changed (Show).
 class TBrineholdEditor : public QMainWindow {
     Q_OBJECT
   public:
@@ -69,9 +68,9 @@ class TBrineholdEditor : public QMainWindow {
     // The level's properties as the panel's fields hold them now.
     TLevelProperties LevelProperties() const;
 
-    const TLevelGrid& Level() const { return FLevel; }
-    const TLevelGrid& UndoLevel() const { return FUndoLevel; }
-    const TLevelGrid& ClipBlock() const { return FClipBlock; }
+    const TLevelGrid& Level() const { return FDocument.Level(); }
+    const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
+    const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
     const QString& FileName() const { return FFileName; }
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
@@ -126,13 +125,16 @@ class TBrineholdEditor : public QMainWindow {
     void CreatePalettePanel();
     void CreatePropertiesPanel();
     void LoadPictures();
-    void ShowUndoAvailability();
+    // Shows what a document operation changed: the grid's counts and selection, the changed
+    // cells repainted at once, each as selected or not as the selection has it, and the
+    // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
+    // those commands' states.
+    void Show(const TLevelChange& change);
+    // Repaints the part of a rectangle of cells that is in view at once, each cell in its own
+    // state: selected where it lies in the grid's selection.
+    void RedrawChangedCells(const TGridRect& cells);
     // Repaints the visible part of a rectangle of cells at once, each in `state`.
     void RedrawCells(const TGridRect& cells, TGridDrawState state);
-    // The width and height changes, also run where a field already showed its value.
-    void ApplyWidth(int width);
-    void ApplyHeight(int height);
-    void KeepSelectionInsideLevel();
     // Brings the width and height fields to what leaving them would: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
@@ -141,11 +143,8 @@ class TBrineholdEditor : public QMainWindow {
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
 
-    TLevelGrid FLevel;
+    TLevelDocument FDocument;
     QString FFileName;
-    TLevelGrid FClipBlock;
-    TLevelGrid FUndoLevel;
-    TUndoAvailability FUndoState;
 };
 
 }  // namespace lodeforge

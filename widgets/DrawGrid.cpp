@@ -148,6 +148,11 @@ int TDrawGrid::VisibleRowCount() const {
     return std::clamp(rowCount_ - TopRow(), 0, inView);
 }
 
+TGridRect TDrawGrid::CellsInView() const {
+    return {LeftCol(), TopRow(), LeftCol() + VisibleColCount() - 1,
+            TopRow() + VisibleRowCount() - 1};
+}
+
 int TDrawGrid::FullyVisibleColCount() const {
     return std::max(1, (viewport()->width() + kLineWidth) / kPitch);
 }

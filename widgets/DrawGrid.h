@@ -64,6 +64,8 @@ class TDrawGrid : public QAbstractScrollArea {
     int TopRow() const;
     int VisibleColCount() const;  // fully or partly visible
     int VisibleRowCount() const;
+    // The cells fully or partly in view; Width() or Height() is 0 when no cell is.
+    TGridRect CellsInView() const;
 
   signals:
     void KeyReleased(int key, Qt::KeyboardModifiers modifiers);  // not for auto-repeat releases

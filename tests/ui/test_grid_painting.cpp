@@ -122,6 +122,26 @@ class GridPaintingTest : public QObject {
                  ExpectedCell(*editor, 1, true).copy(1, 1, 30, 30));
     }
 
+    // Placing a single-instance tile empties its other copies at once, each shown in its own
+    // state: one inside the selection stays highlighted, one outside turns black.
+    void emptiedCopiesOfASingleInstanceTileShowTheirOwnSelectionState() {
+        constexpr int HeartCrate = 12;
+        SelectCells(*editor, 2, 2, 2, 2);
+        DoubleClickTile(*editor, HeartCrate);
+        Press(*editor, Qt::Key_C, Qt::ControlModifier);
+        SelectCells(*editor, 6, 1, 6, 1);
+        Press(*editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->Level()[6][1], TCell{HeartCrate});
+        SelectCells(*editor, 0, 0, 3, 3);
+        DoubleClickTile(*editor, HeartCrate);
+        QCOMPARE(editor->Level()[2][2], EmptyCell);
+        QCOMPARE(editor->Level()[6][1], EmptyCell);
+        // No event loop ran since: this is what the moved tile's repaint put on the screen.
+        QCOMPARE(ScreenCell(*editor, 2, 2), ExpectedCell(*editor, -1, true));
+        QCOMPARE(ScreenCell(*editor, 6, 1), ExpectedCell(*editor, -1, false));
+        QCOMPARE(ScreenCell(*editor, 0, 0), ExpectedCell(*editor, HeartCrate, true));
+    }
+
     void aCellScrolledOutOfViewIsPaintedWhenItComesIntoView() {
         editor->dgLevel->verticalScrollBar()->setValue(20);
         QTRY_COMPARE(editor->dgLevel->TopRow(), 20);

@@ -1,11 +1,13 @@
 // The main window as it starts, its layout and menus, window-wide shortcuts, the error box.
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EditorTestSupport.h"
@@ -145,11 +147,12 @@ class MainWindowTest : public QObject {
     }
 
     void aFailingCommandShowsItsMessageAndTheEditorGoesOn() {
-        editor->cbTerrainType->setCurrentIndex(-1);
-        const QString shown =
-            ErrorShownBy([&] { RunCommand([&] { editor->cbTerrainTypeClick(); }); });
-        QCOMPARE(shown, QStringLiteral("Invalid image size."));
-        editor->cbTerrainType->setCurrentIndex(0);
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString missing = folder.filePath(QStringLiteral("missing.txt"));
+        const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->LoadMap(missing); }); });
+        QCOMPARE(shown, QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                            .arg(QFileInfo(missing).absoluteFilePath()));
         SelectCells(*editor, 1, 1, 1, 1);
         DoubleClickTile(*editor, 2);
         QCOMPARE(editor->Level()[1][1], TCell{2});

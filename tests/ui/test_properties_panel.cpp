@@ -126,6 +126,10 @@ class PropertiesPanelTest : public QObject {
         // The terrain picture did not change: no click ran.
         QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
                  editor->ilTerrain.Render(0, TDrawingStyle::Normal));
+        // Nor does the click itself while no terrain is chosen; it fails nothing either.
+        ExpectNoError([&] { RunCommand([&] { editor->cbTerrainTypeClick(); }); });
+        QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
+                 editor->ilTerrain.Render(0, TDrawingStyle::Normal));
     }
 
     void choosingABackgroundOrWaterChangesNothingElse() {

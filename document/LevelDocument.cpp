@@ -1,0 +1,167 @@
+#include "document/LevelDocument.h"
+
+#include <algorithm>
+
+#include "document/BlockClipboard.h"
+
+namespace lodeforge {
+
+TLevelProperties TLoadedProperties::AppliedTo(TLevelProperties before) const {
+    before.Title = Title;
+    before.Terrain = Terrain.value_or(before.Terrain);
+    before.Background = Background.value_or(before.Background);
+    if (WaterType) {
+        before.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*WaterType)]);
+    }
+    before.Width = Width;
+    before.Height = Height;
+    return before;
+}
+
+TLoadedProperties LoadedProperties(const TMapFile& map) {
+    TLoadedProperties properties;
+    properties.Title = map.Title;
+    if (map.TerrainNumber) {
+        properties.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
+    }
+    if (map.BackgroundNumber) {
+        properties.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
+    }
+    properties.WaterType = ReadWaterType(map.WaterLine);
+    properties.Width = FieldValue(map.Width);
+    properties.Height = FieldValue(map.Height);
+    return properties;
+}
+
+TLevelDocument::TLevelDocument() {
+    ResetLevel(FLevel, FUndoLevel);
+}
+
+void TLevelDocument::Snapshot(TLevelChange& change) {
+    lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
+    change.Undo = FUndoState;
+}
+
+void TLevelDocument::ShowCounts(TLevelChange& change, int columns, int rows,
+                                const TGridRect& selection, TCellPos current) const {
+    change.ColumnCount = columns;
+    change.RowCount = rows;
+    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
+        const int column = std::clamp(current.Column, 0, columns - 1);
+        const int row = std::clamp(current.Row, 0, rows - 1);
+        change.Selection = TGridRect{column, row, column, row};
+    }
+}
+
+TLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+    ResetLevel(FLevel, FUndoLevel);
+    TLevelChange change;
+    change.AllCells = true;
+    ShowCounts(change, NewLevelSize, NewLevelSize, selection, current);
+    return change;
+}
+
+TLevelChange TLevelDocument::TakeUndoSnapshot() {
+    TLevelChange change;
+    Snapshot(change);
+    return change;
+}
+
+TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
+    TLevelChange change;
+    Snapshot(change);
+    const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
+    if (!placement.SingleInstance) {
+        change.Cells.push_back(selection);
+        return change;
+    }
+    change.Cells.reserve(placement.Emptied.size() + 1);
+    for (const TCellPos& cell : placement.Emptied) {
+        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+    const TCellPos& placed = placement.Placed;
+    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+    return change;
+}
+
+TLevelChange TLevelDocument::Clear(const TGridRect& selection) {
+    TLevelChange change;
+    Snapshot(change);
+    ClearCells(FLevel, selection);
+    change.Cells.push_back(selection);
+    return change;
+}
+
+TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
+    TLevelChange change;
+    FClipBlock = CopyBlock(FLevel, selection);
+    FPasteEnabled = true;
+    change.PasteEnabled = true;
+    return change;
+}
+
+TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
+    TLevelChange change;
+    if (!FPasteEnabled) {
+        return change;
+    }
+    Snapshot(change);
+    if (const std::optional<TGridRect> pasted =
+            PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
+        change.Selection = *pasted;
+        change.Cells.push_back(*pasted);
+    }
+    return change;
+}
+
+TLevelChange TLevelDocument::Undo() {
+    TLevelChange change;
+    if (!FUndoState.UndoEnabled) {
+        return change;
+    }
+    lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
+    change.AllCells = true;
+    change.Undo = FUndoState;
+    return change;
+}
+
+TLevelChange TLevelDocument::Redo() {
+    TLevelChange change;
+    if (!FUndoState.RedoEnabled) {
+        return change;
+    }
+    RedoLevel(FLevel, FUndoLevel, FUndoState);
+    change.AllCells = true;
+    change.Undo = FUndoState;
+    return change;
+}
+
+TLevelChange TLevelDocument::SetWidth(int width) {
+    TLevelChange change;
+    if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
+        change.ColumnCount = width;
+    }
+    return change;
+}
+
+TLevelChange TLevelDocument::SetHeight(int height) {
+    TLevelChange change;
+    if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
+        change.RowCount = height;
+    }
+    return change;
+}
+
+TLoadedMap TLevelDocument::LoadMap(const TMapFile& map, const TGridRect& selection,
+                                   TCellPos current) {
+    TLoadedMap loaded{LoadedProperties(map), {}};
+    // The loaded level already covers what the fields will show.
+    FLevel = LoadedLevel(map);
+    TLevelChange& change = loaded.Change;
+    Snapshot(change);
+    change.AllCells = true;
+    ShowCounts(change, loaded.Properties.Width, loaded.Properties.Height, selection, current);
+    return loaded;
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/GridRect.h"
+#include "document/CellEditing.h"
+#include "document/LevelGrid.h"
+#include "document/UndoSnapshot.h"
+#include "mapformat/LevelProperties.h"
+#include "mapformat/MapFile.h"
+
+namespace lodeforge {
+
+// What an operation of the level document changed, for the view to show: which cells to
+// repaint, where the selection goes, the grid's column and row counts and which commands are
+// available. A member without a value was left alone.
+struct TLevelChange {
+    bool AllCells = false;         // any cell may have changed: repaint every one in view
+    std::vector<TGridRect> Cells;  // otherwise these cells changed
+    std::optional<TGridRect> Selection;
+    std::optional<int> ColumnCount;  // the grid view shows this many columns
+    std::optional<int> RowCount;
+    std::optional<TUndoAvailability> Undo;
+    std::optional<bool> PasteEnabled;
+    friend bool operator==(const TLevelChange&, const TLevelChange&) = default;
+};
+
+// What opening a map sets in the properties panel. A property without a value keeps what the
+// panel showed before.
+struct TLoadedProperties {
+    std::string Title;              // bytes, taken whole
+    std::optional<int> Terrain;     // chooser position; -1 for a number that names no entry
+    std::optional<int> Background;  // likewise
+    std::optional<int> WaterType;   // water chooser position, from a fourth line naming one
+    int Width = 0;                  // as the width and height fields show them
+    int Height = 0;
+
+    // The properties the panel shows after the load, when it showed `before`.
+    TLevelProperties AppliedTo(TLevelProperties before) const;
+};
+
+// How a read map file sets the properties panel: the header numbers select chooser entries
+// (an unreadable number selects nothing new), the water type comes from the fourth line, and
+// the size is clamped to the fields' range.
+TLoadedProperties LoadedProperties(const TMapFile& map);
+
+struct TLoadedMap {
+    TLoadedProperties Properties;
+    TLevelChange Change;
+};
+
+// The level being edited with its one-step undo and the copied block: every editing command of
+// the editor, each reporting what it changed. The selection an operation acts on is the view's
+// and is passed in; Paste and a load may move it.
+class TLevelDocument {
+  public:
+    // A fresh level, as the window has it before its first New Level: no snapshot taken, Undo,
+    // Redo and Paste unavailable.
+    TLevelDocument();
+
+    const TLevelGrid& Level() const { return FLevel; }
+    const TLevelGrid& UndoLevel() const { return FUndoLevel; }
+    const TLevelGrid& ClipBlock() const { return FClipBlock; }
+    TUndoAvailability UndoState() const { return FUndoState; }
+    bool PasteEnabled() const { return FPasteEnabled; }
+
+    // Discards both grids for a fresh 40 x 40 empty level; the snapshot is taken separately. A
+    // selection (with `current`, the view's current cell) that would reach past the fresh level
+    // collapses onto the current cell.
+    TLevelChange NewLevel(const TGridRect& selection, TCellPos current);
+    // Copies the level into the snapshot and makes Undo the available command.
+    TLevelChange TakeUndoSnapshot();
+    // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
+    // single-instance tile also empties its other copies, all of which are reported.
+    TLevelChange PlaceTile(const TGridRect& selection, int position);
+    // Snapshot, then every selected cell emptied.
+    TLevelChange Clear(const TGridRect& selection);
+    // The selected cells become the copied block; Paste becomes available.
+    TLevelChange Copy(const TGridRect& selection);
+    // Snapshot, then the block written from the selection's top-left cell, cut off at the stored
+    // extent; the selection goes to the cells written. Nothing while Paste is unavailable.
+    TLevelChange Paste(const TGridRect& selection);
+    // The level exchanged with the snapshot; nothing while the command is unavailable.
+    TLevelChange Undo();
+    TLevelChange Redo();
+    // A width or height as a field holds it; an ignored value reports no count.
+    TLevelChange SetWidth(int width);
+    TLevelChange SetHeight(int height);
+    // Replaces the level with the map's (LoadedLevel), which covers what the fields will show,
+    // and takes the snapshot of it, so Undo never brings back cells of the level before. The
+    // selection collapses as for a new level. When memory runs out while the level is built,
+    // nothing has changed.
+    TLoadedMap LoadMap(const TMapFile& map, const TGridRect& selection, TCellPos current);
+
+  private:
+    void Snapshot(TLevelChange& change);
+    // Ends a change that gave the view `columns` x `rows` cells: a selection that reached past
+    // the stored level (after a Paste into hidden cells), where a count that did not change
+    // collapsed nothing, collapses onto the current cell, as a count change would have, so
+    // every command keeps acting on cells that exist.
+    void ShowCounts(TLevelChange& change, int columns, int rows, const TGridRect& selection,
+                    TCellPos current) const;
+
+    TLevelGrid FLevel;
+    TLevelGrid FUndoLevel;
+    TLevelGrid FClipBlock;
+    TUndoAvailability FUndoState;
+    bool FPasteEnabled = false;
+};
+
+}  // namespace lodeforge

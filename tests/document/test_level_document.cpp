@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "GridMatchers.h"
+#include "document/LevelDocument.h"
+
+namespace lodeforge {
+
+// Readable failures: a change as the members it holds.
+void PrintTo(const TLevelChange& change, std::ostream* out) {
+    const auto rect = [&](const TGridRect& r) {
+        *out << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ") ";
+    };
+    *out << "{ ";
+    if (change.AllCells) {
+        *out << "all cells ";
+    }
+    for (const TGridRect& cells : change.Cells) {
+        rect(cells);
+    }
+    if (change.Selection) {
+        *out << "selection ";
+        rect(*change.Selection);
+    }
+    if (change.ColumnCount) {
+        *out << "columns " << *change.ColumnCount << " ";
+    }
+    if (change.RowCount) {
+        *out << "rows " << *change.RowCount << " ";
+    }
+    if (change.Undo) {
+        *out << "undo " << change.Undo->UndoEnabled << " redo " << change.Undo->RedoEnabled << " ";
+    }
+    if (change.PasteEnabled) {
+        *out << "paste " << *change.PasteEnabled << " ";
+    }
+    *out << "}";
+}
+
+namespace {
+
+using testing::CountOf;
+using testing::GridOf;
+
+constexpr TUndoAvailability UndoOn{true, false};
+constexpr TUndoAvailability RedoOn{false, true};
+constexpr int HeartCrate = 12;
+
+TGridRect Cell(int column, int row) {
+    return {column, row, column, row};
+}
+
+TLevelChange CellsChanged(std::vector<TGridRect> cells, std::optional<TUndoAvailability> undo) {
+    TLevelChange change;
+    change.Cells = std::move(cells);
+    change.Undo = undo;
+    return change;
+}
+
+TLevelChange AllChanged(std::optional<TUndoAvailability> undo) {
+    TLevelChange change;
+    change.AllCells = true;
+    change.Undo = undo;
+    return change;
+}
+
+TEST(LevelDocument, EditsTakeTheSnapshotFirstAndReportTheCellsTheyChanged) {
+    TLevelDocument document;
+    const TGridRect block{2, 3, 4, 5};
+    EXPECT_EQ(document.PlaceTile(block, 1), CellsChanged({block}, UndoOn));
+    EXPECT_EQ(document.Level()[4][5], TCell{1});
+    EXPECT_EQ(document.UndoLevel(), TLevelGrid(40, 40));  // the level before the fill
+
+    EXPECT_EQ(document.Clear(TGridRect{3, 3, 3, 3}), CellsChanged({Cell(3, 3)}, UndoOn));
+    EXPECT_EQ(document.Level()[3][3], EmptyCell);
+    EXPECT_EQ(document.UndoLevel()[3][3], TCell{1});
+
+    // Nothing chosen fills the selection with empty cells, like any fill.
+    EXPECT_EQ(document.PlaceTile(block, -1), CellsChanged({block}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), EmptyCell), 40 * 40);
+}
+
+TEST(LevelDocument, ASingleInstanceTileReportsEveryCopyItEmptiedThenThePlacedCell) {
+    TLevelDocument document;
+    // Copies inside the selection, outside it and in hidden columns past a narrowed width.
+    document.Copy(Cell(0, 0));
+    document.PlaceTile(Cell(5, 5), HeartCrate);
+    document.Copy(Cell(5, 5));
+    for (const TGridRect& target : {Cell(1, 1), Cell(2, 1), Cell(39, 0)}) {
+        document.Paste(target);
+    }
+    document.SetWidth(30);
+    const TLevelChange change = document.PlaceTile(TGridRect{1, 1, 3, 2}, HeartCrate);
+    EXPECT_EQ(change,
+              CellsChanged({Cell(1, 1), Cell(2, 1), Cell(5, 5), Cell(39, 0), Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+    EXPECT_EQ(document.Level()[1][1], TCell{HeartCrate});
+}
+
+TEST(LevelDocument, CopyAndPasteCarryABlockAndPasteMovesTheSelectionToIt) {
+    TLevelDocument document;
+    // Paste is unavailable before the first Copy: no snapshot either.
+    EXPECT_EQ(document.Paste(Cell(0, 0)), TLevelChange{});
+    EXPECT_EQ(document.UndoState(), TUndoAvailability{});
+
+    document.PlaceTile(TGridRect{0, 0, 4, 4}, 2);
+    TLevelChange copied;
+    copied.PasteEnabled = true;
+    EXPECT_EQ(document.Copy(TGridRect{0, 0, 4, 4}), copied);  // no snapshot, no cells
+    EXPECT_EQ(document.ClipBlock(), TLevelGrid(5, 5, 2));
+    EXPECT_TRUE(document.PasteEnabled());
+    document.Undo();
+    EXPECT_EQ(document.UndoState(), RedoOn);
+
+    // Cut off at the stored extent: from column 38 only two block columns fit.
+    TLevelChange pasted = CellsChanged({TGridRect{38, 10, 39, 14}}, UndoOn);
+    pasted.Selection = TGridRect{38, 10, 39, 14};
+    EXPECT_EQ(document.Paste(TGridRect{38, 10, 39, 20}), pasted);
+    EXPECT_EQ(CountOf(document.Level(), 2), 10);
+
+    // A target past the stored extent writes nothing and keeps the selection; the snapshot
+    // is still taken.
+    EXPECT_EQ(document.Paste(Cell(40, 0)), CellsChanged({}, UndoOn));
+    // The block outlives a new level.
+    document.NewLevel(Cell(0, 0), {0, 0});
+    EXPECT_TRUE(document.PasteEnabled());
+    EXPECT_EQ(document.ClipBlock(), TLevelGrid(5, 5, 2));
+}
+
+TEST(LevelDocument, UndoAndRedoExchangeTheWholeLevelOnlyWhileAvailable) {
+    TLevelDocument document;
+    EXPECT_EQ(document.Undo(), TLevelChange{});  // no snapshot yet
+    EXPECT_EQ(document.Redo(), TLevelChange{});
+    EXPECT_EQ(document.TakeUndoSnapshot(), CellsChanged({}, UndoOn));
+    document.PlaceTile(Cell(0, 0), 1);
+    EXPECT_EQ(document.Redo(), TLevelChange{});
+    EXPECT_EQ(document.Undo(), AllChanged(RedoOn));
+    EXPECT_EQ(document.Level()[0][0], EmptyCell);
+    EXPECT_EQ(document.Undo(), TLevelChange{});
+    EXPECT_EQ(document.Redo(), AllChanged(UndoOn));
+    EXPECT_EQ(document.Level()[0][0], TCell{1});
+}
+
+TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
+    const struct {
+        int value;
+        std::optional<int> count;
+        int stored;  // the stored width or height afterwards
+    } cases[] = {{50, 50, 50}, {30, 30, 40},    {20, 20, 40}, {0, {}, 40},
+                 {-5, {}, 40}, {65536, {}, 40}, {1, 1, 40}};
+    for (const auto& c : cases) {
+        TLevelDocument document;
+        TLevelChange columns;
+        columns.ColumnCount = c.count;
+        EXPECT_EQ(document.SetWidth(c.value), columns) << c.value;
+        EXPECT_EQ(document.Level().ColumnCount(), c.stored) << c.value;
+        TLevelChange rows;
+        rows.RowCount = c.count;
+        EXPECT_EQ(document.SetHeight(c.value), rows) << c.value;
+        EXPECT_EQ(document.Level().StoredHeight(), c.stored) << c.value;
+        EXPECT_TRUE(testing::SameShape(document.Level(), document.UndoLevel())) << c.value;
+    }
+}
+
+TEST(LevelDocument, NewLevelDiscardsTheLevelAndItsHiddenCells) {
+    TLevelDocument document;
+    document.SetWidth(60);
+    document.PlaceTile(TGridRect{0, 0, 59, 39}, 1);
+    document.SetWidth(30);
+    TLevelChange fresh = AllChanged(std::nullopt);
+    fresh.ColumnCount = 40;
+    fresh.RowCount = 40;
+    EXPECT_EQ(document.NewLevel(Cell(0, 0), {0, 0}), fresh);
+    EXPECT_EQ(document.Level(), TLevelGrid(40, 40));
+    EXPECT_EQ(document.UndoLevel(), TLevelGrid(40, 40));
+    EXPECT_EQ(document.UndoState(), UndoOn);  // New Level takes its snapshot separately
+}
+
+// ---- Loading a map ----
+
+TMapFile Map(std::vector<std::string> header, int width, int height) {
+    std::string bytes;
+    for (const std::string& line : header) {
+        bytes += line + "\r\n";
+    }
+    for (int row = 0; row < height; ++row) {
+        bytes += std::string(static_cast<std::size_t>(width), 'b') + "\r\n";
+    }
+    return ReadMapFile(bytes, "m.txt");
+}
+
+const std::vector<std::string> GoodHeader{"Title", "terrain 1", "background 1", "water clear"};
+
+TEST(LoadedProperties, HeaderNumbersSelectChooserEntriesAndUnreadableOnesKeepThePanels) {
+    const struct {
+        std::vector<std::string> header;
+        std::optional<int> terrain;
+        std::optional<int> background;
+        std::optional<int> water;
+        // What a fresh window then shows.
+        int shownTerrain;
+        int shownBackground;
+        std::string shownWater;
+    } cases[] = {
+        {{"A title", "terrain 3", "background 1", "water murky"}, 2, 0, 1, 2, 0, "Murky"},
+        {{"", "terrain 4", "background 0", "WATER DARK"}, 3, -1, 2, 3, -1, "Dark"},
+        {{"", "terrain 5", "background 2", "water clear"}, -1, -1, 0, -1, -1, "Clear"},
+        {{"", "terrain three", "background", "water brackish"}, {}, {}, {}, 0, 0, "Clear"},
+        {{"", "terrain 0x2", "background -1", ""}, 1, -1, {}, 1, -1, "Clear"},
+    };
+    for (const auto& c : cases) {
+        const TLoadedProperties loaded = LoadedProperties(Map(c.header, 30, 25));
+        EXPECT_EQ(loaded.Title, c.header[0]);
+        EXPECT_EQ(loaded.Terrain, c.terrain) << c.header[1];
+        EXPECT_EQ(loaded.Background, c.background) << c.header[2];
+        EXPECT_EQ(loaded.WaterType, c.water) << c.header[3];
+        const TLevelProperties shown = loaded.AppliedTo(TLevelProperties{});
+        EXPECT_EQ(shown.Title, c.header[0]);
+        EXPECT_EQ(shown.Terrain, c.shownTerrain) << c.header[1];
+        EXPECT_EQ(shown.Background, c.shownBackground) << c.header[2];
+        EXPECT_EQ(shown.WaterType, c.shownWater) << c.header[3];
+        EXPECT_EQ(shown.Width, 30);
+        EXPECT_EQ(shown.Height, 25);
+    }
+}
+
+TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
+    const struct {
+        int width, height;
+        int fieldWidth, fieldHeight;  // the sizes the fields show
+        int storedWidth, storedHeight;
+    } cases[] = {{30, 25, 30, 25, 30, 25},
+                 {3, 2, 20, 20, 20, 20},
+                 {1200, 1, 1000, 20, 1200, 20}};  // loaded whole; only the fields clamp
+    for (const auto& c : cases) {
+        TLevelDocument document;
+        document.PlaceTile(Cell(0, 0), 2);
+        document.Copy(Cell(0, 0));
+        document.Undo();
+        const TLoadedMap loaded =
+            document.LoadMap(Map(GoodHeader, c.width, c.height), Cell(0, 0), {0, 0});
+        EXPECT_EQ(loaded.Properties.Width, c.fieldWidth);
+        EXPECT_EQ(loaded.Properties.Height, c.fieldHeight);
+        TLevelChange expected = AllChanged(UndoOn);
+        expected.ColumnCount = c.fieldWidth;
+        expected.RowCount = c.fieldHeight;
+        EXPECT_EQ(loaded.Change, expected) << c.width;
+        EXPECT_EQ(document.Level().ColumnCount(), c.storedWidth);
+        EXPECT_EQ(document.Level().StoredHeight(), c.storedHeight);
+        EXPECT_EQ(CountOf(document.Level(), PositionOfTag(1)), c.width * c.height);
+        // Undo brings back no cell of the level before; the copied block stays.
+        EXPECT_EQ(document.UndoLevel(), document.Level());
+        EXPECT_EQ(document.ClipBlock(), TLevelGrid(1, 1, 2));
+        EXPECT_TRUE(document.PasteEnabled());
+    }
+}
+
+TEST(LevelDocument, NewLevelAndLoadCollapseASelectionThatWouldReachPastTheLevel) {
+    const struct {
+        TGridRect selection;
+        TCellPos current;
+        std::optional<TGridRect> shown;
+    } cases[] = {
+        {TGridRect{5, 5, 29, 24}, {29, 24}, std::nullopt},  // the last stored cell: kept
+        {TGridRect{5, 5, 30, 10}, {30, 10}, Cell(29, 10)},  // one column past
+        {TGridRect{0, 20, 3, 25}, {0, 20}, Cell(0, 20)},    // one row past
+        {TGridRect{38, 38, 39, 39}, {39, 39}, Cell(29, 24)},
+    };
+    for (const auto& c : cases) {
+        TLevelDocument document;
+        EXPECT_EQ(
+            document.LoadMap(Map(GoodHeader, 30, 25), c.selection, c.current).Change.Selection,
+            c.shown)
+            << c.selection.Right << ", " << c.selection.Bottom;
+    }
+    // A fresh level after a larger one: a selection past column or row 39 collapses.
+    TLevelDocument document;
+    document.SetWidth(60);
+    document.SetHeight(60);
+    EXPECT_EQ(document.NewLevel(TGridRect{30, 30, 39, 39}, {39, 39}).Selection, std::nullopt);
+    document.SetWidth(60);
+    EXPECT_EQ(document.NewLevel(TGridRect{30, 30, 45, 39}, {45, 39}).Selection, Cell(39, 39));
+    document.SetHeight(60);
+    EXPECT_EQ(document.NewLevel(TGridRect{2, 50, 2, 50}, {2, 50}).Selection, Cell(2, 39));
+}
+
+}  // namespace
+}  // namespace lodeforge
