@@ -69,6 +69,13 @@ const QColor kSilver(192, 192, 192);
 const QColor kGrey(128, 128, 128);
 const QSize kViewportSize(200, 150);  // 6 x 4 cells fully, 7 x 5 partly visible
 
+// Runs the repaints the last action asked for: widgets post them as events, so the screen
+// shows the result once the posted events are delivered.
+void DeliverRepaints() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 class DrawGridTest : public QObject {
@@ -137,7 +144,7 @@ void DrawGridTest::init() {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     grid_->setFocus();
     QVERIFY(grid_->hasFocus());
-    QTest::qWait(20);
+    DeliverRepaints();
     calls_.clear();
 }
 
@@ -148,7 +155,7 @@ void DrawGridTest::cleanup() {
 
 QImage DrawGridTest::Screen(bool settle) {
     if (settle) {
-        QTest::qWait(20);
+        DeliverRepaints();
     }
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window_->winId());
     const QPoint origin = grid_->viewport()->mapTo(window_.get(), QPoint(0, 0));
