@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -27,7 +28,9 @@
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 #include "resources/Pictures.h"
+#include "ui/About.h"
 #include "ui/ErrorHandler.h"
+#include "ui/MapFileDrop.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ImageListBox.h"
@@ -92,6 +95,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     CreateGridArea();
     CreatePalettePanel();
     CreatePropertiesPanel();
+    KeepPropertiesWhole();
     layout->addWidget(dgLevel, 0, 0);
     layout->addWidget(Panel1, 0, 1);
     layout->addWidget(Panel2, 1, 0, 1, 2);
@@ -116,6 +120,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
 
     // The fields claim some of the menu's keys; the window takes them back (eventFilter).
     qApp->installEventFilter(this);
+    // A map file dropped onto the window opens as File > Open would.
+    new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
     cbTerrainType->setFocus();
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -177,6 +183,9 @@ void TBrineholdEditor::CreateMenus() {
     miUndo->setEnabled(false);
     miRedo->setEnabled(false);
     miPaste->setEnabled(false);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
 }
 
 void TBrineholdEditor::CreateGridArea() {
@@ -212,6 +221,7 @@ void TBrineholdEditor::CreatePalettePanel() {
             entry.ImageIndex);
     }
     connect(lbTiles, &TImageListBox::DoubleClicked, this, Guarded([this] { lbTilesDblClick(); }));
+    connect(lbTiles, &TImageListBox::EnterPressed, this, Guarded([this] { lbTilesDblClick(); }));
 
     Panel3 = new QFrame(Panel1);
     Panel3->setFixedHeight(41);
@@ -310,6 +320,13 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
 }
 
+// The fields stand at fixed places in the group box; the box, and with it the window, is
+// kept wide enough for all of them, with the margin to the right that they have to the left.
+void TBrineholdEditor::KeepPropertiesWhole() {
+    const QRect fields = GroupBox1->childrenRect();
+    GroupBox1->setMinimumWidth(fields.right() + 1 + fields.left());
+}
+
 // ---- The window's own commands ----
 
 void TBrineholdEditor::FormCreate() {
@@ -330,6 +347,9 @@ void TBrineholdEditor::NewLevel() {
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
     leTitle->setText(QString());
+    if (!FFileName.isEmpty()) {
+        FLastMapFolder = QFileInfo(FFileName).absolutePath();
+    }
     FFileName.clear();
     TakeUndoSnapshot();
     cbTerrainTypeClick();
@@ -341,6 +361,10 @@ void TBrineholdEditor::miNewClick() {
 
 void TBrineholdEditor::miExitClick() {
     close();
+}
+
+void TBrineholdEditor::miAboutClick() {
+    ShowAbout(this);
 }
 
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field
@@ -551,6 +575,7 @@ QFileDialog& TBrineholdEditor::SaveDialog() {
         sdSave->setAcceptMode(QFileDialog::AcceptSave);
         sdSave->setOption(QFileDialog::DontConfirmOverwrite);
     }
+    StartInMapFolder(*sdSave);
     return *sdSave;
 }
 
@@ -560,7 +585,18 @@ QFileDialog& TBrineholdEditor::OpenDialog() {
         odOpen->setAcceptMode(QFileDialog::AcceptOpen);
         odOpen->setFileMode(QFileDialog::AnyFile);
     }
+    StartInMapFolder(*odOpen);
     return *odOpen;
+}
+
+// A dialog opens in the folder of the current map, or of the last one this run worked on;
+// with neither it stays where the user left it.
+void TBrineholdEditor::StartInMapFolder(QFileDialog& dialog) const {
+    const QString folder =
+        FFileName.isEmpty() ? FLastMapFolder : QFileInfo(FFileName).absolutePath();
+    if (!folder.isEmpty() && QDir(folder) != dialog.directory()) {
+        dialog.setDirectory(folder);
+    }
 }
 
 void TBrineholdEditor::miSaveClick() {

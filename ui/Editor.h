@@ -50,6 +50,7 @@ class TBrineholdEditor : public QMainWindow {
     void miSaveClick();
     void miSaveAsClick();
     void miExitClick();
+    void miAboutClick();
     void miUndoClick();
     void miRedoClick();
     void miCopyClick();
@@ -80,6 +81,7 @@ class TBrineholdEditor : public QMainWindow {
     // Components.
     QMenu* mnuFile;
     QMenu* mnuEdit;
+    QMenu* mnuHelp;
     QAction* miNew;
     QAction* miOpen;
     QAction* miSave;
@@ -91,6 +93,7 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miCut;
     QAction* miPaste;
     QAction* ViewMapAsText1;
+    QAction* miAbout;
     TDrawGrid* dgLevel;
     QFrame* Panel1;
     QLabel* Label6;
@@ -124,6 +127,7 @@ class TBrineholdEditor : public QMainWindow {
     void CreateGridArea();
     void CreatePalettePanel();
     void CreatePropertiesPanel();
+    void KeepPropertiesWhole();
     void LoadPictures();
     // Shows what a document operation changed: the grid's counts and selection, the changed
     // cells repainted at once, each as selected or not as the selection has it, and the
@@ -142,9 +146,11 @@ class TBrineholdEditor : public QMainWindow {
     QFileDialog* NewMapFileDialog();
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
+    void StartInMapFolder(QFileDialog& dialog) const;
 
     TLevelDocument FDocument;
     QString FFileName;
+    QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
 };
 
 }  // namespace lodeforge

@@ -1,11 +1,57 @@
+#include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "ui/CommandLine.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// Answers --help and --version; any other request is the editor's.
+bool Answered(const lodeforge::TCommandLine& line) {
+    using TRequest = lodeforge::TCommandLine::TRequest;
+    if (line.Request == TRequest::Help) {
+        std::fputs(qPrintable(lodeforge::CommandLineHelp()), stdout);
+        return true;
+    }
+    if (line.Request == TRequest::Version) {
+        std::fputs(qPrintable(lodeforge::VersionLine() + u'\n'), stdout);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version are answered before the application object exists: they need no
+    // display and show no window.
+    if (Answered(lodeforge::ParseCommandLine(ArgumentsOf(argc, argv)))) {
+        return 0;
+    }
     lodeforge::TApplication application(argc, argv);
+    // The application has taken its own options out of the arguments by now.
+    const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(QCoreApplication::arguments());
+    if (line.Request == lodeforge::TCommandLine::TRequest::UsageError) {
+        std::fputs(
+            qPrintable(
+                QStringLiteral("lodeforge: %1\nTry \"lodeforge --help\".\n").arg(line.Problem)),
+            stderr);
+        return 2;
+    }
+    if (Answered(line)) {
+        return 0;
+    }
     std::unique_ptr<lodeforge::TBrineholdEditor> editor;
     try {
         editor = std::make_unique<lodeforge::TBrineholdEditor>();
@@ -15,5 +61,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     editor->show();
+    if (!line.File.isEmpty()) {
+        // Once the loop runs, so that an error box stands over the shown window.
+        QTimer::singleShot(0, editor.get(),
+                           [&editor, &line] { lodeforge::OpenMapAtStart(*editor, line.File); });
+    }
     return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "widgets/ImageListBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -66,9 +67,32 @@ class ImageRowDelegate : public QStyledItemDelegate {
         }
         painter->drawText(textBox.adjusted(kTextPadding, 0, -kTextPadding, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+
+        if (option.state & QStyle::State_HasFocus) {
+            PaintFocusRect(*painter, FocusRect(row), palette.color(QPalette::Text));
+        }
+    }
+
+    // Where the current row's dotted outline runs: around the text part of the row, clear of
+    // the picture's frame.
+    QRect FocusRect(const QRect& row) const {
+        return QRect(QPoint(row.left() + TextLeft() - kTextGap / 2, row.top() + 1),
+                     QPoint(row.right() - 1, row.bottom() - 1));
     }
 
   private:
+    // Every other pixel of the rectangle's edge, as a dotted focus outline.
+    static void PaintFocusRect(QPainter& painter, const QRect& rect, const QColor& colour) {
+        for (int x = rect.left(); x <= rect.right(); x += 2) {
+            painter.fillRect(x, rect.top(), 1, 1, colour);
+            painter.fillRect(x, rect.bottom(), 1, 1, colour);
+        }
+        for (int y = rect.top(); y <= rect.bottom(); y += 2) {
+            painter.fillRect(rect.left(), y, 1, 1, colour);
+            painter.fillRect(rect.right(), y, 1, 1, colour);
+        }
+    }
+
     int TextLeft() const {
         const int imageWidth = box_->Images() ? box_->Images()->Width() : 0;
         return kImageLeft + imageWidth + kTextGap;
@@ -122,6 +146,19 @@ void TImageListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         emit DoubleClicked();
     }
+}
+
+void TImageListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    // Enter acts on the row the outline shows, as a double click on it would.
+    if (currentRow() >= 0 && currentRow() != ItemIndex()) {
+        SetItemIndex(currentRow());
+    }
+    event->accept();
+    emit EnterPressed();
 }
 
 QItemSelectionModel::SelectionFlags TImageListBox::selectionCommand(const QModelIndex& index,

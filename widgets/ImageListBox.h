@@ -8,7 +8,7 @@ class TImageList;
 
 // A list of rows, each a picture from an image list followed by a line of text, on a silver
 // background. The selected row shows its text highlighted and its picture framed as a raised
-// button.
+// button. While the list has the focus, the current row is outlined by a dotted rectangle.
 class TImageListBox : public QListWidget {
     Q_OBJECT
   public:
@@ -31,9 +31,12 @@ class TImageListBox : public QListWidget {
   signals:
     // A left double click anywhere in the list, on a row or not.
     void DoubleClicked();
+    // Enter or the keypad's Enter, after the current row has become the selected one.
+    void EnterPressed();
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 

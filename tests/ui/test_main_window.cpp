@@ -77,9 +77,10 @@ class MainWindowTest : public QObject {
 
     void menusListTheirItemsWithShortcutsAndStartStates() {
         const QList<QAction*> menus = editor->menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.size(), 3);
         QCOMPARE(menus[0]->text(), QStringLiteral("File"));
         QCOMPARE(menus[1]->text(), QStringLiteral("Edit"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("Help"));
         const auto items = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions()) {

@@ -34,8 +34,15 @@ class TestImageListBox : public QObject {
     void selectedRowIsFramedAndHighlighted();
     void selectionFollowsItemIndexAndMouse();
     void doubleClickIsReported();
+    void currentRowIsOutlinedWhileTheListHasTheFocus();
+    void enterSelectsTheCurrentRowAndIsReported_data();
+    void enterSelectsTheCurrentRowAndIsReported();
 
   private:
+    // How many pixels of row `row`'s outline show the text colour, of the dots it should have.
+    int OutlineDots(const QImage& grab, int row) const;
+    void Focus();
+
     QImage Grab() const { return box_->viewport()->grab().toImage(); }
 
     TImageList* images_ = nullptr;
@@ -172,6 +179,94 @@ void TestImageListBox::doubleClickIsReported() {
     QTest::mouseDClick(box_->viewport(), Qt::LeftButton, {}, QPoint(60, 2 * kRow + 10));
     QCOMPARE(doubleClicked.size(), 1);
     QCOMPARE(box_->ItemIndex(), 2);
+}
+
+// The outline runs around the row's text part: from 3 px left of the text to the row's right
+// edge less one, and from the row's top plus one to its bottom less one; every other pixel of
+// it is a dot.
+int TestImageListBox::OutlineDots(const QImage& grab, int row) const {
+    const QRgb text = box_->palette().color(QPalette::Text).rgb();
+    const int left = 2 + 32 + 3, right = grab.width() - 2;
+    const int top = row * kRow + 1, bottom = row * kRow + kRow - 2;
+    int dots = 0;
+    for (int x = left; x <= right; x += 2) {
+        dots += (grab.pixel(x, top) == text) + (grab.pixel(x, bottom) == text);
+    }
+    for (int y = top; y <= bottom; y += 2) {
+        dots += (grab.pixel(left, y) == text) + (grab.pixel(right, y) == text);
+    }
+    return dots;
+}
+
+void TestImageListBox::Focus() {
+    box_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box_));
+    box_->setFocus();
+    QVERIFY(box_->hasFocus());
+}
+
+void TestImageListBox::currentRowIsOutlinedWhileTheListHasTheFocus() {
+    const int width = box_->viewport()->width();
+    const int fullOutline = 2 * ((width - 2 - 37) / 2 + 1) + 2 * ((kRow - 3) / 2 + 1);
+    box_->SetItemIndex(1);
+    box_->clearFocus();
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(OutlineDots(Grab(), row), 0);  // no focus: no outline
+    }
+
+    Focus();
+    QImage grab = Grab();
+    QCOMPARE(OutlineDots(grab, 1), fullOutline);
+    QCOMPARE(OutlineDots(grab, 0), 0);
+    QCOMPARE(OutlineDots(grab, 2), 0);
+    // Between the dots, and between the outline and the picture's frame, the row shows through.
+    QCOMPARE(grab.pixel(38, kRow + 1), kSilver);
+    QCOMPARE(grab.pixel(36, kRow + 10), kSilver);
+
+    // The outline follows the current row, selected or not.
+    QTest::keyClick(box_, Qt::Key_Down);
+    box_->selectionModel()->setCurrentIndex(box_->model()->index(0, 0),
+                                            QItemSelectionModel::NoUpdate);
+    grab = Grab();
+    QCOMPARE(box_->ItemIndex(), 2);
+    QCOMPARE(OutlineDots(grab, 0), fullOutline);
+    QCOMPARE(OutlineDots(grab, 2), 0);
+
+    box_->clearFocus();
+    QCOMPARE(OutlineDots(Grab(), 0), 0);
+}
+
+void TestImageListBox::enterSelectsTheCurrentRowAndIsReported_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("selected");  // before the key
+    QTest::addColumn<int>("current");
+    QTest::newRow("Return on the selected row")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1 << 1;
+    QTest::newRow("keypad Enter on the selected row")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 2 << 2;
+    QTest::newRow("Return on a row only current")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << -1 << 2;
+    QTest::newRow("keypad Enter on a row only current")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0 << 1;
+}
+
+void TestImageListBox::enterSelectsTheCurrentRowAndIsReported() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, selected);
+    QFETCH(int, current);
+    box_->SetItemIndex(selected);
+    box_->selectionModel()->setCurrentIndex(box_->model()->index(current, 0),
+                                            QItemSelectionModel::NoUpdate);
+    Focus();
+    QSignalSpy entered(box_, &TImageListBox::EnterPressed);
+    QSignalSpy doubleClicked(box_, &TImageListBox::DoubleClicked);
+    QTest::keyClick(box_, Qt::Key(key), modifiers);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(doubleClicked.size(), 0);
+    QCOMPARE(box_->ItemIndex(), current);
+    QCOMPARE(box_->selectedItems().size(), 1);
 }
 
 QTEST_MAIN(TestImageListBox)

@@ -1,0 +1,60 @@
+#include "ui/MapFileDrop.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace lodeforge {
+
+TMapFileDrop::TMapFileDrop(QWidget* window, std::function<void(const QString&)> open)
+    : QObject(window), window_(window), open_(std::move(open)) {
+    // Drags over widgets that take no drops of their own reach the window.
+    window_->setAcceptDrops(true);
+    // The fields take text drops; a file is the window's wherever it is dropped.
+    qApp->installEventFilter(this);
+}
+
+TMapFileDrop::~TMapFileDrop() {
+    qApp->removeEventFilter(this);
+}
+
+QString TMapFileDrop::MapFileOf(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) {
+        return {};
+    }
+    return url.toLocalFile();
+}
+
+bool TMapFileDrop::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window_) {
+        return false;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString file = MapFileOf(drag->mimeData());
+    if (file.isEmpty()) {
+        return false;  // not a map file: the widget under the pointer decides
+    }
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    if (type == QEvent::Drop) {
+        // Opened once the drop is over, so the program the file came from is not kept
+        // waiting while an error box is up.
+        QMetaObject::invokeMethod(
+            this, [this, file] { open_(file); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+}  // namespace lodeforge
