@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "EditorTestSupport.h"
+#include "document/Palette.h"
 #include "ui/CommandLine.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -263,7 +264,7 @@ class OpenFromAnywhereTest : public QObject {
         const QString path = folder->filePath("short.txt");
         WriteAll(path, "Short\r\nterrain 3\r\n");
         SelectCells(*editor, 0, 0, 0, 0);
-        editor->lbTiles->SetItemIndex(1);
+        editor->lbTiles->SetItemIndex(tile::WoodenCrate);
         editor->lbTilesDblClick();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
@@ -273,7 +274,7 @@ class OpenFromAnywhereTest : public QObject {
             QTest::qWait(50);  // the file is opened once the drop is over
         });
         QVERIFY2(shown.startsWith("Cannot open file \"" + path + "\"."), qPrintable(shown));
-        QCOMPARE(editor->Level()[0][0], TCell{1});
+        QCOMPARE(editor->Level()[0][0], TCell{tile::WoodenCrate});
         QVERIFY(editor->FileName().isEmpty());
     }
 

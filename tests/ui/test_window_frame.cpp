@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "EditorTestSupport.h"
+#include "document/Palette.h"
 #include "widgets/ImageListBox.h"
 
 using namespace lodeforge;
@@ -17,8 +18,8 @@ using namespace lodeforge::testing;
 
 namespace {
 
-constexpr int WoodenCrate = 1;
-constexpr int HeartCrate = 12;
+using lodeforge::tile::HeartCrate;
+using lodeforge::tile::WoodenCrate;
 
 // The widgets of `parent` that are shown, its direct children only.
 QList<QWidget*> ShownChildren(QWidget* parent) {
