@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -77,10 +78,13 @@ TfrmTextMap::TfrmTextMap(QWidget* owner)
     Button3->setGeometry(85, 5, 101, 25);
     Button1 = new QPushButton(QStringLiteral("&Close"), Panel1);
     Button1->setGeometry(465, 5, 75, 25);
+    // Enter presses Close unless the focused control takes Enter itself: a focused button
+    // presses itself (each is auto-default), and the text view swallows it (eventFilter).
     Button1->setDefault(true);
-    Button1->setAutoDefault(true);
-    Button2->setAutoDefault(false);
-    Button3->setAutoDefault(false);
+    for (QPushButton* button : {Button1, Button2, Button3}) {
+        button->setAutoDefault(true);
+    }
+    reMap->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +111,17 @@ void TfrmTextMap::showEvent(QShowEvent* event) {
     // A modal dialog takes the keyboard, also where no window manager hands it over; the
     // request waits until the window really exists on the screen.
     QTimer::singleShot(0, this, [this] { activateWindow(); });
+}
+
+// The read-only view takes Enter as a multi-line editor does, though it changes nothing.
+bool TfrmTextMap::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == reMap && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmTextMap::Button2Click() {

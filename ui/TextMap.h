@@ -48,6 +48,7 @@ class TfrmTextMap : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     TTextLines FLines;

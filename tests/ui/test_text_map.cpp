@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
@@ -68,6 +69,59 @@ class TextMapTest : public QObject {
             QVERIFY(highlighted > view.width() * view.height() / 4);
             QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
             QVERIFY(!dialog.isVisible());
+        });
+    }
+
+    void enterPressesCloseOnlyWhereTheFocusedControlDoesNotTakeIt_data() {
+        QTest::addColumn<QString>("focus");  // the control's object name
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("selectsAll");
+        QTest::addColumn<bool>("copies");
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+            const QString keyName = key == Qt::Key_Return ? "Return" : "keypad Enter";
+            QTest::addRow("%s on Close", qPrintable(keyName))
+                << "Button1" << key << true << false << false;
+            QTest::addRow("%s on Select All", qPrintable(keyName))
+                << "Button2" << key << false << true << false;
+            QTest::addRow("%s on Copy to Clipboard", qPrintable(keyName))
+                << "Button3" << key << false << true << true;
+            QTest::addRow("%s in the text view", qPrintable(keyName))
+                << "reMap" << key << false << false << false;
+        }
+    }
+
+    void enterPressesCloseOnlyWhereTheFocusedControlDoesNotTakeIt() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        QFETCH(bool, selectsAll);
+        QFETCH(bool, copies);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        WithDialog([&](TfrmTextMap& dialog) {
+            const std::map<QString, QWidget*> controls{{"Button1", dialog.Button1},
+                                                       {"Button2", dialog.Button2},
+                                                       {"Button3", dialog.Button3},
+                                                       {"reMap", dialog.reMap}};
+            QWidget* control = controls.at(focus);
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), control);
+            const QString text = dialog.reMap->toPlainText();
+            const Qt::KeyboardModifiers modifiers =
+                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+
+            QTest::keyClick(dialog.windowHandle(), Qt::Key(key), modifiers);
+            QCOMPARE(dialog.isVisible(), !closes);
+            QCOMPARE(dialog.reMap->toPlainText(), text);
+            QCOMPARE(dialog.reMap->textCursor().selectedText().size(),
+                     selectsAll ? text.size() : 0);
+            QCOMPARE(QApplication::clipboard()->text(), copies ? text : QStringLiteral("before"));
+            if (!closes) {
+                // Enter went no further: the dialog is still there for Escape.
+                QCOMPARE(QApplication::focusWidget(), control);
+                QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+                QVERIFY(!dialog.isVisible());
+            }
         });
     }
 
