@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "common/IntegerText.h"
 #include "widgets/EditKeys.h"
@@ -21,9 +24,16 @@ constexpr int kButtonWidth = 16;
 constexpr int kRepeatDelayMs = 400;
 constexpr int kRepeatIntervalMs = 100;
 
-bool IsNumberCharacter(const QString& text) {
-    return text.size() == 1 && (text.at(0).isDigit() || text == QLatin1String("+") ||
-                                text == QLatin1String("-") || text == QLocale().decimalPoint());
+// Typed text the field takes: the ASCII digits, the signs and the locale's decimal separator.
+// Other scripts' digits are refused like letters.
+bool IsNumberText(const QString& text) {
+    const QString point = QLocale().decimalPoint();
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || point == c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Focus reasons by which the field is entered or left as a control of the window. A popup
@@ -37,9 +47,6 @@ QToolButton* MakeStepButton(Qt::ArrowType arrow, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setArrowType(arrow);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRepeat(true);
-    button->setAutoRepeatDelay(kRepeatDelayMs);
-    button->setAutoRepeatInterval(kRepeatIntervalMs);
     button->setFixedWidth(kButtonWidth);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     return button;
@@ -51,7 +58,8 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     : QWidget(parent),
       edit_(new QLineEdit(this)),
       upButton_(MakeStepButton(Qt::UpArrow, this)),
-      downButton_(MakeStepButton(Qt::DownArrow, this)) {
+      downButton_(MakeStepButton(Qt::DownArrow, this)),
+      stepRepeat_(new QTimer(this)) {
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
@@ -66,15 +74,25 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     setFocusProxy(edit_);
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textChanged, this, &TSpinEdit::Changed);
-    for (QToolButton* button : {upButton_, downButton_}) {
-        connect(button, &QToolButton::pressed, this, [this] {
+    // A held button steps when the repeat timer fires, first after the delay, then at every
+    // interval; releasing it over the button steps once more (clicked).
+    stepRepeat_->setObjectName(QStringLiteral("stepRepeat"));
+    connect(stepRepeat_, &QTimer::timeout, this, [this] {
+        stepRepeat_->start(kRepeatIntervalMs);
+        Step(heldDelta_);
+    });
+    for (const auto& [button, delta] : {std::pair{upButton_, +1}, std::pair{downButton_, -1}}) {
+        connect(button, &QToolButton::pressed, this, [this, delta = delta] {
             if (!edit_->hasFocus()) {
                 edit_->setFocus(Qt::OtherFocusReason);
             }
+            heldDelta_ = delta;
+            stepRepeat_->start(kRepeatDelayMs);
         });
+        // Also when the pointer leaves the held button; coming back presses it again.
+        connect(button, &QToolButton::released, stepRepeat_, &QTimer::stop);
+        connect(button, &QToolButton::clicked, this, [this, delta = delta] { Step(delta); });
     }
-    connect(upButton_, &QToolButton::clicked, this, [this] { Step(+1); });
-    connect(downButton_, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
 int TSpinEdit::Value() const {
@@ -124,8 +142,22 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            if (isEnter || (InsertsText(key) && !IsNumberCharacter(key->text()))) {
+            if (isEnter || (InsertsText(key) && !IsNumberText(key->text()))) {
                 QApplication::beep();
+                return true;
+            }
+            break;
+        }
+        case QEvent::InputMethod: {
+            // Text an input method composes or commits is typed text too. A refused one ends
+            // the composition and leaves the text as it was.
+            auto* input = static_cast<QInputMethodEvent*>(event);
+            if (!IsNumberText(input->commitString()) || !IsNumberText(input->preeditString())) {
+                if (!input->commitString().isEmpty()) {
+                    QApplication::beep();
+                }
+                QInputMethodEvent nothing;
+                QCoreApplication::sendEvent(edit_, &nothing);
                 return true;
             }
             break;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 namespace lodeforge {
@@ -46,6 +47,8 @@ class TSpinEdit : public QWidget {
     QLineEdit* edit_;
     QToolButton* upButton_;
     QToolButton* downButton_;
+    QTimer* stepRepeat_;  // while a step button is held
+    int heldDelta_ = 0;
     int minValue_ = 0;
     int maxValue_ = 100;
 };

@@ -3,7 +3,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "EditorTestSupport.h"
 #include "widgets/LabeledEdit.h"
@@ -11,6 +14,18 @@
 
 using namespace lodeforge;
 using namespace lodeforge::testing;
+
+namespace {
+// Counts the focus-out events a widget receives.
+struct FocusOutCounter : QObject {
+    explicit FocusOutCounter(QObject* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::FocusOut;
+        return false;
+    }
+    int count = 0;
+};
+}  // namespace
 
 class PropertiesPanelTest : public QObject {
     Q_OBJECT
@@ -86,6 +101,65 @@ class PropertiesPanelTest : public QObject {
         editor->dgLevel->setFocus();
         QCOMPARE(editor->seHeight->Text(), QString());
         QCOMPARE(editor->LevelProperties().Height, 20);
+    }
+
+    // The focus leaves the field for a while without moving to another control of the window:
+    // the half-typed text stays (no clamp), and coming back selects nothing, so typing goes on.
+    void aFieldLeftForAPopupAnotherWindowOrTheMenuBarKeepsItsHalfTypedText_data() {
+        QTest::addColumn<QString>("away");
+        QTest::newRow("its context menu") << "context menu";
+        QTest::newRow("another window takes the activation") << "other window";
+        QTest::newRow("the menu bar by the keyboard") << "menu bar";
+    }
+    void aFieldLeftForAPopupAnotherWindowOrTheMenuBarKeepsItsHalfTypedText() {
+        QFETCH(QString, away);
+        QLineEdit* edit = editor->seWidth->LineEdit();
+        edit->setFocus(Qt::TabFocusReason);
+        Type(*editor, QStringLiteral("15"));
+        QCOMPARE(columnCounts, (QList<int>{1, 15}));
+
+        FocusOutCounter focusOuts(edit);  // the focus really went away meanwhile
+        const auto closeThePopupLater = [&] {
+            QTimer::singleShot(0, [&] {
+                QWidget* popup = QApplication::activePopupWidget();
+                QVERIFY(popup != nullptr);
+                QTest::keyClick(popup, Qt::Key_Escape);
+            });
+        };
+        // The offscreen platform leaves the activation with a closed popup; a window manager
+        // hands it back.
+        const auto activateTheEditorAgain = [&] {
+            editor->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        };
+        if (away == "context menu") {
+            closeThePopupLater();
+            const QPoint inEdit = edit->mapTo(editor.get(), edit->rect().center());
+            QTest::mouseClick(editor->windowHandle(), Qt::RightButton, {}, inEdit);
+            QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+            activateTheEditorAgain();
+        } else if (away == "other window") {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            editor->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        } else {
+            // Alt alone puts the menu bar in charge of the keyboard; Escape gives it back.
+            QTest::keyClick(editor->windowHandle(), Qt::Key_Alt);
+            QTest::keyRelease(editor->windowHandle(), Qt::Key_Alt);
+            QVERIFY(editor->menuBar()->hasFocus());
+            QTest::keyClick(editor->windowHandle(), Qt::Key_Escape);
+        }
+        QVERIFY(focusOuts.count > 0);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("15"));
+        QCOMPARE(edit->selectedText(), QString());
+        QCOMPARE(columnCounts, (QList<int>{1, 15}));
+        Type(*editor, QStringLiteral("0"));
+        QCOMPARE(edit->text(), QStringLiteral("150"));
+        QCOMPARE(editor->dgLevel->ColCount(), 150);
     }
 
     void stepsStayInsideTheRange() {

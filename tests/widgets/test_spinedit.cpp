@@ -1,9 +1,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,7 +73,9 @@ void TestSpinEdit::cleanup() {
 }
 
 // Steps: "tab" (Tab from the edit before), "click-out" (click the edit after), "tab-out",
-// "type:TEXT", "up", "down", "delete", "return".
+// "type:TEXT" (ASCII keys), "key:C" (the key of a keyboard layout that types the character C),
+// "compose:TEXT" and "commit:TEXT" (an input method shows TEXT
+// while composing it, commits TEXT), "up", "down", "delete", "return".
 void TestSpinEdit::Run(const QStringList& steps) {
     QLineEdit* edit = spin_->LineEdit();
     for (const QString& step : steps) {
@@ -85,6 +90,17 @@ void TestSpinEdit::Run(const QStringList& steps) {
             QVERIFY(after_->hasFocus());
         } else if (step.startsWith("type:")) {
             QTest::keyClicks(edit, step.mid(5));
+        } else if (step.startsWith("key:")) {
+            const QString text = step.mid(4);
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(text.at(0).toUpper().unicode()), text,
+                                Qt::NoModifier);
+        } else if (step.startsWith("compose:")) {
+            QInputMethodEvent composing(step.mid(8), {});
+            QApplication::sendEvent(edit, &composing);
+        } else if (step.startsWith("commit:")) {
+            QInputMethodEvent committed;
+            committed.setCommitString(step.mid(7));
+            QApplication::sendEvent(edit, &committed);
         } else if (step == "up") {
             QTest::keyClick(edit, Qt::Key_Up);
         } else if (step == "down") {
@@ -124,6 +140,20 @@ void TestSpinEdit::keystrokesReportValues_data() {
         << "0x28" << QStringList{"tab", "tab-out"} << QList<int>{} << "0x28";
     QTest::newRow("letters, space and Enter refused")
         << "40" << QStringList{"tab", "type:a $", "return"} << QList<int>{} << "40";
+    // Digits of other scripts read as no number: they are refused like letters.
+    QTest::newRow("Arabic-Indic, full-width and Devanagari digits refused")
+        << "40" << QStringList{"tab", "key:\u0663", "key:\uFF13", "key:\u0969"} << QList<int>{}
+        << "40";
+    QTest::newRow("ASCII digit typed on a non-Latin layout taken")
+        << "40" << QStringList{"tab", "key:7"} << QList<int>{7} << "7";
+    QTest::newRow("input method commits of digits and signs taken")
+        << "40" << QStringList{"tab", "commit:-", "commit:12"} << QList<int>{20, -12} << "-12";
+    QTest::newRow("input method commits of other text refused")
+        << "40" << QStringList{"tab", "commit:\u0663", "commit:1x", "commit:\uFF11"} << QList<int>{}
+        << "40";
+    QTest::newRow("input method composing other text leaves the selection")
+        << "40" << QStringList{"tab", "compose:\uFF11", "commit:\uFF11", "type:5"} << QList<int>{5}
+        << "5";
     QTest::newRow("up at max changes nothing")
         << "1000" << QStringList{"tab", "up"} << QList<int>{} << "1000";
     QTest::newRow("up below min steps to min")
@@ -220,14 +250,45 @@ void TestSpinEdit::buttonClickStepsOnceAndFocusesTheField() {
     QCOMPARE(reported_.size(), 3);
 }
 
+// The held button's steps, counted by delivering the repeat timer's events by hand: no event
+// loop runs in between, so the real clock adds none.
 void TestSpinEdit::heldButtonRepeats() {
-    // Steps at the press + 400 ms, then every 100 ms, and once more on release.
+    auto* repeat = spin_->findChild<QTimer*>(QStringLiteral("stepRepeat"));
+    QVERIFY(repeat != nullptr);
+    const auto fire = [repeat] {
+        QTimerEvent tick(repeat->timerId());
+        QCoreApplication::sendEvent(repeat, &tick);
+    };
+
     QTest::mousePress(spin_->UpButton(), Qt::LeftButton);
-    QTest::qWait(650);
+    QVERIFY(reported_.isEmpty());  // no step on the press itself
+    QVERIFY(repeat->isActive());
+    QCOMPARE(repeat->interval(), 400);
+    fire();
+    QCOMPARE(reported_, QList<int>{41});
+    QCOMPARE(repeat->interval(), 100);
+    for (int i = 0; i < 5; ++i) {
+        fire();
+        QCOMPARE(repeat->interval(), 100);
+    }
+    QCOMPARE(reported_, (QList<int>{41, 42, 43, 44, 45, 46}));
+    // Held for 900 ms: 6 steps so far, then one on release over the button.
     QTest::mouseRelease(spin_->UpButton(), Qt::LeftButton);
-    QVERIFY2(reported_.size() >= 3 && reported_.size() <= 6,
-             qPrintable(QString::number(reported_.size())));
-    QCOMPARE(spin_->Value(), 40 + int(reported_.size()));
+    QCOMPARE(reported_.size(), 7);
+    QCOMPARE(spin_->Text(), QStringLiteral("47"));
+    QVERIFY(!repeat->isActive());
+
+    // The other button counts down; sliding off it stops the repeats and gives no release step.
+    reported_.clear();
+    QToolButton* down = spin_->DownButton();
+    QTest::mousePress(down, Qt::LeftButton);
+    QCOMPARE(repeat->interval(), 400);
+    fire();
+    fire();
+    QTest::mouseMove(down, QPoint(-20, -20));
+    QVERIFY(!repeat->isActive());
+    QTest::mouseRelease(down, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCOMPARE(reported_, (QList<int>{46, 45}));
 }
 
 void TestSpinEdit::enteringSelectsAllExceptByClickingTheText_data() {
