@@ -122,4 +122,63 @@ QStringList VisibleRows(const TBrineholdEditor& editor) {
     return rows;
 }
 
+QString SavedDifference(const TBrineholdEditor& window, const QString& path) {
+    TBrineholdEditor fresh;
+    try {
+        fresh.LoadMap(path);
+    } catch (const std::exception& error) {
+        return QStringLiteral("a fresh editor cannot open it: ") +
+               QString::fromLocal8Bit(error.what());
+    }
+    const TLevelProperties shown = window.LevelProperties();
+    const TLevelProperties opened = fresh.LevelProperties();
+    const auto property = [](const char* name, const auto& window, const auto& opened) {
+        return QStringLiteral("%1: the window shows %2, the opened file %3")
+            .arg(QLatin1String(name))
+            .arg(window)
+            .arg(opened);
+    };
+    if (shown.Title != opened.Title) {
+        return property("title", QString::fromLatin1(shown.Title.c_str()),
+                        QString::fromLatin1(opened.Title.c_str()));
+    }
+    if (shown.Terrain != opened.Terrain) {
+        return property("terrain", shown.Terrain, opened.Terrain);
+    }
+    if (shown.Background != opened.Background) {
+        return property("background", shown.Background, opened.Background);
+    }
+    if (shown.WaterType != opened.WaterType) {
+        return property("water type", QString::fromStdString(shown.WaterType),
+                        QString::fromStdString(opened.WaterType));
+    }
+    if (shown.Width != opened.Width || shown.Height != opened.Height) {
+        return property("size", QStringLiteral("%1 x %2").arg(shown.Width).arg(shown.Height),
+                        QStringLiteral("%1 x %2").arg(opened.Width).arg(opened.Height));
+    }
+    // The grid shows the fields' extent; a cell past the stored level shows empty.
+    const auto cell = [](const TLevelGrid& level, int x, int y) {
+        return level.Contains(x, y) ? level[x][y] : EmptyCell;
+    };
+    for (int x = 0; x < shown.Width; ++x) {
+        for (int y = 0; y < shown.Height; ++y) {
+            if (cell(window.Level(), x, y) != cell(fresh.Level(), x, y)) {
+                return QStringLiteral("cell (%1, %2): the window shows %3, the opened file %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(int{cell(window.Level(), x, y)})
+                    .arg(int{cell(fresh.Level(), x, y)});
+            }
+        }
+    }
+    if (window.dgLevel->ColCount() != shown.Width || window.dgLevel->RowCount() != shown.Height) {
+        return QStringLiteral("the window's grid shows %1 x %2 cells, its fields %3 x %4")
+            .arg(window.dgLevel->ColCount())
+            .arg(window.dgLevel->RowCount())
+            .arg(shown.Width)
+            .arg(shown.Height);
+    }
+    return {};
+}
+
 }  // namespace lodeforge::testing

@@ -44,6 +44,11 @@ void ExpectNoError(const std::function<void()>& action);
 // visible width and height.
 QStringList VisibleRows(const TBrineholdEditor& editor);
 
+// What differs between the window and a fresh editor that opens `path`: the cells within the
+// window's width and height, the title, terrain, background, water type, width and height.
+// Empty when nothing does.
+QString SavedDifference(const TBrineholdEditor& window, const QString& path);
+
 }  // namespace lodeforge::testing
 
 // A main for the window test programs: the editor's own application object.

@@ -1,5 +1,6 @@
 // "View Map As Text": the framed text of the level in a modal dialog, copied to the clipboard.
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +45,23 @@ class TextMapTest : public QObject {
             QTest::keyClick(dialog.windowHandle(), Qt::Key_C, Qt::AltModifier);
             QTRY_VERIFY(!dialog.isVisible());  // a mnemonic clicks after the button's press shows
         });
+    }
+
+    // As a Save does, the text shows the level the grid shows once the field is settled.
+    void aHalfTypedSizeFieldIsSettledFirst() {
+        QLineEdit* width = editor->seWidth->LineEdit();
+        QTest::mouseClick(width, Qt::LeftButton, {}, QPoint(3, 5));
+        Press(*editor, Qt::Key_End);
+        Press(*editor, Qt::Key_Backspace);
+        Press(*editor, Qt::Key_Backspace);
+        Type(*editor, "5");  // the width is 5 now
+        WithDialog([&](TfrmTextMap& dialog) {
+            const QStringList lines = dialog.reMap->toPlainText().split(u'\n');
+            QCOMPARE(lines[4], QString(22, u'x'));
+            QCOMPARE(lines.size(), 46);
+        });
+        QCOMPARE(editor->seWidth->Text(), QStringLiteral("20"));
+        QCOMPARE(editor->dgLevel->ColCount(), 20);
     }
 
     void copyToClipboardCopiesTheWholeTextWithoutSelectAll() {
