@@ -1,6 +1,5 @@
 #include "ui/Editor.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,11 +14,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -31,6 +27,7 @@
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
 #include "ui/MapFileDrop.h"
+#include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ImageListBox.h"
@@ -64,19 +61,6 @@ QString ShortcutCaption(const QKeySequence& sequence) {
         caption += QStringLiteral("Ctrl+");
     }
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
-}
-
-// Why a map file cannot be written, in the system's words where the system has them: the
-// save file's own messages ("Existing file ... is not writable") say less than errno does.
-QString WriteFailureReason(const QString& path, const QFileDevice& file) {
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.exists() ? info.canonicalFilePath() : path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    if ((info.exists() && ::access(target.constData(), W_OK) != 0) ||
-        (!info.exists() && ::access(folder.constData(), W_OK | X_OK) != 0)) {
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    return file.errorString();
 }
 
 }  // namespace
@@ -622,28 +606,7 @@ void TBrineholdEditor::miOpenClick() {
 void TBrineholdEditor::SaveMap(const QString& FileName) {
     SettleSizeFields();
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    // The map goes to a temporary file beside the old one, which is replaced only once every
-    // byte is written; a failed save leaves the old file as it was. Where the folder takes no
-    // new files but the map file itself is writable, the file is written in place.
-    QSaveFile file(FileName);
-    file.setDirectWriteFallback(true);
-    const QString path = QFileInfo(FileName).absoluteFilePath();
-    const auto fail = [&](const QString& reason) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(WriteFailureReason(FileName, file));
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(reason);
-    }
-    if (!file.commit()) {
-        fail(file.errorString());
-    }
+    SaveMapFile(FileName, bytes);
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFileName = FileName;

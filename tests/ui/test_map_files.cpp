@@ -1,5 +1,7 @@
 // Open and Save through the window: the bytes written, what a file sets in the editor, and
 // every way a file can be refused.
+#include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QComboBox>
@@ -8,6 +10,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "EditorTestSupport.h"
 #include "widgets/ImageListBox.h"
@@ -18,6 +21,64 @@ using namespace lodeforge;
 using namespace lodeforge::testing;
 
 namespace {
+
+constexpr uid_t NobodyId = 65534;
+
+// While alive, the files this thread opens are checked as the user "nobody" when the tests run
+// as root, where permissions would not bind otherwise. For any other user nothing changes.
+class FilesAsUser {
+  public:
+    FilesAsUser() : active_(geteuid() == 0) {
+        if (active_) {
+            setfsgid(NobodyId);
+            setfsuid(NobodyId);
+        }
+    }
+    ~FilesAsUser() {
+        if (active_) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    FilesAsUser(const FilesAsUser&) = delete;
+    FilesAsUser& operator=(const FilesAsUser&) = delete;
+
+  private:
+    bool active_;
+};
+
+// Gives the paths to "nobody" when root, so FilesAsUser reaches them as their owner.
+void OwnAsUser(const QStringList& paths) {
+    if (geteuid() != 0) {
+        return;
+    }
+    for (const QString& path : paths) {
+        QVERIFY(chown(QFile::encodeName(path).constData(), NobodyId, NobodyId) == 0);
+    }
+}
+
+// While alive, no file may grow past `bytes`; a write past it fails with EFBIG instead of
+// ending the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
 
 const QByteArray Header = "Cave\r\nterrain 2\r\nbackground 1\r\nwater murky\r\n";
 
@@ -285,33 +346,91 @@ class MapFilesTest : public QObject {
         ExpectStillEditsAndSaves(saved);
     }
 
-    void aFailedSaveKeepsTheOldFileAndTheNewName() {
-        if (geteuid() == 0) {
-            QSKIP("permissions do not bind the superuser");
+    // Every way a save can fail keeps the old file byte for byte, leaves nothing beside it and
+    // keeps the current name. Each binds as root too: permissions are checked as the user
+    // "nobody" there (FilesAsUser), and a size limit stops a write whoever runs it.
+    void aFailedSaveKeepsTheOldFileAndTheName_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cannot open") << "locked"
+                                     << "Permission denied.";
+        QTest::newRow("write fails midway") << "size limit"
+                                            << "File too large.";
+        QTest::newRow("commit fails") << "small size limit"
+                                      << "File too large.";
+    }
+    void aFailedSaveKeepsTheOldFileAndTheName() {
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
+        const QString maps = Path("maps");
+        QVERIFY(QDir(folder->path()).mkdir("maps"));
+        const QString map = maps + "/map.txt";
+        const QByteArray old = "old bytes\r\n" + QByteArray(5000, 'b');
+        WriteAll(map, old);
+        editor->SaveMap(map);  // the current name
+        WriteAll(map, old);
+        if (failure == "size limit") {
+            editor->seWidth->SetValue(1000);  // past the file's write buffer: write() fails
+            editor->seHeight->SetValue(1000);
         }
-        QDir(folder->path()).mkdir(QStringLiteral("locked"));
-        const QString locked = folder->path() + QStringLiteral("/locked/map.txt");
-        WriteAll(locked, "old bytes");
-        QFile::setPermissions(locked, QFileDevice::ReadOwner);
-        chmod(QFile::encodeName(folder->path() + "/locked").constData(), 0500);
-        const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(locked); }); });
-        chmod(QFile::encodeName(folder->path() + "/locked").constData(), 0700);
-        QCOMPARE(shown, "Cannot create file \"" + locked + "\". Permission denied.");
-        QCOMPARE(ReadAll(locked), QByteArray("old bytes"));
-        QCOMPARE(editor->FileName(), locked);
+        OwnAsUser({folder->path(), maps, map});
+        QString shown;
+        if (failure == "locked") {
+            QVERIFY(QFile::setPermissions(map, QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(maps, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            const FilesAsUser user;
+            shown = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        } else {
+            const FileSizeLimit limit(100);
+            shown = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        }
+        QFile::setPermissions(
+            maps, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(shown, "Cannot create file \"" + map + "\". " + reason);
+        QCOMPARE(ReadAll(map), old);
+        QCOMPARE(QDir(maps).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"map.txt"});
+        QCOMPARE(editor->FileName(), map);
     }
 
     void aSaveIntoAFolderThatTakesNoNewFilesWritesTheFileInPlace() {
-        if (geteuid() == 0) {
-            QSKIP("permissions do not bind the superuser");
-        }
         QDir(folder->path()).mkdir(QStringLiteral("synced"));
-        const QString map = folder->path() + QStringLiteral("/synced/map.txt");
+        const QString synced = folder->path() + QStringLiteral("/synced");
+        const QString map = synced + QStringLiteral("/map.txt");
         WriteAll(map, "old bytes");
-        chmod(QFile::encodeName(folder->path() + "/synced").constData(), 0500);
-        ExpectNoError([&] { editor->SaveMap(map); });
-        chmod(QFile::encodeName(folder->path() + "/synced").constData(), 0700);
+        OwnAsUser({folder->path(), synced, map});
+        QVERIFY(QFile::setPermissions(synced, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        {
+            const FilesAsUser user;
+            ExpectNoError([&] { editor->SaveMap(map); });
+        }
+        QFile::setPermissions(
+            synced, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(ReadAll(map).size(), 1720);
+        QCOMPARE(editor->FileName(), map);
+    }
+
+    // Written in place, the old file has no copy beside it: a failed write puts its bytes back.
+    void aFailedWriteInPlacePutsTheOldBytesBack() {
+        QDir(folder->path()).mkdir(QStringLiteral("synced"));
+        const QString synced = folder->path() + QStringLiteral("/synced");
+        const QString map = synced + QStringLiteral("/map.txt");
+        WriteAll(map, "old bytes");
+        OwnAsUser({folder->path(), synced, map});
+        QVERIFY(QFile::setPermissions(synced, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QString shown;
+        {
+            const FilesAsUser user;
+            const FileSizeLimit limit(100);
+            shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(map); }); });
+        }
+        QFile::setPermissions(
+            synced, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(shown, "Cannot create file \"" + map + "\". File too large.");
+        QCOMPARE(ReadAll(map), QByteArray("old bytes"));
+        QCOMPARE(QDir(synced).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"map.txt"});
+        QVERIFY(editor->FileName().isEmpty());
     }
 
     void aSaveThroughASymbolicLinkReplacesItsTargetAndKeepsPermissions() {
