@@ -42,22 +42,12 @@ void TLevelDocument::Snapshot(TLevelChange& change) {
     change.Undo = FUndoState;
 }
 
-void TLevelDocument::ShowCounts(TLevelChange& change, int columns, int rows,
-                                const TGridRect& selection, TCellPos current) const {
-    change.ColumnCount = columns;
-    change.RowCount = rows;
-    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
-        const int column = std::clamp(current.Column, 0, columns - 1);
-        const int row = std::clamp(current.Row, 0, rows - 1);
-        change.Selection = TGridRect{column, row, column, row};
-    }
-}
-
-TLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+TLevelChange TLevelDocument::NewLevel() {
     ResetLevel(FLevel, FUndoLevel);
     TLevelChange change;
     change.AllCells = true;
-    ShowCounts(change, NewLevelSize, NewLevelSize, selection, current);
+    change.ColumnCount = NewLevelSize;
+    change.RowCount = NewLevelSize;
     return change;
 }
 
@@ -152,16 +142,27 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     return change;
 }
 
-TLoadedMap TLevelDocument::LoadMap(const TMapFile& map, const TGridRect& selection,
-                                   TCellPos current) {
+TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
     TLoadedMap loaded{LoadedProperties(map), {}};
     // The loaded level already covers what the fields will show.
     FLevel = LoadedLevel(map);
     TLevelChange& change = loaded.Change;
     Snapshot(change);
     change.AllCells = true;
-    ShowCounts(change, loaded.Properties.Width, loaded.Properties.Height, selection, current);
+    change.ColumnCount = loaded.Properties.Width;
+    change.RowCount = loaded.Properties.Height;
     return loaded;
+}
+
+TLevelChange TLevelDocument::KeepSelectionInLevel(const TGridRect& selection, TCellPos current,
+                                                  int columns, int rows) const {
+    TLevelChange change;
+    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
+        const int column = std::clamp(current.Column, 0, columns - 1);
+        const int row = std::clamp(current.Row, 0, rows - 1);
+        change.Selection = TGridRect{column, row, column, row};
+    }
+    return change;
 }
 
 }  // namespace lodeforge

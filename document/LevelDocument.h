@@ -66,10 +66,8 @@ class TLevelDocument {
     TUndoAvailability UndoState() const { return FUndoState; }
     bool PasteEnabled() const { return FPasteEnabled; }
 
-    // Discards both grids for a fresh 40 x 40 empty level; the snapshot is taken separately. A
-    // selection (with `current`, the view's current cell) that would reach past the fresh level
-    // collapses onto the current cell.
-    TLevelChange NewLevel(const TGridRect& selection, TCellPos current);
+    // Discards both grids for a fresh 40 x 40 empty level; the snapshot is taken separately.
+    TLevelChange NewLevel();
     // Copies the level into the snapshot and makes Undo the available command.
     TLevelChange TakeUndoSnapshot();
     // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
@@ -89,19 +87,19 @@ class TLevelDocument {
     TLevelChange SetWidth(int width);
     TLevelChange SetHeight(int height);
     // Replaces the level with the map's (LoadedLevel), which covers what the fields will show,
-    // and takes the snapshot of it, so Undo never brings back cells of the level before. The
-    // selection collapses as for a new level. When memory runs out while the level is built,
-    // nothing has changed.
-    TLoadedMap LoadMap(const TMapFile& map, const TGridRect& selection, TCellPos current);
+    // and takes the snapshot of it, so Undo never brings back cells of the level before. When
+    // memory runs out while the level is built, nothing has changed.
+    TLoadedMap LoadMap(const TMapFile& map);
+    // After a new level or a load, once the view shows its counts: a selection that reaches past
+    // the stored level (left by a Paste into hidden cells, where the counts did not change and so
+    // collapsed nothing) collapses onto the current cell inside the counts, as a count change
+    // would have, so every command keeps acting on cells that exist. `selection`, `current` and
+    // the counts are the view's.
+    TLevelChange KeepSelectionInLevel(const TGridRect& selection, TCellPos current, int columns,
+                                      int rows) const;
 
   private:
     void Snapshot(TLevelChange& change);
-    // Ends a change that gave the view `columns` x `rows` cells: a selection that reached past
-    // the stored level (after a Paste into hidden cells), where a count that did not change
-    // collapsed nothing, collapses onto the current cell, as a count change would have, so
-    // every command keeps acting on cells that exist.
-    void ShowCounts(TLevelChange& change, int columns, int rows, const TGridRect& selection,
-                    TCellPos current) const;
 
     TLevelGrid FLevel;
     TLevelGrid FUndoLevel;

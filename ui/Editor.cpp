@@ -326,7 +326,8 @@ void TBrineholdEditor::FormCreate() {
 void TBrineholdEditor::NewLevel() {
     seWidth->SetValue(NewLevelSize);
     seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()}));
+    Show(FDocument.NewLevel());
+    KeepSelectionInLevel();
     cbTerrainType->setCurrentIndex(0);
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
@@ -638,7 +639,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
         const TMapFile map =
             ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         path.toStdString());
-        loaded = FDocument.LoadMap(map, dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+        loaded = FDocument.LoadMap(map);
     } catch (const std::bad_alloc&) {
         throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
     }
@@ -657,8 +658,14 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     }
     seWidth->SetValue(properties.Width);
     seHeight->SetValue(properties.Height);
-    FFileName = FileName;
     Show(loaded.Change);
+    KeepSelectionInLevel();
+    FFileName = FileName;
+}
+
+void TBrineholdEditor::KeepSelectionInLevel() {
+    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
+                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- The framed map text ----

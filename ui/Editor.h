@@ -139,6 +139,8 @@ class TBrineholdEditor : public QMainWindow {
     void RedrawChangedCells(const TGridRect& cells);
     // Repaints the visible part of a rectangle of cells at once, each in `state`.
     void RedrawCells(const TGridRect& cells, TGridDrawState state);
+    // After a new level or a load: a selection reaching past the level collapses.
+    void KeepSelectionInLevel();
     // Brings the width and height fields to what leaving them would: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();

@@ -125,7 +125,7 @@ TEST(LevelDocument, CopyAndPasteCarryABlockAndPasteMovesTheSelectionToIt) {
     // is still taken.
     EXPECT_EQ(document.Paste(Cell(40, 0)), CellsChanged({}, UndoOn));
     // The block outlives a new level.
-    document.NewLevel(Cell(0, 0), {0, 0});
+    document.NewLevel();
     EXPECT_TRUE(document.PasteEnabled());
     EXPECT_EQ(document.ClipBlock(), TLevelGrid(5, 5, 2));
 }
@@ -173,7 +173,7 @@ TEST(LevelDocument, NewLevelDiscardsTheLevelAndItsHiddenCells) {
     TLevelChange fresh = AllChanged(std::nullopt);
     fresh.ColumnCount = 40;
     fresh.RowCount = 40;
-    EXPECT_EQ(document.NewLevel(Cell(0, 0), {0, 0}), fresh);
+    EXPECT_EQ(document.NewLevel(), fresh);
     EXPECT_EQ(document.Level(), TLevelGrid(40, 40));
     EXPECT_EQ(document.UndoLevel(), TLevelGrid(40, 40));
     EXPECT_EQ(document.UndoState(), UndoOn);  // New Level takes its snapshot separately
@@ -240,8 +240,7 @@ TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
         document.PlaceTile(Cell(0, 0), 2);
         document.Copy(Cell(0, 0));
         document.Undo();
-        const TLoadedMap loaded =
-            document.LoadMap(Map(GoodHeader, c.width, c.height), Cell(0, 0), {0, 0});
+        const TLoadedMap loaded = document.LoadMap(Map(GoodHeader, c.width, c.height));
         EXPECT_EQ(loaded.Properties.Width, c.fieldWidth);
         EXPECT_EQ(loaded.Properties.Height, c.fieldHeight);
         TLevelChange expected = AllChanged(UndoOn);
@@ -258,7 +257,8 @@ TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
     }
 }
 
-TEST(LevelDocument, NewLevelAndLoadCollapseASelectionThatWouldReachPastTheLevel) {
+TEST(LevelDocument, ASelectionReachingPastTheLevelCollapsesOntoTheCurrentCell) {
+    // After loading a 30 x 25 map into a view that shows 30 x 25 cells.
     const struct {
         TGridRect selection;
         TCellPos current;
@@ -271,20 +271,19 @@ TEST(LevelDocument, NewLevelAndLoadCollapseASelectionThatWouldReachPastTheLevel)
     };
     for (const auto& c : cases) {
         TLevelDocument document;
-        EXPECT_EQ(
-            document.LoadMap(Map(GoodHeader, 30, 25), c.selection, c.current).Change.Selection,
-            c.shown)
+        document.LoadMap(Map(GoodHeader, 30, 25));
+        EXPECT_EQ(document.KeepSelectionInLevel(c.selection, c.current, 30, 25).Selection, c.shown)
             << c.selection.Right << ", " << c.selection.Bottom;
     }
-    // A fresh level after a larger one: a selection past column or row 39 collapses.
+    // A fresh level after a larger one.
     TLevelDocument document;
     document.SetWidth(60);
     document.SetHeight(60);
-    EXPECT_EQ(document.NewLevel(TGridRect{30, 30, 39, 39}, {39, 39}).Selection, std::nullopt);
-    document.SetWidth(60);
-    EXPECT_EQ(document.NewLevel(TGridRect{30, 30, 45, 39}, {45, 39}).Selection, Cell(39, 39));
-    document.SetHeight(60);
-    EXPECT_EQ(document.NewLevel(TGridRect{2, 50, 2, 50}, {2, 50}).Selection, Cell(2, 39));
+    document.NewLevel();
+    EXPECT_EQ(document.KeepSelectionInLevel(TGridRect{30, 30, 39, 39}, {39, 39}, 40, 40),
+              TLevelChange{});
+    EXPECT_EQ(document.KeepSelectionInLevel(TGridRect{2, 30, 45, 39}, {45, 39}, 40, 40).Selection,
+              Cell(39, 39));
 }
 
 }  // namespace

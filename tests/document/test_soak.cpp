@@ -1,7 +1,7 @@
-// A long random run of editing commands, applied both to the core (composed the way the editor
-// window composes it) and to a small model of the editor written on plain arrays. After every
-// command the two must agree on every stored cell, both grids' shapes, the copied block, the
-// selection and which commands are available, and the core must keep its grid invariants.
+// A long random run of editing commands, applied both to the level document the editor window
+// runs on and to a small model of the editor written on plain arrays. After every command the
+// two must agree on every stored cell, both grids' shapes, the copied block, the selection and
+// which commands are available, and the document must keep its grid invariants.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "GridMatchers.h"
-#include "document/BlockClipboard.h"
-#include "document/CellEditing.h"
-#include "document/LevelGrid.h"
-#include "document/UndoSnapshot.h"
+#include "document/LevelDocument.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {
@@ -155,15 +152,16 @@ int PositionOf(const TStep& step) {
     return static_cast<int>(step.A % 35) - 1;
 }
 
-// ---- The core, wired as the editor window wires it ----
+// ---- The document, with a view that shows its changes ----
 
-// The grid view's part: its counts and the selection, which collapses to the current cell
-// (moved inside the counts) whenever a count really changes.
+// The grid view's part: its counts and the selection, which collapses to the current cell (its
+// bottom-right corner here, moved inside the counts) whenever a count really changes.
 struct TGridView {
     int ColCount = NewLevelSize;
     int RowCount = NewLevelSize;
     TGridRect Selection;
 
+    TCellPos Current() const { return {Selection.Right, Selection.Bottom}; }
     void Collapse() {
         const int column = std::clamp(Selection.Right, 0, ColCount - 1);
         const int row = std::clamp(Selection.Bottom, 0, RowCount - 1);
@@ -181,11 +179,25 @@ struct TGridView {
             Collapse();
         }
     }
+    void Show(const TLevelChange& change) {
+        if (change.ColumnCount) {
+            SetColCount(*change.ColumnCount);
+        }
+        if (change.RowCount) {
+            SetRowCount(*change.RowCount);
+        }
+        if (change.Selection) {
+            Selection = *change.Selection;
+        }
+    }
 };
 
-class TEditorCore {
+// The document driven as the window's handlers drive it: the selection read from the view, the
+// change shown, the width and height fields raising a change only when their value changes, and
+// the disabled menu commands not run.
+class TDocumentUnderTest {
   public:
-    TEditorCore() { NewLevel(); }
+    TDocumentUnderTest() { NewLevel(); }
 
     void Run(const TStep& step) {
         switch (step.Command) {
@@ -193,36 +205,31 @@ class TEditorCore {
                 View.Selection = PickSelection(step, View.ColCount, View.RowCount);
                 break;
             case TCommand::Place:
-                TakeSnapshot();
-                PlaceTile(Level, View.Selection, PositionOf(step));
+                View.Show(Document.PlaceTile(View.Selection, PositionOf(step)));
                 break;
             case TCommand::Clear:
-                Clear();
+                View.Show(Document.Clear(View.Selection));
                 break;
             case TCommand::Copy:
-                Copy();
+                View.Show(Document.Copy(View.Selection));
                 break;
             case TCommand::Cut:
-                Copy();
-                Clear();
+                View.Show(Document.Copy(View.Selection));
+                View.Show(Document.Clear(View.Selection));
                 break;
             case TCommand::Paste:
-                if (PasteEnabled) {
-                    TakeSnapshot();
-                    if (const auto pasted =
-                            PasteBlock(Level, Block, View.Selection.Left, View.Selection.Top)) {
-                        View.Selection = *pasted;
-                    }
+                if (Document.PasteEnabled()) {
+                    View.Show(Document.Paste(View.Selection));
                 }
                 break;
             case TCommand::Undo:
-                if (UndoState.UndoEnabled) {
-                    UndoLevel(Level, Snapshot, UndoState);
+                if (Document.UndoState().UndoEnabled) {
+                    View.Show(Document.Undo());
                 }
                 break;
             case TCommand::Redo:
-                if (UndoState.RedoEnabled) {
-                    RedoLevel(Level, Snapshot, UndoState);
+                if (Document.UndoState().RedoEnabled) {
+                    View.Show(Document.Redo());
                 }
                 break;
             case TCommand::Width:
@@ -240,75 +247,51 @@ class TEditorCore {
         }
     }
 
-    TLevelGrid Level, Snapshot, Block;
-    TUndoAvailability UndoState;
-    bool PasteEnabled = false;
+    TLevelDocument Document;
     TGridView View;
     int FieldWidth = NewLevelSize;
     int FieldHeight = NewLevelSize;
 
   private:
-    void TakeSnapshot() { TakeUndoSnapshot(Level, Snapshot, UndoState); }
-    void Clear() {
-        TakeSnapshot();
-        ClearCells(Level, View.Selection);
-    }
-    void Copy() {
-        PasteEnabled = true;
-        Block = CopyBlock(Level, View.Selection);
-    }
-    void ApplyWidth(int width) {
-        if (ChangeLevelWidth(Level, Snapshot, width)) {
-            View.SetColCount(width);
-        }
-    }
-    void ApplyHeight(int height) {
-        if (ChangeLevelHeight(Level, Snapshot, height)) {
-            View.SetRowCount(height);
-        }
-    }
-    // A field raises its change only when its value really changes.
     void SetFieldWidth(int width) {
         if (width != FieldWidth) {
             FieldWidth = width;
-            ApplyWidth(width);
+            View.Show(Document.SetWidth(width));
         }
     }
     void SetFieldHeight(int height) {
         if (height != FieldHeight) {
             FieldHeight = height;
-            ApplyHeight(height);
+            View.Show(Document.SetHeight(height));
         }
     }
     void NewLevel() {
         SetFieldWidth(NewLevelSize);
         SetFieldHeight(NewLevelSize);
-        View.SetColCount(NewLevelSize);
-        View.SetRowCount(NewLevelSize);
-        ResetLevel(Level, Snapshot);
-        TakeSnapshot();
+        View.Show(Document.NewLevel());
+        KeepSelectionInLevel();
+        View.Show(Document.TakeUndoSnapshot());
     }
-    // Save writes what the fields show, as typed; load builds the level, sets the fields to the
-    // map's size (clamped to their range) and makes the level follow them. No snapshot.
+    // Save writes what the fields show, as typed; the load sets the fields to what it reports.
     void SaveAndLoad() {
         TLevelProperties properties;
         properties.Width = FieldWidth;
         properties.Height = FieldHeight;
         TMapFile map;
         try {
-            map = ReadMapFile(WriteMapFile(Level, properties), "soak.txt");
+            map = ReadMapFile(WriteMapFile(Document.Level(), properties), "soak.txt");
         } catch (const TMapFileError&) {
             return;  // a size past the limits, or no map line: refused, nothing changes
         }
-        Level = LoadedLevel(map);
-        SetFieldWidth(FieldValue(map.Width));
-        SetFieldHeight(FieldValue(map.Height));
-        ApplyWidth(FieldWidth);
-        ApplyHeight(FieldHeight);
-        if (View.Selection.Right >= Level.ColumnCount() ||
-            View.Selection.Bottom >= Level.StoredHeight()) {
-            View.Collapse();
-        }
+        const TLoadedMap loaded = Document.LoadMap(map);
+        SetFieldWidth(loaded.Properties.Width);
+        SetFieldHeight(loaded.Properties.Height);
+        View.Show(loaded.Change);
+        KeepSelectionInLevel();
+    }
+    void KeepSelectionInLevel() {
+        View.Show(Document.KeepSelectionInLevel(View.Selection, View.Current(), View.ColCount,
+                                                View.RowCount));
     }
 };
 
@@ -387,7 +370,6 @@ class TModel {
 
     TArray Level, Saved, Block;  // Saved is the undo snapshot
     bool UndoOn = false, RedoOn = false, PasteOn = false;
-    bool LoadedSinceSnapshot = false;
     TGridView View;
     int FieldWidth = 0, FieldHeight = 0;
 
@@ -403,7 +385,6 @@ class TModel {
         UndoOn = true;
         RedoOn = false;
         Saved = Level;
-        LoadedSinceSnapshot = false;
     }
     void Fill(const TGridRect& rect, std::int8_t value) {
         for (int column = rect.Left; column <= rect.Right; ++column) {
@@ -518,6 +499,10 @@ class TModel {
         View.SetColCount(40);
         View.SetRowCount(40);
         Level.assign(40, std::vector<std::int8_t>(40, -1));
+        // A selection left reaching past the fresh level collapses onto its current cell.
+        if (View.Selection.Right >= 40 || View.Selection.Bottom >= 40) {
+            View.Collapse();
+        }
         Snapshot();
     }
     static int InFieldRange(int value) { return std::clamp(value, 20, 1000); }
@@ -544,7 +529,6 @@ class TModel {
             }
         }
         Level = std::move(loaded);
-        LoadedSinceSnapshot = true;
         FieldWidth = InFieldRange(width);
         FieldHeight = InFieldRange(height);
         View.SetColCount(FieldWidth);
@@ -553,30 +537,31 @@ class TModel {
         if (View.Selection.Right >= columns || View.Selection.Bottom >= rows) {
             View.Collapse();
         }
+        Snapshot();  // Undo starts from the loaded level
     }
 };
 
 // ---- Comparing ----
 
-std::string Compare(const char* name, const TLevelGrid& core, const TModel::TArray& model) {
-    if (core.ColumnCount() != static_cast<int>(model.size())) {
-        return std::string(name) + ": core has " + std::to_string(core.ColumnCount()) +
+std::string Compare(const char* name, const TLevelGrid& document, const TModel::TArray& model) {
+    if (document.ColumnCount() != static_cast<int>(model.size())) {
+        return std::string(name) + ": the document has " + std::to_string(document.ColumnCount()) +
                " columns, model " + std::to_string(model.size());
     }
-    for (int column = 0; column < core.ColumnCount(); ++column) {
-        if (core[column] == model[column]) {
+    for (int column = 0; column < document.ColumnCount(); ++column) {
+        if (document[column] == model[column]) {
             continue;
         }
-        if (core[column].size() != model[column].size()) {
+        if (document[column].size() != model[column].size()) {
             return std::string(name) + ": column " + std::to_string(column) + " has " +
-                   std::to_string(core[column].size()) + " cells in the core, " +
+                   std::to_string(document[column].size()) + " cells in the document, " +
                    std::to_string(model[column].size()) + " in the model";
         }
         const auto [ours, theirs] =
-            std::mismatch(core[column].begin(), core[column].end(), model[column].begin());
+            std::mismatch(document[column].begin(), document[column].end(), model[column].begin());
         return std::string(name) + ": cell [" + std::to_string(column) + "][" +
-               std::to_string(ours - core[column].begin()) + "] is " + std::to_string(*ours) +
-               " in the core, " + std::to_string(*theirs) + " in the model";
+               std::to_string(ours - document[column].begin()) + "] is " + std::to_string(*ours) +
+               " in the document, " + std::to_string(*theirs) + " in the model";
     }
     return {};
 }
@@ -586,61 +571,65 @@ std::string Shown(const TGridRect& r) {
            std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
 }
 
-// The first difference between core and model, or a broken invariant; empty when all is well.
-std::string Disagreement(const TEditorCore& core, const TModel& model) {
-    for (const std::string& difference : {Compare("level", core.Level, model.Level),
-                                          Compare("snapshot", core.Snapshot, model.Saved),
-                                          Compare("block", core.Block, model.Block)}) {
+// The first difference between the document and the model, or a broken invariant; empty when all is
+// well.
+std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
+    for (const std::string& difference :
+         {Compare("level", sut.Document.Level(), model.Level),
+          Compare("snapshot", sut.Document.UndoLevel(), model.Saved),
+          Compare("block", sut.Document.ClipBlock(), model.Block)}) {
         if (!difference.empty()) {
             return difference;
         }
     }
-    if (core.View.Selection != model.View.Selection) {
-        return "selection " + Shown(core.View.Selection) + " in the core, " +
+    if (sut.View.Selection != model.View.Selection) {
+        return "selection " + Shown(sut.View.Selection) + " in the document, " +
                Shown(model.View.Selection) + " in the model";
     }
-    if (core.UndoState.UndoEnabled != model.UndoOn || core.UndoState.RedoEnabled != model.RedoOn) {
+    const TUndoAvailability undo = sut.Document.UndoState();
+    if (undo.UndoEnabled != model.UndoOn || undo.RedoEnabled != model.RedoOn) {
         return "undo availability differs";
     }
-    if (core.PasteEnabled != model.PasteOn) {
+    if (sut.Document.PasteEnabled() != model.PasteOn) {
         return "paste availability differs";
     }
-    if (core.View.ColCount != model.View.ColCount || core.View.RowCount != model.View.RowCount ||
-        core.FieldWidth != model.FieldWidth || core.FieldHeight != model.FieldHeight) {
+    if (sut.View.ColCount != model.View.ColCount || sut.View.RowCount != model.View.RowCount ||
+        sut.FieldWidth != model.FieldWidth || sut.FieldHeight != model.FieldHeight) {
         return "grid view counts or fields differ";
     }
-    if (!testing::IsRectangular(core.Level)) {
+    const TLevelGrid& level = sut.Document.Level();
+    if (!testing::IsRectangular(level)) {
         return "level columns differ in length";
     }
-    if (!model.LoadedSinceSnapshot && !testing::SameShape(core.Level, core.Snapshot)) {
+    if (!testing::SameShape(level, sut.Document.UndoLevel())) {
         return "snapshot lost the level's shape";
     }
     const auto covers = [&](int columns, int rows) {
-        return core.Level.ColumnCount() >= columns && core.Level.StoredHeight() >= rows;
+        return level.ColumnCount() >= columns && level.StoredHeight() >= rows;
     };
     // A field value the level refused (0 or less, or past the limits) is not covered.
     const auto accepted = [](int value) { return value > 0 && value <= MaxStoredExtent; };
-    if (!covers(core.View.ColCount, core.View.RowCount) ||
-        !covers(accepted(core.FieldWidth) ? core.FieldWidth : 0,
-                accepted(core.FieldHeight) ? core.FieldHeight : 0)) {
+    if (!covers(sut.View.ColCount, sut.View.RowCount) ||
+        !covers(accepted(sut.FieldWidth) ? sut.FieldWidth : 0,
+                accepted(sut.FieldHeight) ? sut.FieldHeight : 0)) {
         return "stored extent does not cover the view or the fields";
     }
     return {};
 }
 
-// Runs the steps; returns the index of the first step after which core and model disagree,
-// with what differs.
+// Runs the steps; returns the index of the first step after which the document and the model
+// disagree, with what differs.
 std::optional<std::pair<std::size_t, std::string>> FirstDisagreement(
     const std::vector<TStep>& steps) {
-    TEditorCore core;
+    TDocumentUnderTest sut;
     TModel model;
-    if (std::string difference = Disagreement(core, model); !difference.empty()) {
+    if (std::string difference = Disagreement(sut, model); !difference.empty()) {
         return std::pair<std::size_t, std::string>{0, "at start: " + difference};
     }
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        core.Run(steps[i]);
+        sut.Run(steps[i]);
         model.Run(steps[i]);
-        if (std::string difference = Disagreement(core, model); !difference.empty()) {
+        if (std::string difference = Disagreement(sut, model); !difference.empty()) {
             return std::pair{i, difference};
         }
     }
@@ -679,7 +668,7 @@ std::vector<TStep> ShortestFailingRun(std::vector<TStep> steps, std::size_t fail
 
 class SoakRun : public ::testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(SoakRun, CoreFollowsTheModelThroughRandomEditing) {
+TEST_P(SoakRun, DocumentFollowsTheModelThroughRandomEditing) {
     const std::uint32_t seed = GetParam();
     const std::vector<TStep> steps = RandomSteps(seed, 20'000);
     const auto failure = FirstDisagreement(steps);
