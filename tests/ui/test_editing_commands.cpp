@@ -57,13 +57,11 @@ class EditingCommandsTest : public QObject {
         QCOMPARE(editor->Level(), TLevelGrid(40, 40));
     }
 
-    void deleteReleasedInTheGridClearsOnceButInAFieldEditsTheField() {
+    void aHeldDeleteInTheGridClearsOnceWhenReleased() {
         SelectCells(*editor, 0, 0, 2, 2);
         DoubleClickTile(*editor, WoodenCrate);
         QCOMPARE(QApplication::focusWidget(), editor->dgLevel);
         // Held down: auto-repeated presses and releases, then the real release.
-        int snapshots = 0;
-        connect(editor->miUndo, &QAction::changed, this, [&] { ++snapshots; });
         QTest::sendKeyEvent(QTest::Press, editor->dgLevel, Qt::Key_Delete, QString(), {});
         for (int i = 0; i < 3; ++i) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, {}, QString(), true);
@@ -73,16 +71,25 @@ class EditingCommandsTest : public QObject {
         }
         QTest::sendKeyEvent(QTest::Release, editor->dgLevel, Qt::Key_Delete, QString(), {});
         QCOMPARE(editor->Level(), TLevelGrid(40, 40));
-        // One clear: undo brings the crates back.
+        // One clear: undo brings the crates back, and Ctrl+Y is no command.
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->Level()[2][2], TCell{WoodenCrate});
-        // Shift+Delete clears as well.
-        Press(*editor, Qt::Key_Y, Qt::ControlModifier);  // no such command: nothing
+        Press(*editor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(editor->Level()[2][2], TCell{WoodenCrate});
+    }
+
+    void shiftDeleteInTheGridClearsToo() {
+        SelectCells(*editor, 0, 0, 2, 2);
+        DoubleClickTile(*editor, WoodenCrate);
         SelectCells(*editor, 2, 2, 2, 2);
         Press(*editor, Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(editor->Level()[2][2], EmptyCell);
         QCOMPARE(editor->Level()[1][1], TCell{WoodenCrate});
-        // In the title field Delete edits the text only.
+    }
+
+    void deleteInTheTitleFieldEditsOnlyTheText() {
+        SelectCells(*editor, 0, 0, 2, 2);
+        DoubleClickTile(*editor, WoodenCrate);
         editor->leTitle->setText(QStringLiteral("ab"));
         editor->leTitle->setFocus();
         editor->leTitle->setCursorPosition(0);
@@ -118,26 +125,23 @@ class EditingCommandsTest : public QObject {
         }
     }
 
-    void cutCopyAndPasteWorkOnTheLevelFromTheTitleField() {
-        SelectCells(*editor, 0, 0, 1, 0);
-        DoubleClickTile(*editor, WoodenCrate);
-        SelectCells(*editor, 0, 0, 1, 0);
-        editor->leTitle->setFocus();
-        editor->leTitle->setText(QStringLiteral("title"));
-        Press(*editor, Qt::Key_X, Qt::ControlModifier);  // cut: copy + clear
-        QCOMPARE(editor->Level(), TLevelGrid(40, 40));
-        QCOMPARE(editor->leTitle->text(), QStringLiteral("title"));
-        editor->dgLevel->SetSelection({5, 7, 9, 9});
-        Press(*editor, Qt::Key_V, Qt::ControlModifier);
+    void cutAndPasteFromTheTitleFieldWorkOnTheLevel() {
+        CutAndPasteFromTheTitleField();
         QCOMPARE(editor->Level()[5][7], TCell{WoodenCrate});
         QCOMPARE(editor->Level()[6][7], TCell{WoodenCrate});
         QCOMPARE(editor->Level()[7][7], EmptyCell);
         QCOMPARE(editor->dgLevel->Selection(), (TGridRect{5, 7, 6, 7}));
         QCOMPARE(editor->leTitle->text(), QStringLiteral("title"));
-        // The pasted cells show selected, the rest of the old selection not.
+    }
+
+    void pastedCellsShowSelectedAndTheRestOfTheOldSelectionNot() {
+        CutAndPasteFromTheTitleField();
         QTRY_COMPARE(ScreenCell(*editor, 5, 7), ExpectedCell(*editor, WoodenCrate, true));
         QTRY_COMPARE(ScreenCell(*editor, 8, 8), ExpectedCell(*editor, -1, false));
-        // Cut followed by Undo: the pasted cells go, the block stays for Paste.
+    }
+
+    void undoOfAPasteRemovesThePastedCellsAndKeepsTheBlock() {
+        CutAndPasteFromTheTitleField();
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->Level(), TLevelGrid(40, 40));
         QVERIFY(editor->miPaste->isEnabled());
@@ -182,6 +186,21 @@ class EditingCommandsTest : public QObject {
     }
 
   private:
+    // Two wooden crates at (0, 0) and (1, 0) cut with Ctrl+X and pasted with Ctrl+V into the
+    // selection 5,7 to 9,9, both keys given while the title field has the focus.
+    void CutAndPasteFromTheTitleField() {
+        SelectCells(*editor, 0, 0, 1, 0);
+        DoubleClickTile(*editor, WoodenCrate);
+        SelectCells(*editor, 0, 0, 1, 0);
+        editor->leTitle->setFocus();
+        editor->leTitle->setText(QStringLiteral("title"));
+        Press(*editor, Qt::Key_X, Qt::ControlModifier);  // cut: copy + clear
+        QCOMPARE(editor->Level(), TLevelGrid(40, 40));
+        QCOMPARE(editor->leTitle->text(), QStringLiteral("title"));
+        editor->dgLevel->SetSelection({5, 7, 9, 9});
+        Press(*editor, Qt::Key_V, Qt::ControlModifier);
+    }
+
     std::unique_ptr<TBrineholdEditor> editor;
 };
 
