@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "LoadedMap.h"
 #include "MapCheck.h"
 
 namespace lodeforge {
@@ -237,47 +236,6 @@ TEST(MapCheck, ReadsEveryLineEndAsTheEditorDoes) {
     EXPECT_EQ(CheckMap(lf), expected);
     EXPECT_EQ(CheckMap(withNul), expected);
     EXPECT_EQ(CheckMap(lf.substr(0, lf.size() - 1)), expected);  // no line end after the last
-}
-
-struct THeaderCase {
-    std::vector<std::string> Header;
-    int Terrain;
-    int Background;
-    std::string WaterType;
-};
-
-TEST(LoadLikeEditor, PropertiesAreWhatAFreshWindowShowsAfterOpening) {
-    const std::vector<THeaderCase> cases{
-        {{"A title", "terrain 3", "background 1", "water murky"}, 2, 0, "Murky"},
-        {{"", "terrain 4", "background 0", "WATER DARK"}, 3, -1, "Dark"},
-        {{"", "terrain 5", "background 2", "water clear"}, -1, -1, "Clear"},
-        // Unreadable numbers keep the fresh window's first entries; an unknown water line
-        // keeps its "Clear".
-        {{"", "terrain three", "background", "water brackish"}, 0, 0, "Clear"},
-        {{"", "terrain 0x2", "background -1", ""}, 1, -1, "Clear"},
-    };
-    for (const THeaderCase& c : cases) {
-        const TLoadedMap loaded =
-            LoadLikeEditor(ReadMapFile(MapBytes(c.Header, Rows(30, 25)), "m.txt"));
-        EXPECT_EQ(loaded.Properties.Title, c.Header[0]);
-        EXPECT_EQ(loaded.Properties.Terrain, c.Terrain) << c.Header[1];
-        EXPECT_EQ(loaded.Properties.Background, c.Background) << c.Header[2];
-        EXPECT_EQ(loaded.Properties.WaterType, c.WaterType) << c.Header[3];
-        EXPECT_EQ(loaded.Properties.Width, 30);
-        EXPECT_EQ(loaded.Properties.Height, 25);
-    }
-}
-
-TEST(LoadLikeEditor, SizeIsWhatTheFieldsShowAndTheLevelCoversIt) {
-    const TLoadedMap small = LoadLikeEditor(ReadMapFile(MapBytes(GoodHeader, Rows(3, 2)), "s"));
-    EXPECT_EQ(small.Properties.Width, 20);
-    EXPECT_EQ(small.Properties.Height, 20);
-    EXPECT_EQ(small.Level.ColumnCount(), 20);
-    EXPECT_EQ(small.Level.StoredHeight(), 20);
-
-    const TLoadedMap wide = LoadLikeEditor(ReadMapFile(MapBytes(GoodHeader, Rows(1200, 1)), "w"));
-    EXPECT_EQ(wide.Properties.Width, 1000);
-    EXPECT_EQ(wide.Level.ColumnCount(), 1200);  // loaded whole; only the fields clamp
 }
 
 }  // namespace

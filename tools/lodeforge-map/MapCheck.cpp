@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "LoadedMap.h"
 #include "document/Palette.h"
 #include "mapformat/MapFile.h"
 #include "mapformat/TileCodes.h"

@@ -1,5 +1,6 @@
 // lodeforge-map: the map file tools of Vantrel Lodeforge for scripts and CI. Every command reads
-// a map exactly as the editor's Open does; the rules live in the core and in MapCheck/LoadedMap.
+// a map exactly as the editor's Open does: through the level document's load, the rules of which
+// live in the core; MapCheck lists what that load would not take as written.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -17,10 +18,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "LoadedMap.h"
 #include "MapCheck.h"
 #include "PngBands.h"
 #include "RenderLevel.h"
+#include "document/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 
@@ -167,10 +168,21 @@ std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-// The map as a fresh editor window holds it after opening the file. Throws TMapFileError,
-// naming the file, when the editor would refuse it.
-TLoadedMap LoadMapFile(const QString& path) {
-    return LoadLikeEditor(ReadMapFile(View(ReadFileBytes(path)), Local(path)));
+// A map as a fresh editor window holds it after opening the file.
+struct TOpenedMap {
+    TLevelDocument Document;
+    TLevelProperties Properties;  // what the properties panel shows
+    const TLevelGrid& Level() const { return Document.Level(); }
+};
+
+// Opens a map as the editor does into a fresh window. Throws TMapFileError, naming the file,
+// when the editor would refuse it.
+TOpenedMap LoadMapFile(const QString& path) {
+    TOpenedMap opened;
+    const TLoadedMap loaded =
+        opened.Document.LoadMap(ReadMapFile(View(ReadFileBytes(path)), Local(path)));
+    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
+    return opened;
 }
 
 // Replaces `path` with what `write` writes into the file, through a temporary file beside it,
@@ -401,11 +413,11 @@ int RunRender(const QStringList& arguments) {
                                commandLine.Number(scale, 1, MaxScale).value_or(1)};
     const std::optional<int> terrainNumber = commandLine.Number(terrain, 1, TerrainTypeCount);
 
-    const TLoadedMap map = LoadMapFile(file);
+    const TOpenedMap map = LoadMapFile(file);
     // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
     const int terrainPosition =
         terrainNumber ? *terrainNumber - 1 : std::max(map.Properties.Terrain, 0);
-    const TLevelPicture picture(map.Level, map.Properties.Width, map.Properties.Height,
+    const TLevelPicture picture(map.Level(), map.Properties.Width, map.Properties.Height,
                                 terrainPosition, cellScale);
     if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
         !problem.empty()) {
@@ -430,9 +442,9 @@ int RunFrame(const QStringList& arguments) {
     if (!commandLine.Parse(arguments)) {
         return 0;
     }
-    const TLoadedMap map = LoadMapFile(commandLine.Files(1, 1).constFirst());
+    const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).constFirst());
     std::string text;
-    for (const std::string& line : FramedMapText(map.Level, map.Properties)) {
+    for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
         text += line;
         text += '\n';
     }
@@ -466,8 +478,8 @@ int RunNormalize(const QStringList& arguments) {
         commandLine.Fail("will not write over its input \"" + Local(file) +
                          "\" without --in-place");
     }
-    const TLoadedMap map = LoadMapFile(file);
-    WriteFileAtomically(target, Bytes(WriteMapFile(map.Level, map.Properties)));
+    const TOpenedMap map = LoadMapFile(file);
+    WriteFileAtomically(target, Bytes(WriteMapFile(map.Level(), map.Properties)));
     return 0;
 }
 
