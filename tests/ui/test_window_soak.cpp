@@ -1,13 +1,16 @@
 // A long random run of user actions on the real window: clicks, drags and keys in the grid,
 // double-clicks in the palette, the menu shortcuts from every field, typing into the title,
-// width and height fields, saving and reopening maps. After each action the whole editor is
-// compared with a small model of what the user should now have, the grid's pixels included.
+// width and height fields, pastes into the title, saving and reopening maps. After every save
+// a fresh editor opens the file and must show what the window shows. After each action the whole
+// editor is compared with a small model of what the user should now have, the grid's pixels
+// included.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -104,6 +107,7 @@ struct Model {
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<QString, SavedMap> files;
+    QString unwritable;  // a map path in a folder that does not exist
     // Cells that a single-instance placement emptied while selected are painted as not selected
     // until something repaints them; their pixels are not predicted until then.
     std::set<std::pair<int, int>> unpredictedPaint;
@@ -352,17 +356,21 @@ struct Model {
         TakeSnapshot();
         unpredictedPaint.clear();
     }
-    void Save(const std::optional<QString>& chosen) {
-        QString path = fileName;
+    // Save, or Save As (which always asks). The error the save should show, or nothing.
+    std::optional<QString> Save(const std::optional<QString>& chosen, bool saveAs) {
+        QString path = saveAs ? QString() : fileName;
         if (path.isEmpty()) {
             ++saveDialogs;
             if (!chosen) {
-                return;
+                return std::nullopt;
             }
             path = *chosen;
         }
         Settle(width);
         Settle(height);
+        if (path == unwritable) {
+            return QStringLiteral("Cannot create file");  // the file name stays as it was
+        }
         fileName = path;
         SavedMap& map = files[path];
         map.title = title;
@@ -374,6 +382,22 @@ struct Model {
                 map.cells[column][row] = Cell(column, row);
             }
         }
+        return std::nullopt;
+    }
+    // Text put into the title at its end: refused whole when it holds a character outside
+    // Latin-1, otherwise one line (each line break a space), cut to the 20 characters.
+    void PutIntoTitle(const QString& text) {
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+            return;
+        }
+        QString line = text;
+        line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        for (QChar& c : line) {
+            if (c == u'\r' || c == u'\n') {
+                c = u' ';
+            }
+        }
+        title += line.left(std::max<qsizetype>(0, 20 - title.size()));
     }
     // The error the open should show, or nothing.
     std::optional<QString> Open(const std::optional<QString>& chosen) {
@@ -488,7 +512,9 @@ class WindowSoakTest : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         mapPaths = {QDir(folder.path()).filePath(QStringLiteral("first.txt")),
-                    QDir(folder.path()).filePath(QStringLiteral("second.txt"))};
+                    QDir(folder.path()).filePath(QStringLiteral("second.txt")),
+                    QDir(folder.path()).filePath(QStringLiteral("missing/third.txt"))};
+        model.unwritable = mapPaths[2];
         editor = StartEditor();
         editor->RunFileDialog = [this](QFileDialog& dialog) {
             (dialog.acceptMode() == QFileDialog::AcceptSave ? saveDialogs : openDialogs) += 1;
@@ -550,11 +576,12 @@ class WindowSoakTest : public QObject {
             {2, &WindowSoakTest::ClickPalette},
             {1, &WindowSoakTest::ClickTitle},
             {3, &WindowSoakTest::TypeTitle},
+            {2, &WindowSoakTest::PasteIntoTitle},
             {2, &WindowSoakTest::ClickNumberField},
             {9, &WindowSoakTest::TypeNumber},
             {3, &WindowSoakTest::PressTab},
             {14, &WindowSoakTest::PressShortcut},
-            {4, &WindowSoakTest::SaveOrOpen},
+            {5, &WindowSoakTest::SaveOrOpen},
         };
         const Action chosen = PickWeighted(actions).run;
 
@@ -762,6 +789,37 @@ class WindowSoakTest : public QObject {
         return clicked + QStringLiteral("type \"%1\" into the title").arg(keys);
     }
 
+    // Text with line breaks and now and then a character outside Latin-1, pasted with
+    // Shift+Insert or committed by an input method.
+    QString PasteIntoTitle() {
+        const QString clicked = model.focus == Place::Title ? QString() : ClickTitle() + ", ";
+        static const QString pieces[] = {QStringLiteral("Cave"),   QStringLiteral("x"),
+                                         QStringLiteral(" "),      QStringLiteral("\r\n"),
+                                         QStringLiteral("\n"),     QStringLiteral("\r"),
+                                         QStringLiteral("\u00E9"), QStringLiteral("\u00FF"),
+                                         QStringLiteral("\u20AC"), QStringLiteral("\u65E5")};
+        QString text;
+        const int count = 1 + Random(5);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[Random(OneIn(4) ? 10 : 8)];
+        }
+        const bool inputMethod = OneIn(3);
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(editor->leTitle, &commit);
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            Press(*editor, Qt::Key_Insert, Qt::ShiftModifier);
+            QGuiApplication::clipboard()->setText(ClipboardText);
+        }
+        model.PutIntoTitle(text);
+        QString shown = text;
+        shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+        return clicked + QStringLiteral("%1 \"%2\" into the title")
+                             .arg(inputMethod ? "commit" : "Shift+Insert", shown);
+    }
+
     QString ClickNumberField() {
         const bool height = OneIn(2);
         QLineEdit* edit = (height ? editor->seHeight : editor->seWidth)->LineEdit();
@@ -850,21 +908,26 @@ class WindowSoakTest : public QObject {
         }
     }
 
-    // Ctrl+S or Ctrl+O, the file dialog answering with one of two map files or cancelled.
+    // Ctrl+S, Shift+Ctrl+S or Ctrl+O, the file dialog answering with one of two map files, a
+    // file in a folder that does not exist, or cancelled.
     QString SaveOrOpen() {
-        dialogAnswer = OneIn(5) ? std::nullopt : std::optional<QString>(mapPaths[Random(2)]);
+        dialogAnswer =
+            OneIn(5) ? std::nullopt : std::optional<QString>(mapPaths[OneIn(8) ? 2 : Random(2)]);
         const QString chosen = dialogAnswer ? QFileInfo(*dialogAnswer).fileName() : "cancel";
         const QString focused = FocusSomewhere();
-        if (OneIn(2)) {
-            Press(*editor, Qt::Key_S, Qt::ControlModifier);
-            const bool asks = model.fileName.isEmpty();
-            model.Save(dialogAnswer);
-            if (!asks || dialogAnswer) {
+        const int command = Random(5);
+        if (command < 3) {
+            const bool saveAs = command == 2;
+            Press(*editor, Qt::Key_S,
+                  saveAs ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            const bool asks = saveAs || model.fileName.isEmpty();
+            expectedError = model.Save(dialogAnswer, saveAs);
+            if (!expectedError && (!asks || dialogAnswer)) {
                 savedFile = model.fileName;
             }
-            return focused +
-                   QStringLiteral("Ctrl+S in the %1%2")
-                       .arg(NameOf(model.focus), asks ? ", dialog: " + chosen : QString());
+            return focused + QStringLiteral("%1 in the %2%3")
+                                 .arg(saveAs ? "Shift+Ctrl+S" : "Ctrl+S", NameOf(model.focus),
+                                      asks ? ", dialog: " + chosen : QString());
         }
         Press(*editor, Qt::Key_O, Qt::ControlModifier);
         expectedError = model.Open(dialogAnswer);
@@ -997,6 +1060,10 @@ class WindowSoakTest : public QObject {
                     .arg(bytes.size())
                     .arg(expected.size())
                     .arg(at);
+            }
+            const QString reopened = SavedDifference(*editor, *savedFile);
+            if (!reopened.isEmpty()) {
+                return QStringLiteral("%1 opened in a fresh editor: %2").arg(*savedFile, reopened);
             }
         }
         if (QGuiApplication::clipboard()->text() != ClipboardText) {
