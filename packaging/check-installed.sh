@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package and checks the installed programs: the files are in place,
-# lodeforge-map runs and draws with the pictures compiled into it, and the editor starts on the
-# offscreen platform and is still running with its window shown a few seconds later.
+# lodeforge-map runs and draws with the pictures compiled into it, the editor answers --help and
+# --version without a display, and it starts on the offscreen platform with a map file named on
+# its command line, opens that file, and is still running with its window shown a few seconds
+# later.
 # usage: packaging/check-installed.sh [PACKAGE.deb]   (default: the one ./dev package made)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +25,12 @@ fail() {
   exit 1
 }
 
+doc=/usr/share/doc/vantrel-lodeforge
+example=/usr/share/vantrel-lodeforge/examples/sunken-grotto.txt
 for file in /usr/bin/lodeforge /usr/bin/lodeforge-map \
-  /usr/share/applications/lodeforge.desktop; do
+  /usr/share/applications/lodeforge.desktop \
+  /usr/share/man/man1/lodeforge.1.gz /usr/share/man/man1/lodeforge-map.1.gz \
+  $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example"; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 for size in 16 32 48 64 128 256; do
@@ -51,11 +57,23 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 [ "$(od -An -tx1 -j16 -N8 "$work/map.png" | tr -d ' \n')" = 0000028000000280 ] ||
   fail "the rendered map is not 640 x 640 pixels"
 
-# The editor takes no command line and has no way to close itself: it is started offscreen, must
-# still be running after three seconds (it shows its window before entering the event loop, and
-# a missing picture or platform plugin ends it at once), and is then ended with SIGTERM.
-QT_QPA_PLATFORM=offscreen /usr/bin/lodeforge >"$work/editor.log" 2>&1 &
+# --help and --version need no display: they are answered before any window is tried.
+version=$(/usr/bin/lodeforge-map --version)
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+[ "$("${no_display[@]}" /usr/bin/lodeforge --version)" = "lodeforge ${version#lodeforge-map }" ] ||
+  fail "lodeforge --version does not print the version lodeforge-map does ($version)"
+"${no_display[@]}" /usr/bin/lodeforge --help | grep -q '^Usage: lodeforge \[FILE\]' ||
+  fail "lodeforge --help prints no usage"
+
+# The editor has no way to close itself: it is started offscreen with a map file, must still be
+# running after three seconds (it shows its window before entering the event loop, and a
+# missing picture or platform plugin ends it at once), and is then ended with SIGTERM. The file
+# is a pipe: the example level can be written into it only once the editor has opened it.
+mkfifo "$work/level.txt"
+QT_QPA_PLATFORM=offscreen /usr/bin/lodeforge "$work/level.txt" >"$work/editor.log" 2>&1 &
 editor=$!
+timeout 20 sh -c 'cat "$1" >"$2"' sh "$example" "$work/level.txt" ||
+  fail "the editor did not open the map file named on its command line: $(cat "$work/editor.log")"
 sleep 3
 if ! kill -0 "$editor" 2>/dev/null; then
   status=0
