@@ -26,6 +26,7 @@
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
+#include "ui/FormFont.h"
 #include "ui/MapFileDrop.h"
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
@@ -67,6 +68,7 @@ QString ShortcutCaption(const QKeySequence& sequence) {
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(ApplicationTitle);
+    setFont(FormFont());
     ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     LoadPictures();
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ErrorHandler.h"
+#include "ui/FormFont.h"
 
 namespace lodeforge {
 
@@ -47,6 +48,7 @@ TfrmTextMap::TfrmTextMap(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FLines(nullptr) {
     setWindowTitle(QStringLiteral("frmTextMap"));
+    setFont(FormFont());
     setFixedSize(549, 465);
 
     reMap = new QPlainTextEdit(this);
