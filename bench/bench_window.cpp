@@ -290,9 +290,10 @@ void PaintCellLiterally(const TBrineholdEditor& editor, QPainter& canvas, int co
     canvas.drawPixmap(rect.topLeft(), pixmap);
 }
 
-// A view full of tiles, the left half of its columns selected.
-void PrepareRepaint(TBrineholdEditor& editor) {
+// A view full of tiles at a zoom, the left half of its columns selected.
+void PrepareRepaint(TBrineholdEditor& editor, int cellSize = TDrawGrid::kCellSize) {
     LoadLevel(editor, TMapKind::TilesOnly, LargeSide);
+    editor.dgLevel->SetCellSize(cellSize, QPoint(0, 0));
     editor.dgLevel->SetSelection(
         TGridRect{0, 0, editor.dgLevel->VisibleColCount() / 2, LargeSide - 1});
     Settle();
@@ -305,6 +306,17 @@ void RepaintOurs(benchmark::State& state) {
         editor.dgLevel->Refresh();
     }
     state.counters["cells_in_view"] = CellsInView(editor);
+}
+
+// The same view at 25 %: 16 times the cells of 100 %.
+void RepaintZoomedOut(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor, TDrawGrid::kZoomCellSizes.front());
+    for (auto _ : state) {
+        editor.dgLevel->Refresh();
+    }
+    state.counters["cells_in_view"] = CellsInView(editor);
+    editor.dgLevel->SetCellSize(TDrawGrid::kCellSize, QPoint(0, 0));
 }
 
 void RepaintLiteral(benchmark::State& state) {
@@ -437,6 +449,7 @@ BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
 BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
 BENCHMARK(CopyCellsBaseline)->Name("cells/baseline")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);

@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -82,6 +84,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     CreatePalettePanel();
     CreatePropertiesPanel();
     KeepPropertiesWhole();
+    CreateStatusBar();
     layout->addWidget(dgLevel, 0, 0);
     layout->addWidget(Panel1, 0, 1);
     layout->addWidget(Panel2, 1, 0, 1, 2);
@@ -110,7 +113,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
     cbTerrainType->setFocus();
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // The status bar adds to the designed size, so the grid keeps its designed area.
+    resize(ClientWidth,
+           ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
 }
 
@@ -166,6 +171,18 @@ void TBrineholdEditor::CreateMenus() {
     mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
+
+    mnuView = menuBar()->addMenu(QStringLiteral("View"));
+    miZoomIn = addItem(mnuView, QStringLiteral("Zoom In"), QKeySequence(QStringLiteral("Ctrl+=")),
+                       &TBrineholdEditor::miZoomInClick);
+    // Ctrl++ too, where "+" is typed with Shift or on the keypad.
+    miZoomIn->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    miZoomOut = addItem(mnuView, QStringLiteral("Zoom Out"), QKeySequence(QStringLiteral("Ctrl+-")),
+                        &TBrineholdEditor::miZoomOutClick);
+    miActualSize =
+        addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
+                &TBrineholdEditor::miActualSizeClick);
     miUndo->setEnabled(false);
     miRedo->setEnabled(false);
     miPaste->setEnabled(false);
@@ -184,6 +201,16 @@ void TBrineholdEditor::CreateGridArea() {
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
         });
+    // The same pictures as dgLevelDrawCell paints, made once per zoom.
+    dgLevel->SetOnCellImage([this](int col, int row, TGridDrawState state) -> const QImage& {
+        return FCellImages.Image(
+            CellPictureIndex(FDocument.Level(), col, row),
+            state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
+            dgLevel->CellSize());
+    });
+    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
+    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
+    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
     connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
         RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
@@ -313,6 +340,55 @@ void TBrineholdEditor::KeepPropertiesWhole() {
     GroupBox1->setMinimumWidth(fields.right() + 1 + fields.left());
 }
 
+void TBrineholdEditor::CreateStatusBar() {
+    sbStatus = statusBar();
+    sbStatus->setSizeGripEnabled(true);
+    // Each field is as wide as its longest text, so nothing moves while the pointer does.
+    const auto field = [this](const QString& longest, int stretch) {
+        auto* label = new QLabel(sbStatus);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
+        sbStatus->addWidget(label, stretch);
+        return label;
+    };
+    stPointerCell = field(QStringLiteral("Column 9999, Row 9999"), 0);
+    stSelection = field(QStringLiteral("9999 x 9999 selected"), 0);
+    stZoom = field(QStringLiteral("200 %"), 0);
+    stFileName = field(QStringLiteral("not saved yet"), 1);
+    ShowPointerCell(-1, -1);
+    ShowSelectionSize();
+    ShowZoom();
+    ShowFileName();
+}
+
+void TBrineholdEditor::ShowPointerCell(int col, int row) {
+    stPointerCell->setText(col < 0 ? QString()
+                                   : QStringLiteral("Column %1, Row %2").arg(col).arg(row));
+}
+
+void TBrineholdEditor::ShowSelectionSize() {
+    const TGridRect selection = dgLevel->Selection();
+    stSelection->setText(
+        QStringLiteral("%1 x %2 selected").arg(selection.Width()).arg(selection.Height()));
+}
+
+void TBrineholdEditor::ShowZoom() {
+    const int cellSize = dgLevel->CellSize();
+    stZoom->setText(QStringLiteral("%1 %").arg(dgLevel->ZoomPercent()));
+    miZoomIn->setEnabled(cellSize < TDrawGrid::kZoomCellSizes.back());
+    miZoomOut->setEnabled(cellSize > TDrawGrid::kZoomCellSizes.front());
+}
+
+void TBrineholdEditor::ShowFileName() {
+    if (FFileName.isEmpty()) {
+        stFileName->setText(QStringLiteral("not saved yet"));
+        stFileName->setToolTip(QString());
+        return;
+    }
+    const QFileInfo file(FFileName);
+    stFileName->setText(file.fileName());
+    stFileName->setToolTip(file.absoluteFilePath());
+}
+
 // ---- The window's own commands ----
 
 void TBrineholdEditor::FormCreate() {
@@ -338,6 +414,7 @@ void TBrineholdEditor::NewLevel() {
         FLastMapFolder = QFileInfo(FFileName).absolutePath();
     }
     FFileName.clear();
+    ShowFileName();
     TakeUndoSnapshot();
     cbTerrainTypeClick();
 }
@@ -378,9 +455,9 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
 
 QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
-    for (QAction* action :
-         {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste}) {
-        if (action->shortcut() == pressed) {
+    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
+                            miZoomIn, miZoomOut, miActualSize}) {
+        if (action->shortcuts().contains(pressed)) {
             return action;
         }
     }
@@ -613,6 +690,7 @@ void TBrineholdEditor::SaveMap(const QString& FileName) {
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFileName = FileName;
+    ShowFileName();
 }
 
 void TBrineholdEditor::SettleSizeFields() {
@@ -663,6 +741,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     Show(loaded.Change);
     KeepSelectionInLevel();
     FFileName = FileName;
+    ShowFileName();
 }
 
 void TBrineholdEditor::KeepSelectionInLevel() {
@@ -691,6 +770,20 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();
+}
+
+// ---- The view ----
+
+void TBrineholdEditor::miZoomInClick() {
+    dgLevel->ZoomIn();
+}
+
+void TBrineholdEditor::miZoomOutClick() {
+    dgLevel->ZoomOut();
+}
+
+void TBrineholdEditor::miActualSizeClick() {
+    dgLevel->ZoomToActualSize();
 }
 
 }  // namespace lodeforge

@@ -7,6 +7,7 @@
 
 #include "document/LevelDocument.h"
 #include "mapformat/LevelProperties.h"
+#include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
 
@@ -18,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QStatusBar;
 
 namespace lodeforge {
 
@@ -57,6 +59,9 @@ class TBrineholdEditor : public QMainWindow {
     void miCutClick();
     void miPasteClick();
     void ViewMapAsText1Click();
+    void miZoomInClick();
+    void miZoomOutClick();
+    void miActualSizeClick();
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
@@ -82,6 +87,7 @@ class TBrineholdEditor : public QMainWindow {
     QMenu* mnuFile;
     QMenu* mnuEdit;
     QMenu* mnuHelp;
+    QMenu* mnuView;
     QAction* miNew;
     QAction* miOpen;
     QAction* miSave;
@@ -94,6 +100,9 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miPaste;
     QAction* ViewMapAsText1;
     QAction* miAbout;
+    QAction* miZoomIn;
+    QAction* miZoomOut;
+    QAction* miActualSize;
     TDrawGrid* dgLevel;
     QFrame* Panel1;
     QLabel* Label6;
@@ -113,6 +122,11 @@ class TBrineholdEditor : public QMainWindow {
     TSpinEdit* seWidth;
     QLabel* Label5;
     TSpinEdit* seHeight;
+    QStatusBar* sbStatus;
+    QLabel* stPointerCell;  // "Column 12, Row 5", empty while the pointer is over no cell
+    QLabel* stSelection;    // "3 x 2 selected"
+    QLabel* stZoom;         // "100 %"
+    QLabel* stFileName;     // the map file's name, or "not saved yet"
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
@@ -128,6 +142,12 @@ class TBrineholdEditor : public QMainWindow {
     void CreatePalettePanel();
     void CreatePropertiesPanel();
     void KeepPropertiesWhole();
+    void CreateStatusBar();
+    // The status bar's fields and the zoom commands' states; none of them repaints the grid.
+    void ShowPointerCell(int col, int row);
+    void ShowSelectionSize();
+    void ShowZoom();
+    void ShowFileName();
     void LoadPictures();
     // Shows what a document operation changed: the grid's counts and selection, the changed
     // cells repainted at once, each as selected or not as the selection has it, and the
@@ -153,6 +173,7 @@ class TBrineholdEditor : public QMainWindow {
     TLevelDocument FDocument;
     QString FFileName;
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
+    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
 };
 
 }  // namespace lodeforge

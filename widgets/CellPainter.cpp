@@ -48,16 +48,37 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
     images.SetDrawingStyle(style);
     // A picture without see-through pixels that fills the cell hides the fill: it is left out,
     // which saves a good part of a whole-grid repaint.
-    const bool covered = imageIndex >= 0 && rect.size() == QSize(images.Width(), images.Height()) &&
-                         images.CellIsOpaque(imageIndex);
+    const bool covered = imageIndex >= 0 && images.CellIsOpaque(imageIndex);
     if (!covered) {
         const bool selected = style == TDrawingStyle::Selected;
         FillCell(canvas, rect, selected ? images.BlendColour() : QColor(Qt::black));
     }
     if (imageIndex >= 0) {
-        images.DrawCell(canvas, rect.topLeft(), imageIndex);
+        images.DrawCell(canvas, rect, imageIndex);
     }
     images.SetDrawingStyle(previous);
+}
+
+const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) {
+    if (size != size_ || images_.Revision() != revision_) {
+        size_ = size;
+        revision_ = images_.Revision();
+        for (std::vector<std::optional<QImage>>& made : made_) {
+            made.assign(static_cast<std::size_t>(images_.Count()) + 1, std::nullopt);
+        }
+    }
+    const std::size_t slot = imageIndex < 0 ? 0 : static_cast<std::size_t>(imageIndex) + 1;
+    std::vector<std::optional<QImage>>& made = made_[static_cast<int>(style)];
+    if (slot >= made.size()) {
+        made.resize(slot + 1);
+    }
+    std::optional<QImage>& slotImage = made[slot];
+    if (!slotImage) {
+        QImage& image = slotImage.emplace(size, size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintCell(painter, image.rect(), images_, imageIndex, style);
+    }
+    return *slotImage;
 }
 
 }  // namespace lodeforge

@@ -1,5 +1,6 @@
 #include "widgets/DrawGrid.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -8,7 +9,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
 // can set any rectangle through SetSelection). Such cells are never painted: painting, CellRect
@@ -20,6 +24,15 @@ namespace lodeforge {
 namespace {
 
 constexpr int kAutoScrollIntervalMs = 60;
+constexpr int kWheelNotch = 120;  // angle delta of one wheel notch
+
+// Cells an auto-scroll tick moves with the pointer `distance` pixels past the view's edge: one
+// at the edge, growing with the square of the distance, so that a short reach moves precisely
+// and a long one crosses a 1000-row level in a few seconds (150 px: 42 cells a tick).
+int AutoScrollCells(int distance) {
+    const double reach = distance / 24.0;
+    return 1 + static_cast<int>(reach + reach * reach);
+}
 
 QColor Silver() {
     return QColor(192, 192, 192);
@@ -40,6 +53,22 @@ void DrawFocusRect(QPainter& painter, const QRect& cell) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Copies one row of cell images, each followed by its vertical line, into `frame` from pixel row
+// `top` on. The cell size is fixed at compile time, so each cell row is a few wide moves rather
+// than a library call.
+template <int Size>
+void CopyCellRow(QImage& frame, int top,
+                 const std::vector<std::pair<const uchar*, qsizetype>>& cellImages, QRgb line) {
+    for (int y = 0; y < Size; ++y) {
+        auto* target = reinterpret_cast<QRgb*>(frame.scanLine(top + y));
+        for (const auto& [bits, bytesPerLine] : cellImages) {
+            std::memcpy(target, bits + y * bytesPerLine, Size * sizeof(QRgb));
+            target[Size] = line;
+            target += Size + 1;
+        }
+    }
+}
+
 }  // namespace
 
 TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -50,6 +79,7 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
+    viewport()->setMouseTracking(true);  // the cell under the pointer, also without a button
     autoScrollTimer_.setInterval(kAutoScrollIntervalMs);
     connect(&autoScrollTimer_, &QTimer::timeout, this, &TDrawGrid::AutoScrollStep);
     UpdateScrollBars();
@@ -57,6 +87,11 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
     drawCell_ = std::move(handler);
+    viewport()->update();
+}
+
+void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
+    cellImage_ = std::move(handler);
     viewport()->update();
 }
 
@@ -130,6 +165,60 @@ void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
     overrideCells_.reset();
 }
 
+int TDrawGrid::CellSize() const {
+    return cellSize_;
+}
+
+int TDrawGrid::Pitch() const {
+    return cellSize_ + kLineWidth;
+}
+
+int TDrawGrid::ZoomPercent() const {
+    return cellSize_ * 100 / kCellSize;
+}
+
+void TDrawGrid::ZoomIn() {
+    ZoomBy(1, ZoomCentre());
+}
+
+void TDrawGrid::ZoomOut() {
+    ZoomBy(-1, ZoomCentre());
+}
+
+void TDrawGrid::ZoomToActualSize() {
+    SetCellSize(kCellSize, ZoomCentre());
+}
+
+QPoint TDrawGrid::ZoomCentre() const {
+    const QRect current = CellRect(current_.x(), current_.y());
+    return current.isEmpty() ? viewport()->rect().center() : current.center();
+}
+
+void TDrawGrid::ZoomBy(int steps, const QPoint& viewportPos) {
+    const auto* step = std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), cellSize_);
+    const auto index = std::clamp<std::ptrdiff_t>(step - kZoomCellSizes.begin() + steps, 0,
+                                                  std::ssize(kZoomCellSizes) - 1);
+    SetCellSize(kZoomCellSizes[static_cast<std::size_t>(index)], viewportPos);
+}
+
+void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
+    if (size == cellSize_ ||
+        std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), size) == kZoomCellSizes.end()) {
+        return;
+    }
+    const QRect area = viewport()->rect();
+    const QPoint pos(std::clamp(viewportPos.x(), 0, area.right()),
+                     std::clamp(viewportPos.y(), 0, area.bottom()));
+    const QPoint cell = CellAt(pos);
+    cellSize_ = size;
+    UpdateScrollBars();
+    horizontalScrollBar()->setValue(cell.x() - pos.x() / Pitch());
+    verticalScrollBar()->setValue(cell.y() - pos.y() / Pitch());
+    viewport()->update();
+    UpdatePointerCell(pointerPos_);
+    emit ZoomChanged();
+}
+
 int TDrawGrid::LeftCol() const {
     return horizontalScrollBar()->value();
 }
@@ -139,12 +228,12 @@ int TDrawGrid::TopRow() const {
 
 // A cell counts as visible when its first pixel lies inside the viewport.
 int TDrawGrid::VisibleColCount() const {
-    const int inView = (viewport()->width() + kPitch - 1) / kPitch;
+    const int inView = (viewport()->width() + Pitch() - 1) / Pitch();
     return std::clamp(colCount_ - LeftCol(), 0, inView);
 }
 
 int TDrawGrid::VisibleRowCount() const {
-    const int inView = (viewport()->height() + kPitch - 1) / kPitch;
+    const int inView = (viewport()->height() + Pitch() - 1) / Pitch();
     return std::clamp(rowCount_ - TopRow(), 0, inView);
 }
 
@@ -154,11 +243,11 @@ TGridRect TDrawGrid::CellsInView() const {
 }
 
 int TDrawGrid::FullyVisibleColCount() const {
-    return std::max(1, (viewport()->width() + kLineWidth) / kPitch);
+    return std::max(1, (viewport()->width() + kLineWidth) / Pitch());
 }
 
 int TDrawGrid::FullyVisibleRowCount() const {
-    return std::max(1, (viewport()->height() + kLineWidth) / kPitch);
+    return std::max(1, (viewport()->height() + kLineWidth) / Pitch());
 }
 
 std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) const {
@@ -166,9 +255,9 @@ std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) co
     if (area.isEmpty()) {
         return std::nullopt;
     }
-    const TGridRect cells{LeftCol() + area.left() / kPitch, TopRow() + area.top() / kPitch,
-                          std::min(colCount_ - 1, LeftCol() + area.right() / kPitch),
-                          std::min(rowCount_ - 1, TopRow() + area.bottom() / kPitch)};
+    const TGridRect cells{LeftCol() + area.left() / Pitch(), TopRow() + area.top() / Pitch(),
+                          std::min(colCount_ - 1, LeftCol() + area.right() / Pitch()),
+                          std::min(rowCount_ - 1, TopRow() + area.bottom() / Pitch())};
     if (cells.Right < cells.Left || cells.Bottom < cells.Top) {
         return std::nullopt;
     }
@@ -183,26 +272,27 @@ QRect TDrawGrid::CellsRectInViewport(const TGridRect& cells) const {
     const QRect view = viewport()->rect();
     const int leftCol = LeftCol();
     const int left = std::max(cells.Left, leftCol);
-    const int right =
-        std::min({cells.Right, colCount_ - 1, leftCol + (view.width() + kPitch - 1) / kPitch - 1});
+    const int right = std::min(
+        {cells.Right, colCount_ - 1, leftCol + (view.width() + Pitch() - 1) / Pitch() - 1});
     if (right < left) {
         return QRect();
     }
     const int topRow = TopRow();
     const int top = std::max(cells.Top, topRow);
-    const int bottom =
-        std::min({cells.Bottom, rowCount_ - 1, topRow + (view.height() + kPitch - 1) / kPitch - 1});
+    const int bottom = std::min(
+        {cells.Bottom, rowCount_ - 1, topRow + (view.height() + Pitch() - 1) / Pitch() - 1});
     if (bottom < top) {
         return QRect();
     }
-    const QRect pixels(QPoint((left - leftCol) * kPitch, (top - topRow) * kPitch),
-                       QPoint((right - leftCol) * kPitch + kCellSize - 1,
-                              (bottom - topRow) * kPitch + kCellSize - 1));
+    const int pitch = Pitch();
+    const QRect pixels(QPoint((left - leftCol) * pitch, (top - topRow) * pitch),
+                       QPoint((right - leftCol) * pitch + cellSize_ - 1,
+                              (bottom - topRow) * pitch + cellSize_ - 1));
     return pixels & view;
 }
 
 QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {
-    return QPoint(LeftCol() + viewportPos.x() / kPitch, TopRow() + viewportPos.y() / kPitch);
+    return QPoint(LeftCol() + viewportPos.x() / Pitch(), TopRow() + viewportPos.y() / Pitch());
 }
 
 QPoint TDrawGrid::CellAtDragPos() const {
@@ -269,9 +359,11 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     const QColor lineColour = widgetColour == Silver() ? Grey() : Silver();
     const TGridRect selection = Selection();
     const bool focused = hasFocus();
+    const int pitch = Pitch();
     // The cells with their lines end here; past them the widget's colour shows.
-    const int cellsEndX = VisibleColCount() * kPitch;
-    const int cellsEndY = VisibleRowCount() * kPitch;
+    const int cellsEndX = VisibleColCount() * pitch;
+    const int cellsEndY = VisibleRowCount() * pitch;
+    const bool fromImages = cellImage_ && cellSize_ < kCellSize;
 
     for (const QRect& area : event->region()) {
         // Each pixel is drawn once even where a cell straddles two rectangles of the region, so
@@ -285,42 +377,108 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         if (!cells) {
             continue;
         }
-        const int boxLeft = (cells->Left - LeftCol()) * kPitch;
-        const int boxTop = (cells->Top - TopRow()) * kPitch;
-        const int boxWidth = cells->Width() * kPitch;
-        const int boxHeight = cells->Height() * kPitch;
+        if (fromImages) {
+            PaintCellImages(painter, *cells, lineColour);
+            if (focused && cells->Contains(current_.x(), current_.y())) {
+                DrawFocusRect(painter, CellRect(current_.x(), current_.y()));
+            }
+            continue;
+        }
+        const int boxLeft = (cells->Left - LeftCol()) * pitch;
+        const int boxTop = (cells->Top - TopRow()) * pitch;
+        const int boxWidth = cells->Width() * pitch;
+        const int boxHeight = cells->Height() * pitch;
         for (int col = cells->Left; col <= cells->Right; ++col) {
-            const int lineX = (col - LeftCol()) * kPitch + kCellSize;
+            const int lineX = (col - LeftCol()) * pitch + cellSize_;
             painter.fillRect(QRect(lineX, boxTop, kLineWidth, boxHeight), lineColour);
         }
         for (int row = cells->Top; row <= cells->Bottom; ++row) {
-            const int lineY = (row - TopRow()) * kPitch + kCellSize;
+            const int lineY = (row - TopRow()) * pitch + cellSize_;
             painter.fillRect(QRect(boxLeft, lineY, boxWidth, kLineWidth), lineColour);
         }
 
         for (int row = cells->Top; row <= cells->Bottom; ++row) {
             for (int col = cells->Left; col <= cells->Right; ++col) {
-                const QRect rect((col - LeftCol()) * kPitch, (row - TopRow()) * kPitch, kCellSize,
-                                 kCellSize);
-                const bool isCurrent = col == current_.x() && row == current_.y();
-                TGridDrawState state;
-                if (overrideCells_ && overrideCells_->Contains(col, row)) {
-                    state = overrideState_;
-                } else {
-                    state.setFlag(gdSelected, selection.Contains(col, row));
-                    state.setFlag(gdFocused, focused && isCurrent);
-                }
+                const QRect rect((col - LeftCol()) * pitch, (row - TopRow()) * pitch, cellSize_,
+                                 cellSize_);
                 if (drawCell_) {
-                    drawCell_(painter, col, row, rect, state);
+                    drawCell_(painter, col, row, rect, StateOf(col, row, selection, focused));
                 } else {
                     painter.fillRect(rect, widgetColour);
                 }
-                if (focused && isCurrent) {
+                if (focused && col == current_.x() && row == current_.y()) {
                     DrawFocusRect(painter, rect);
                 }
             }
         }
     }
+}
+
+TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
+                                  bool focused) const {
+    if (overrideCells_ && overrideCells_->Contains(col, row)) {
+        return overrideState_;
+    }
+    TGridDrawState state;
+    state.setFlag(gdSelected, selection.Contains(col, row));
+    state.setFlag(gdFocused, focused && col == current_.x() && row == current_.y());
+    return state;
+}
+
+// Builds the cells' pixels, lines included, row by row in a buffer and draws it in one go: at
+// 8 px a cell a painter call per cell would cost more than all the pixels together.
+void TDrawGrid::PaintCellImages(QPainter& painter, const TGridRect& cells,
+                                const QColor& lineColour) {
+    const int pitch = Pitch();
+    const QSize box(cells.Width() * pitch, cells.Height() * pitch);
+    if (cellImageFrame_.width() < box.width() || cellImageFrame_.height() < box.height()) {
+        cellImageFrame_ = QImage(box.expandedTo(viewport()->size()), QImage::Format_RGB32);
+    }
+    const TGridRect selection = Selection();
+    const bool focused = hasFocus();
+    const QRgb line = lineColour.rgb();
+    const auto cellBytes = static_cast<std::size_t>(cellSize_) * sizeof(QRgb);
+    cellImageRow_.resize(static_cast<std::size_t>(cells.Width()));
+    // Neighbouring cells mostly share their image; its bits are looked up once per run.
+    const QImage* last = nullptr;
+    std::pair<const uchar*, qsizetype> lastBits;
+    for (int row = cells.Top; row <= cells.Bottom; ++row) {
+        for (int col = cells.Left; col <= cells.Right; ++col) {
+            const QImage& image = cellImage_(col, row, StateOf(col, row, selection, focused));
+            if (&image != last) {
+                Q_ASSERT(image.size() == QSize(cellSize_, cellSize_) &&
+                         image.format() == QImage::Format_RGB32);
+                last = &image;
+                lastBits = {image.constBits(), image.bytesPerLine()};
+            }
+            cellImageRow_[col - cells.Left] = lastBits;
+        }
+        const int top = (row - cells.Top) * pitch;
+        switch (cellSize_) {
+            case 8:
+                CopyCellRow<8>(cellImageFrame_, top, cellImageRow_, line);
+                break;
+            case 16:
+                CopyCellRow<16>(cellImageFrame_, top, cellImageRow_, line);
+                break;
+            case 24:
+                CopyCellRow<24>(cellImageFrame_, top, cellImageRow_, line);
+                break;
+            default:
+                for (int y = 0; y < cellSize_; ++y) {
+                    auto* target = reinterpret_cast<QRgb*>(cellImageFrame_.scanLine(top + y));
+                    for (const auto& [bits, bytesPerLine] : cellImageRow_) {
+                        std::memcpy(target, bits + y * bytesPerLine, cellBytes);
+                        target[cellSize_] = line;
+                        target += pitch;
+                    }
+                }
+        }
+        auto* lineRow = reinterpret_cast<QRgb*>(cellImageFrame_.scanLine(top + cellSize_));
+        std::fill(lineRow, lineRow + box.width(), line);
+    }
+    const QPoint topLeft((cells.Left - LeftCol()) * pitch, (cells.Top - TopRow()) * pitch);
+    painter.drawImage(topLeft, cellImageFrame_, QRect(QPoint(0, 0), box));
 }
 
 void TDrawGrid::resizeEvent(QResizeEvent* event) {
@@ -329,13 +487,63 @@ void TDrawGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void TDrawGrid::scrollContentsBy(int dx, int dy) {
-    viewport()->scroll(dx * kPitch, dy * kPitch);
+    viewport()->scroll(dx * Pitch(), dy * Pitch());
+    UpdatePointerCell(pointerPos_);
+}
+
+// Ctrl+wheel zooms around the pointer; Shift+wheel scrolls sideways as far as the plain wheel
+// scrolls down.
+void TDrawGrid::wheelEvent(QWheelEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool zoom = modifiers & Qt::ControlModifier;
+    if (!zoom && !(modifiers & Qt::ShiftModifier)) {
+        wheelRemainder_ = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const QPoint angle = event->angleDelta();
+    wheelRemainder_ += angle.y() != 0 ? angle.y() : angle.x();
+    const int notches = wheelRemainder_ / kWheelNotch;
+    wheelRemainder_ -= notches * kWheelNotch;
+    if (zoom) {
+        ZoomBy(notches, event->position().toPoint());
+    } else {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - notches * QApplication::wheelScrollLines());
+    }
+    event->accept();
+}
+
+bool TDrawGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        UpdatePointerCell(QPoint(-1, -1));
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TDrawGrid::UpdatePointerCell(const QPoint& viewportPos) {
+    pointerPos_ = viewportPos;
+    QPoint cell(-1, -1);
+    if (viewport()->rect().contains(viewportPos) && IsInGrid(CellAt(viewportPos))) {
+        cell = CellAt(viewportPos);
+    }
+    if (cell != pointerCell_) {
+        pointerCell_ = cell;
+        emit PointerCellChanged(cell.x(), cell.y());
+    }
 }
 
 // The pressed cell becomes and stays the current cell; the pointer moves the opposite corner. A
 // Shift-click keeps the current cell and spans to the clicked one.
 void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        panning_ = true;
+        panStart_ = pos;
+        panOrigin_ = QPoint(LeftCol(), TopRow());
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     if (event->button() != Qt::LeftButton || !viewport()->rect().contains(pos)) {
         return;
     }
@@ -356,6 +564,14 @@ void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
+    UpdatePointerCell(event->position().toPoint());
+    if (panning_) {
+        // The level follows the pointer in whole cells.
+        const QPoint moved = event->position().toPoint() - panStart_;
+        horizontalScrollBar()->setValue(panOrigin_.x() - moved.x() / Pitch());
+        verticalScrollBar()->setValue(panOrigin_.y() - moved.y() / Pitch());
+        return;
+    }
     if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -372,23 +588,27 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragging_ = false;
         autoScrollTimer_.stop();
+    } else if (event->button() == Qt::MiddleButton && panning_) {
+        panning_ = false;
+        viewport()->unsetCursor();
     }
 }
 
-// While the pointer is outside the viewport during a drag, each tick moves the dragged corner one
-// step towards it and scrolls that corner into view; the current cell stays where it was pressed.
+// While the pointer is outside the viewport during a drag, each tick moves the dragged corner
+// towards it, the further the pointer is past the edge the more cells at once, and scrolls that
+// corner into view; the current cell stays where it was pressed.
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
     QPoint cell = CellAtDragPos();
     if (lastDragPos_.x() < 0) {
-        cell.setX(anchor_.x() - 1);
+        cell.setX(anchor_.x() - AutoScrollCells(-lastDragPos_.x()));
     } else if (lastDragPos_.x() > area.right()) {
-        cell.setX(anchor_.x() + 1);
+        cell.setX(anchor_.x() + AutoScrollCells(lastDragPos_.x() - area.right()));
     }
     if (lastDragPos_.y() < 0) {
-        cell.setY(anchor_.y() - 1);
+        cell.setY(anchor_.y() - AutoScrollCells(-lastDragPos_.y()));
     } else if (lastDragPos_.y() > area.bottom()) {
-        cell.setY(anchor_.y() + 1);
+        cell.setY(anchor_.y() + AutoScrollCells(lastDragPos_.y() - area.bottom()));
     }
     ChangeSelection(ClampIntoGrid(cell), current_);
     ScrollIntoView(anchor_);

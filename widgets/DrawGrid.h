@@ -2,11 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QFlags>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/GridRect.h"
 
@@ -18,22 +21,32 @@ enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
-// A grid of equal owner-drawn cells (32x32 px, 1-px grid lines) that scrolls in whole cells.
-// It keeps a current cell and a rectangular selection spanned from an anchor to the current
-// cell; what a cell shows is left to the draw-cell handler.
+// A grid of equal owner-drawn cells (32x32 px at 100 %, zoomable from 8 to 64 px; 1-px grid
+// lines at every zoom) that scrolls in whole cells. It keeps a current cell and a rectangular
+// selection spanned from an anchor to the current cell; what a cell shows is left to the
+// draw-cell handler.
 class TDrawGrid : public QAbstractScrollArea {
     Q_OBJECT
   public:
     using DrawCellHandler =
         std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)>;
 
-    static constexpr int kCellSize = 32;
+    // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
+    // the draw-cell handler paints for it.
+    using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+
+    static constexpr int kCellSize = 32;  // at 100 %
     static constexpr int kLineWidth = 1;
     static constexpr int kPitch = kCellSize + kLineWidth;
+    // The zoom's steps, as cell sizes: 25 % to 200 %.
+    static constexpr std::array<int, 7> kZoomCellSizes{8, 16, 24, 32, 40, 48, 64};
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
     void SetOnDrawCell(DrawCellHandler handler);
+    // Optional. Below 100 % a view holds many times more cells; with this handler set they are
+    // copied from these images instead of being painted one by one, which keeps a frame fast.
+    void SetOnCellImage(CellImageHandler handler);
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -60,6 +73,16 @@ class TDrawGrid : public QAbstractScrollArea {
     // `state` for each.
     void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
 
+    int CellSize() const;  // pixels, without the grid line
+    int Pitch() const;     // CellSize() plus the line
+    int ZoomPercent() const;
+    // Zoom steps. They keep the cell under `viewportPos` under it, as far as whole-cell
+    // scrolling allows; without a position, the current cell when in view, or the view's centre.
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomToActualSize();
+    void SetCellSize(int size, const QPoint& viewportPos);  // size one of kZoomCellSizes
+
     int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
     int TopRow() const;
     int VisibleColCount() const;  // fully or partly visible
@@ -70,6 +93,9 @@ class TDrawGrid : public QAbstractScrollArea {
   signals:
     void KeyReleased(int key, Qt::KeyboardModifiers modifiers);  // not for auto-repeat releases
     void SelectionChanged();
+    void ZoomChanged();
+    // The cell under the mouse pointer; -1, -1 when the pointer is over no cell.
+    void PointerCellChanged(int col, int row);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +105,8 @@ class TDrawGrid : public QAbstractScrollArea {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -86,6 +114,13 @@ class TDrawGrid : public QAbstractScrollArea {
 
   private:
     void ChangeCount(int& counted, int count);
+    void ZoomBy(int steps, const QPoint& viewportPos);
+    QPoint ZoomCentre() const;
+    TGridDrawState StateOf(int col, int row, const TGridRect& selection, bool focused) const;
+    // Paints `cells`, with their lines, from the cell images (see SetOnCellImage).
+    void PaintCellImages(QPainter& painter, const TGridRect& cells, const QColor& lineColour);
+    void ScrollWheel(QScrollBar* bar, int angleDelta);
+    void UpdatePointerCell(const QPoint& viewportPos);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
     std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;
     // The on-screen part of a block of cells, without its trailing grid lines.
@@ -103,6 +138,10 @@ class TDrawGrid : public QAbstractScrollArea {
     void AutoScrollStep();
 
     DrawCellHandler drawCell_;
+    CellImageHandler cellImage_;
+    QImage cellImageFrame_;  // PaintCellImages' buffer, kept between paints
+    std::vector<std::pair<const uchar*, qsizetype>> cellImageRow_;  // bits and bytes per line
+    int cellSize_ = kCellSize;
     int colCount_ = 5;
     int rowCount_ = 5;
     // The selection spans these two corners. The keys move the current cell; a drag moves the
@@ -111,6 +150,12 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint current_{0, 0};
     bool dragging_ = false;
     QPoint lastDragPos_;
+    bool panning_ = false;  // the middle button drags the view
+    QPoint panStart_;       // where the pan began, and the first cell in view then
+    QPoint panOrigin_;
+    int wheelRemainder_ = 0;  // angle delta short of a whole notch, kept for the next event
+    QPoint pointerPos_{-1, -1};
+    QPoint pointerCell_{-1, -1};
     QTimer autoScrollTimer_;
     // Set only during PaintCellsNow's repaint: these cells are drawn with overrideState_.
     std::optional<TGridRect> overrideCells_;

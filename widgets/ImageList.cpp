@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 #include <stdexcept>
 
 namespace lodeforge {
@@ -51,7 +52,8 @@ void TImageList::Add(const QImage& picture) {
     if (picture.size() != QSize(width_, height_)) {
         throw std::runtime_error("Invalid image size");
     }
-    entries_.push_back(Entry{OneBitMasked(picture, true), {}, {}});
+    entries_.push_back(Entry{OneBitMasked(picture, true), {}, {}, {}});
+    ++revision_;
 }
 
 void TImageList::Replace(int index, const QImage& picture) {
@@ -61,7 +63,8 @@ void TImageList::Replace(int index, const QImage& picture) {
     if (!IsValidIndex(index)) {
         throw std::out_of_range("Image index out of range");
     }
-    entries_[index] = Entry{OneBitMasked(picture, false), {}, {}};
+    entries_[index] = Entry{OneBitMasked(picture, false), {}, {}, {}};
+    ++revision_;
 }
 
 QImage TImageList::Render(int index, TDrawingStyle style) const {
@@ -95,7 +98,9 @@ void TImageList::SetBlendColour(const QColor& colour) {
     // Only the selected style depends on the blend colour.
     for (Entry& entry : entries_) {
         entry.cells[static_cast<int>(TDrawingStyle::Selected)] = QPixmap();
+        entry.scaledCells[static_cast<int>(TDrawingStyle::Selected)].clear();
     }
+    ++revision_;
 }
 
 const QPixmap& TImageList::CellPixmap(int index) const {
@@ -123,6 +128,31 @@ void TImageList::DrawCell(QPainter& painter, QPoint topLeft, int index) const {
     if (IsValidIndex(index)) {
         painter.drawPixmap(topLeft, CellPixmap(index));
     }
+}
+
+void TImageList::DrawCell(QPainter& painter, const QRect& cell, int index) const {
+    if (!IsValidIndex(index)) {
+        return;
+    }
+    if (cell.size() == QSize(width_, height_)) {
+        DrawCell(painter, cell.topLeft(), index);
+        return;
+    }
+    const int style = static_cast<int>(drawingStyle_);
+    std::vector<Entry::Scaled>& scaled = entries_[index].scaledCells[style];
+    auto found = std::find_if(scaled.begin(), scaled.end(),
+                              [&](const Entry::Scaled& s) { return s.size == cell.size(); });
+    if (found == scaled.end()) {
+        // Smooth scaling works on premultiplied colours, so the see-through pixels blend in as
+        // see-through and no aqua fringe appears.
+        const bool smaller = cell.width() < width_ || cell.height() < height_;
+        const QImage picture = CellPixmap(index).toImage().scaled(
+            cell.size(), Qt::IgnoreAspectRatio,
+            smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+        scaled.push_back({cell.size(), QPixmap::fromImage(picture)});
+        found = scaled.end() - 1;
+    }
+    painter.drawPixmap(cell.topLeft(), found->pixmap);
 }
 
 bool TImageList::CellIsOpaque(int index) const {

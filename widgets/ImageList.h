@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <vector>
 
 class QPainter;
@@ -42,19 +43,31 @@ class TImageList {
     // Draws Render(index, DrawingStyle()) at `topLeft` leaving every aqua (0,255,255) pixel
     // undrawn. The pixmap is cached per picture and style.
     void DrawCell(QPainter& painter, QPoint topLeft, int index) const;
-    // Whether DrawCell(index) in the current style draws every pixel of its Width() x Height()
-    // square, so that nothing painted under it shows. False for a bad index.
+    // The same scaled to fill `cell`: smoothly when smaller than the pictures, by whole pixels
+    // (each picture pixel a block of screen pixels) when larger. Cached per size and style.
+    void DrawCell(QPainter& painter, const QRect& cell, int index) const;
+    // Whether DrawCell(index) in the current style draws every pixel of its square, at any size,
+    // so that nothing painted under it shows. False for a bad index.
     bool CellIsOpaque(int index) const;
     // Draws the picture with its mask: masked pixels are not drawn, everything else is.
     void DrawMasked(QPainter& painter, QPoint topLeft, int index) const;
     // The picture with its mask as a pixmap, e.g. for combo box icons.
     QPixmap MaskedPixmap(int index) const;
 
+    // Goes up whenever what DrawCell draws may have changed (a picture added or replaced, a new
+    // blend colour), so that images made from the list know when to be made again.
+    int Revision() const { return revision_; }
+
   private:
     struct Entry {
         QImage picture;            // ARGB32, alpha 0 or 255
         mutable QPixmap cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
-        mutable QPixmap masked;    // MaskedPixmap cache
+        struct Scaled {
+            QSize size;
+            QPixmap pixmap;
+        };
+        mutable std::vector<Scaled> scaledCells[2];    // the same at other sizes
+        mutable QPixmap masked;                        // MaskedPixmap cache
         mutable bool cellsOpaque[2] = {false, false};  // cells[i] has no see-through pixel
     };
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
@@ -66,6 +79,7 @@ class TImageList {
     std::vector<Entry> entries_;
     QColor blendColour_;  // the highlight colour unless set
     TDrawingStyle drawingStyle_ = TDrawingStyle::Normal;
+    int revision_ = 0;
 };
 
 }  // namespace lodeforge

@@ -77,10 +77,11 @@ class MainWindowTest : public QObject {
 
     void menusListTheirItemsWithShortcutsAndStartStates() {
         const QList<QAction*> menus = editor->menuBar()->actions();
-        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QStringLiteral("File"));
         QCOMPARE(menus[1]->text(), QStringLiteral("Edit"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("Help"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("View"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("Help"));
         const auto items = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions()) {
@@ -94,6 +95,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(items(editor->mnuEdit),
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
                               "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "View Map As Text"}));
+        QCOMPARE(items(editor->mnuView),
+                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0"}));
     }
 
     void shortcutsActOnTheLevelWhileTheTitleFieldHasTheFocus() {

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <memory>
 #include <vector>
@@ -109,6 +110,15 @@ class DrawGridTest : public QObject {
     void paintCellsNowPaintsVisibleBlock();
     void refreshRepaintsBeforeReturning();
     void keyReleasedSkipsAutoRepeat();
+
+    void zoomedGeometryAndHitTesting_data();
+    void zoomedGeometryAndHitTesting();
+    void zoomedOutCellsComeFromTheCellImages();
+    void wheel_data();
+    void wheel();
+    void middleButtonPans();
+    void autoScrollSpeedsUpWithTheDistance_data();
+    void autoScrollSpeedsUpWithTheDistance();
 
   private:
     // The grid's pixels as they are on screen, after pending repaints ran (or not).
@@ -714,6 +724,158 @@ void DrawGridTest::keyReleasedSkipsAutoRepeat() {
     const QList<QPair<int, Qt::KeyboardModifiers>> expected{{Qt::Key_Delete, Qt::NoModifier},
                                                             {Qt::Key_Delete, Qt::ShiftModifier}};
     QCOMPARE(deleteReleases, expected);
+}
+
+// --- Zoom and getting around ------------------------------------------------------------------
+
+void DrawGridTest::zoomedGeometryAndHitTesting_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("25 %") << 8;
+    QTest::newRow("75 %") << 24;
+    QTest::newRow("200 %") << 64;
+}
+
+// Cells, lines, clicks, paging and the scroll range all go by the zoomed pitch; lines stay 1 px.
+void DrawGridTest::zoomedGeometryAndHitTesting() {
+    QFETCH(int, size);
+    const int pitch = size + 1;
+    grid_->SetCellSize(size, QPoint(0, 0));
+    QCOMPARE(grid_->CellSize(), size);
+    QCOMPARE(grid_->ZoomPercent(), size * 100 / 32);
+    QCOMPARE(grid_->CellRect(1, 1), QRect(pitch, pitch, size, size));
+    const int fullCols = (kViewportSize.width() + 1) / pitch;
+    QCOMPARE(grid_->horizontalScrollBar()->maximum(), std::max(0, 20 - fullCols));
+
+    QTest::mousePress(grid_->viewport(), Qt::LeftButton, {}, QPoint(pitch + size - 1, pitch));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(1, 1));
+    const QPoint linePixel(2 * pitch + size, pitch + 1);  // belongs to the cell before it
+    QTest::mouseMove(grid_->viewport(), linePixel);
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, linePixel);
+    QCOMPARE(grid_->Selection(), (TGridRect{1, 1, 2, 1}));
+
+    const QImage image = Screen();
+    const QRect cell = grid_->CellRect(0, 0);
+    QCOMPARE(image.pixelColor(cell.center()), CellColour(0, 0, false));
+    QCOMPARE(image.pixelColor(size, 1), kSilver);
+    QCOMPARE(image.pixelColor(size + 1, 1), CellColour(1, 0, false));
+
+    QTest::keyClick(window_->windowHandle(), Qt::Key_PageDown);
+    // (Where the whole grid fits, the scroll bars are gone and the viewport is higher.)
+    const int page = std::max(1, (grid_->viewport()->height() + 1) / pitch);
+    QCOMPARE(grid_->Row(), std::min(19, 1 + page));
+    QCOMPARE(grid_->CellRect(grid_->Col(), grid_->Row()).size(), QSize(size, size));
+}
+
+// Below 100 % the cells are copied from the cell images, not drawn one by one, and show the same
+// pixels the draw-cell handler paints, focus frame and selection included.
+void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
+    std::vector<QImage> images;
+    int asked = 0;
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        ++asked;
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(CellColour(col, row, state.testFlag(gdSelected)));
+        images.push_back(image);
+        return images.back();
+    });
+    images.reserve(1000);
+    grid_->SetSelection(TGridRect{1, 1, 3, 2});
+    grid_->SetCellSize(16, QPoint(0, 0));
+    calls_.clear();
+    grid_->Refresh();
+    QVERIFY(calls_.empty());
+    QCOMPARE(asked, 12 * 9);  // (200 + 16) / 17 columns, (150 + 16) / 17 rows
+    const QImage copied = Screen(false);
+
+    grid_->SetOnCellImage(nullptr);
+    grid_->Refresh();
+    QCOMPARE(int(calls_.size()), 12 * 9);
+    QCOMPARE(Screen(false), copied);
+
+    grid_->SetCellSize(32, QPoint(0, 0));  // 100 % always paints through the handler
+    asked = 0;
+    grid_->Refresh();
+    QCOMPARE(asked, 0);
+}
+
+void DrawGridTest::wheel_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("notches");  // positive: away from the user
+    QTest::addColumn<QPoint>("view");  // first column and row in view afterwards
+    QTest::addColumn<int>("cellSize");
+    QTest::newRow("plain: 3 rows a notch") << Qt::KeyboardModifiers() << -1 << QPoint(5, 8) << 32;
+    QTest::newRow("shift: 3 columns a notch")
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << -1 << QPoint(8, 5) << 32;
+    QTest::newRow("shift back") << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << QPoint(2, 5)
+                                << 32;
+    QTest::newRow("ctrl: zoom in around the pointer")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QPoint(6, 6) << 40;
+    QTest::newRow("ctrl: zoom out stops at 25 %")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << -9 << QPoint(0, 0) << 8;
+}
+
+void DrawGridTest::wheel() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, notches);
+    QFETCH(QPoint, view);
+    QFETCH(int, cellSize);
+    grid_->horizontalScrollBar()->setValue(5);
+    grid_->verticalScrollBar()->setValue(5);
+    const QPoint pointer = CentreOf(3, 3);  // cell (8, 8)
+    QWheelEvent event(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(),
+                      QPoint(0, notches * 120), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &event);
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), view);
+    QCOMPARE(grid_->CellSize(), cellSize);
+    if (modifiers & Qt::ControlModifier && cellSize > 8) {
+        QVERIFY(grid_->CellRect(8, 8).contains(pointer));
+    }
+}
+
+// The middle button drags the level along with the pointer, in whole cells, and leaves the
+// selection alone.
+void DrawGridTest::middleButtonPans() {
+    QSignalSpy pointerCells(grid_, &TDrawGrid::PointerCellChanged);
+    grid_->horizontalScrollBar()->setValue(10);
+    grid_->verticalScrollBar()->setValue(10);
+    QTest::mousePress(grid_->viewport(), Qt::MiddleButton, {}, QPoint(150, 100));
+    const QPoint to(150 - 3 * 33 - 5, 100 - 2 * 33 - 5);  // (46, 29): left 3 cells, up 2
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), grid_->viewport()->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &move);
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), QPoint(13, 12));
+    // The cell under the pointer is reported as the level moves under it.
+    const QList<QVariant> last = pointerCells.constLast();
+    QCOMPARE(QPoint(last[0].toInt(), last[1].toInt()), QPoint(13 + 1, 12));
+    QTest::mouseRelease(grid_->viewport(), Qt::MiddleButton, {}, to);
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    QTest::mouseMove(grid_->viewport(), QPoint(20, 20));  // no longer panning
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), QPoint(13, 12));
+}
+
+void DrawGridTest::autoScrollSpeedsUpWithTheDistance_data() {
+    QTest::addColumn<int>("distance");  // pixels below the viewport's last row
+    QTest::addColumn<int>("rows");      // the first tick moves the dragged corner this far
+    QTest::newRow("at the edge") << 1 << 1;
+    QTest::newRow("30 px") << 30 << 3;
+    QTest::newRow("150 px") << 150 << 46;
+    QTest::newRow("300 px") << 300 << 169;
+}
+
+// A drag past the edge moves further each tick the further the pointer is: crossing 1000 rows
+// takes seconds, not a minute.
+void DrawGridTest::autoScrollSpeedsUpWithTheDistance() {
+    QFETCH(int, distance);
+    QFETCH(int, rows);
+    grid_->SetRowCount(1000);
+    Press(1, 1);
+    const QPoint pointer(50, kViewportSize.height() - 1 + distance);
+    QTest::mouseMove(grid_->viewport(), pointer);
+    const int edgeRow = (kViewportSize.height() - 1) / 33;
+    QCOMPARE(grid_->Selection().Bottom, edgeRow);
+    QTRY_VERIFY(grid_->Selection().Bottom != edgeRow);
+    QCOMPARE(grid_->Selection().Bottom, edgeRow + rows);
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
 }
 
 QTEST_MAIN(DrawGridTest)

@@ -1,0 +1,251 @@
+// Getting around the level: the zoom (View menu, its shortcuts, Ctrl+wheel), what the grid paints
+// at each zoom, and the status bar.
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <string_view>
+
+#include "EditorTestSupport.h"
+#include "TestPictures.h"
+#include "document/Palette.h"
+#include "widgets/ImageListBox.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/SpinEdit.h"
+
+using namespace lodeforge;
+using namespace lodeforge::testing;
+
+namespace {
+
+int PositionNamed(std::string_view name) {
+    const auto* entry = std::find_if(Palette.begin(), Palette.end(),
+                                     [&](const TPaletteEntry& e) { return e.Text == name; });
+    return static_cast<int>(entry - Palette.begin());
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+  public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        Count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+void Wheel(TBrineholdEditor& editor, const QPoint& pos, int notches,
+           Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = editor.dgLevel->viewport();
+    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+// Moves the mouse without a button over a cell, through the window as the system does.
+void Hover(TBrineholdEditor& editor, int col, int row) {
+    const QPoint pos = editor.dgLevel->viewport()->mapTo(&editor, CellCentre(editor, col, row));
+    QTest::mouseMove(editor.windowHandle(), pos);
+}
+
+// Runs every pending repaint.
+void Settle() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QRgb MaxChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return static_cast<QRgb>(worst);
+}
+
+}  // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { editor = StartEditor(); }
+    void cleanup() { editor.reset(); }
+
+    // The View menu's keys work wherever the focus is, step through 25 % to 200 % and stop at
+    // either end with the command disabled; the title field never sees them.
+    void zoomShortcutsStepThroughTheZoomWindowWide() {
+        editor->leTitle->setFocus();
+        const auto zoom = [&] { return editor->dgLevel->CellSize(); };
+        Press(*editor, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(zoom(), 40);
+        QCOMPARE(editor->stZoom->text(), QStringLiteral("125 %"));
+        Press(*editor, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(zoom(), 48);
+        for (int i = 0; i < 3; ++i) {
+            Press(*editor, Qt::Key_Plus, Qt::ControlModifier);
+        }
+        QCOMPARE(zoom(), 64);
+        QVERIFY(!editor->miZoomIn->isEnabled());
+        Press(*editor, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(zoom(), 32);
+        const QList<int> out{24, 16, 8, 8};
+        for (int expected : out) {
+            Press(*editor, Qt::Key_Minus, Qt::ControlModifier);
+            QCOMPARE(zoom(), expected);
+        }
+        QCOMPARE(editor->stZoom->text(), QStringLiteral("25 %"));
+        QVERIFY(!editor->miZoomOut->isEnabled());
+        QVERIFY(editor->miZoomIn->isEnabled());
+        QCOMPARE(editor->leTitle->text(), QString());
+        QVERIFY(editor->leTitle->hasFocus());
+    }
+
+    // Ctrl+wheel zooms around the cell under the pointer: it stays under the pointer.
+    void ctrlWheelZoomsAroundTheCellUnderThePointer() {
+        editor->seWidth->SetValue(200);
+        editor->seHeight->SetValue(200);
+        editor->dgLevel->horizontalScrollBar()->setValue(50);
+        editor->dgLevel->verticalScrollBar()->setValue(40);
+        const QPoint pointer = CellCentre(*editor, 57, 45);
+        for (int notches : {-1, -2, 3, 2, -4}) {
+            const int before = editor->dgLevel->CellSize();
+            Wheel(*editor, pointer, notches, Qt::ControlModifier);
+            QVERIFY(editor->dgLevel->CellSize() != before);
+            QVERIFY2(editor->dgLevel->CellRect(57, 45).contains(pointer),
+                     qPrintable(QStringLiteral("at %1 px").arg(editor->dgLevel->CellSize())));
+        }
+        QCOMPARE(editor->dgLevel->CellSize(), 16);
+    }
+
+    // What a tile cell shows at each zoom, against the cell at 100 %: at 200 % every picture
+    // pixel is a 2 x 2 block; below 100 % the picture is scaled smoothly, so the cell is the
+    // 100 % cell averaged down (within rounding); the grid lines stay 1 pixel.
+    void cellsAreScaledPictures_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("200 %") << 64 << false;
+        QTest::newRow("200 %, selected") << 64 << true;
+        QTest::newRow("50 %") << 16 << false;
+        QTest::newRow("25 %, selected") << 8 << true;
+    }
+
+    void cellsAreScaledPictures() {
+        QFETCH(int, cellSize);
+        QFETCH(bool, selected);
+        const QList<int> tiles{PositionNamed("Secret"), PositionNamed("Platform Middle"),
+                               PositionNamed("Ladder"), PositionNamed("Water Start")};
+        for (int i = 0; i < tiles.size(); ++i) {
+            SelectCells(*editor, i, 0, i, 0);
+            DoubleClickTile(*editor, tiles[i]);
+        }
+        editor->dgLevel->SetSelection(selected ? TGridRect{0, 0, 3, 0} : TGridRect{5, 5, 5, 5});
+        editor->dgLevel->SetCellSize(cellSize, QPoint(0, 0));
+        editor->lbTiles->setFocus();  // no focus frame over the cells
+        Settle();
+        for (int i = 0; i < tiles.size(); ++i) {
+            const QImage shown = ScreenCell(*editor, i, 0);
+            QCOMPARE(shown.size(), QSize(cellSize, cellSize));
+            const QImage full = ExpectedCell(*editor, tiles[i], selected);
+            if (cellSize > 32) {
+                QCOMPARE(shown,
+                         full.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            } else {
+                QVERIFY(MaxChannelDifference(shown, full.scaled(shown.size(), Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation)) <= 3);
+            }
+        }
+        // Row 1 is empty and not selected: black cells between 1-pixel lines.
+        const QImage grid = editor->dgLevel->viewport()->grab().toImage();
+        const int y = cellSize + 1 + cellSize / 2;
+        const QList<QColor> across{grid.pixelColor(cellSize - 1, y), grid.pixelColor(cellSize, y),
+                                   grid.pixelColor(cellSize + 1, y)};
+        QCOMPARE(across, (QList<QColor>{Qt::black, QColor(192, 192, 192), Qt::black}));
+        const QList<QColor> down{grid.pixelColor(3, 2 * cellSize),
+                                 grid.pixelColor(3, 2 * cellSize + 1),
+                                 grid.pixelColor(3, 2 * cellSize + 2)};
+        QCOMPARE(down, (QList<QColor>{Qt::black, QColor(192, 192, 192), Qt::black}));
+        KeepTestPicture(
+            grid, QStringLiteral("cells-%1px%2").arg(cellSize).arg(selected ? "-selected" : ""));
+    }
+
+    // Mouse, keyboard and at-once repaints work in cells of the zoom.
+    void selectionAndEditingFollowTheZoom() {
+        editor->dgLevel->SetCellSize(16, QPoint(0, 0));
+        SelectCells(*editor, 30, 20, 32, 21);  // far past the 100 % view
+        QCOMPARE(editor->dgLevel->Selection(), (TGridRect{30, 20, 32, 21}));
+        DoubleClickTile(*editor, PositionNamed("Wooden Crate"));
+        QCOMPARE(editor->Level()[32][21], TCell(PositionNamed("Wooden Crate")));
+        const QImage shown = ScreenCell(*editor, 32, 21);  // painted at once, no settle
+        QCOMPARE(shown.size(), QSize(16, 16));
+        QCOMPARE(shown, editor->dgLevel->grab(editor->dgLevel->CellRect(32, 21))
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32));
+        QVERIFY(shown.pixel(8, 8) != QApplication::palette().color(QPalette::Highlight).rgb());
+
+        // A page is as many rows as the zoom shows.
+        const int page = (editor->dgLevel->viewport()->height() + 1) / 17;
+        editor->dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+        editor->dgLevel->setFocus();
+        Press(*editor, Qt::Key_PageDown);
+        QCOMPARE(editor->dgLevel->Row(), page);
+        editor->seHeight->SetValue(200);
+        editor->dgLevel->setFocus();
+        Press(*editor, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(editor->dgLevel->Row(), 199);
+        QCOMPARE(editor->dgLevel->CellRect(39, 199).size(), QSize(16, 16));  // scrolled to it
+    }
+
+    // The status bar sits below the properties panel and reports the cell under the pointer,
+    // the selection's size, the zoom and the map file, without repainting the grid.
+    void statusBarReportsWithoutRepaintingTheGrid() {
+        QVERIFY(editor->sbStatus->geometry().top() >=
+                editor->Panel2->mapTo(editor.get(), QPoint(0, editor->Panel2->height())).y());
+        QCOMPARE(editor->stSelection->text(), QStringLiteral("1 x 1 selected"));
+        QCOMPARE(editor->stZoom->text(), QStringLiteral("100 %"));
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("not saved yet"));
+        QCOMPARE(editor->stPointerCell->text(), QString());
+        editor->dgLevel->horizontalScrollBar()->setValue(3);
+        Settle();
+
+        TPaintCounter paints(editor->dgLevel->viewport());
+        Hover(*editor, 15, 5);
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 15, Row 5"));
+        Hover(*editor, 4, 0);
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 4, Row 0"));
+        Settle();
+        QCOMPARE(paints.Count, 0);
+
+        SelectCells(*editor, 4, 1, 6, 2);
+        QCOMPARE(editor->stSelection->text(), QStringLiteral("3 x 2 selected"));
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 6, Row 2"));
+
+        const QTemporaryDir folder;
+        editor->SaveMap(folder.filePath(QStringLiteral("grotto.txt")));
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("grotto.txt"));
+        Press(*editor, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("not saved yet"));
+        // Every field shows its whole text.
+        for (const QLabel* field :
+             {editor->stPointerCell, editor->stSelection, editor->stZoom, editor->stFileName}) {
+            QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(field->text()),
+                     qPrintable(field->text()));
+        }
+    }
+
+  private:
+    std::unique_ptr<TBrineholdEditor> editor;
+};
+
+LODEFORGE_WINDOW_TEST_MAIN(ViewTest)
+#include "test_view.moc"
