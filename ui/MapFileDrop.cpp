@@ -10,9 +10,9 @@
 namespace lodeforge {
 
 TMapFileDrop::TMapFileDrop(QWidget* window, std::function<void(const QString&)> open)
-    : QObject(window), window_(window), open_(std::move(open)) {
+    : QObject(window), FWindow(window), FOpen(std::move(open)) {
     // Drags over widgets that take no drops of their own reach the window.
-    window_->setAcceptDrops(true);
+    FWindow->setAcceptDrops(true);
     // The fields take text drops; a file is the window's wherever it is dropped.
     qApp->installEventFilter(this);
 }
@@ -38,7 +38,7 @@ bool TMapFileDrop::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != window_) {
+    if (widget == nullptr || widget->window() != FWindow) {
         return false;
     }
     auto* drag = static_cast<QDropEvent*>(event);
@@ -52,7 +52,7 @@ bool TMapFileDrop::eventFilter(QObject* watched, QEvent* event) {
         // Opened once the drop is over, so the program the file came from is not kept
         // waiting while an error box is up.
         QMetaObject::invokeMethod(
-            this, [this, file] { open_(file); }, Qt::QueuedConnection);
+            this, [this, file] { FOpen(file); }, Qt::QueuedConnection);
     }
     return true;
 }

@@ -25,8 +25,8 @@ class TMapFileDrop : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QWidget* window_;
-    std::function<void(const QString&)> open_;
+    QWidget* FWindow;
+    std::function<void(const QString&)> FOpen;
 };
 
 }  // namespace lodeforge

@@ -11,21 +11,21 @@ namespace lodeforge {
 
 namespace {
 
-constexpr int kImageRole = Qt::UserRole;
-constexpr int kImageLeft = 2;    // the picture's distance from the row's left edge
-constexpr int kTextGap = 6;      // between the picture's frame and the text
-constexpr int kTextPadding = 2;  // around the text inside its highlight
+constexpr int ImageRole = Qt::UserRole;
+constexpr int ImageLeft = 2;    // the picture's distance from the row's left edge
+constexpr int TextGap = 6;      // between the picture's frame and the text
+constexpr int TextPadding = 2;  // around the text inside its highlight
 
 // Paints a row: the picture with its mask, then the text; the selected row gets its text
 // highlighted and its picture framed as a raised button.
 class ImageRowDelegate : public QStyledItemDelegate {
   public:
-    explicit ImageRowDelegate(TImageListBox* box) : QStyledItemDelegate(box), box_(box) {}
+    explicit ImageRowDelegate(TImageListBox* box) : QStyledItemDelegate(box), FBox(box) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QString text = index.data(Qt::DisplayRole).toString();
-        return {TextLeft() + option.fontMetrics.horizontalAdvance(text) + 2 * kTextPadding,
-                TImageListBox::kRowHeight};
+        return {TextLeft() + option.fontMetrics.horizontalAdvance(text) + 2 * TextPadding,
+                TImageListBox::RowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -34,11 +34,11 @@ class ImageRowDelegate : public QStyledItemDelegate {
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = option.palette;
 
-        const TImageList* images = box_->Images();
+        const TImageList* images = FBox->Images();
         if (images) {
-            const QPoint at(row.left() + kImageLeft,
+            const QPoint at(row.left() + ImageLeft,
                             row.top() + (row.height() - images->Height()) / 2);
-            images->DrawMasked(*painter, at, index.data(kImageRole).toInt());
+            images->DrawMasked(*painter, at, index.data(ImageRole).toInt());
             if (selected) {
                 // One pixel 2 px outside the picture: light top and left, dark bottom and right.
                 const QRect frame(at - QPoint(2, 2),
@@ -57,7 +57,7 @@ class ImageRowDelegate : public QStyledItemDelegate {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QFontMetrics& metrics = option.fontMetrics;
         QRect textBox(row.left() + TextLeft(), row.top() + (row.height() - metrics.height()) / 2,
-                      metrics.horizontalAdvance(text) + 2 * kTextPadding, metrics.height());
+                      metrics.horizontalAdvance(text) + 2 * TextPadding, metrics.height());
         painter->setFont(option.font);
         if (selected) {
             painter->fillRect(textBox, palette.color(QPalette::Highlight));
@@ -65,7 +65,7 @@ class ImageRowDelegate : public QStyledItemDelegate {
         } else {
             painter->setPen(palette.color(QPalette::Text));
         }
-        painter->drawText(textBox.adjusted(kTextPadding, 0, -kTextPadding, 0),
+        painter->drawText(textBox.adjusted(TextPadding, 0, -TextPadding, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 
         if (option.state & QStyle::State_HasFocus) {
@@ -76,7 +76,7 @@ class ImageRowDelegate : public QStyledItemDelegate {
     // Where the current row's dotted outline runs: around the text part of the row, clear of
     // the picture's frame.
     QRect FocusRect(const QRect& row) const {
-        return QRect(QPoint(row.left() + TextLeft() - kTextGap / 2, row.top() + 1),
+        return QRect(QPoint(row.left() + TextLeft() - TextGap / 2, row.top() + 1),
                      QPoint(row.right() - 1, row.bottom() - 1));
     }
 
@@ -94,11 +94,11 @@ class ImageRowDelegate : public QStyledItemDelegate {
     }
 
     int TextLeft() const {
-        const int imageWidth = box_->Images() ? box_->Images()->Width() : 0;
-        return kImageLeft + imageWidth + kTextGap;
+        const int imageWidth = FBox->Images() ? FBox->Images()->Width() : 0;
+        return ImageLeft + imageWidth + TextGap;
     }
 
-    TImageListBox* box_;
+    TImageListBox* FBox;
 };
 
 }  // namespace
@@ -114,13 +114,13 @@ TImageListBox::TImageListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void TImageListBox::SetImages(const TImageList* images) {
-    images_ = images;
+    FImages = images;
     scheduleDelayedItemsLayout();  // the text starts after the picture
 }
 
 void TImageListBox::AddItem(const QString& text, int imageIndex) {
     auto* item = new QListWidgetItem(text, this);
-    item->setData(kImageRole, imageIndex);
+    item->setData(ImageRole, imageIndex);
 }
 
 int TImageListBox::ItemIndex() const {

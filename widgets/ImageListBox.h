@@ -14,11 +14,11 @@ class TImageListBox : public QListWidget {
   public:
     explicit TImageListBox(QWidget* parent = nullptr);
 
-    static constexpr int kRowHeight = 36;
+    static constexpr int RowHeight = 36;
 
     // The list the rows take their pictures from; not owned, may be null.
     void SetImages(const TImageList* images);
-    const TImageList* Images() const { return images_; }
+    const TImageList* Images() const { return FImages; }
     void AddItem(const QString& text, int imageIndex);
 
     // The selected row, or -1 when none is selected.
@@ -41,7 +41,7 @@ class TImageListBox : public QListWidget {
                                                          const QEvent* event) const override;
 
   private:
-    const TImageList* images_ = nullptr;
+    const TImageList* FImages = nullptr;
 };
 
 }  // namespace lodeforge

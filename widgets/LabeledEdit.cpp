@@ -27,15 +27,15 @@ bool IsLineBreak(char16_t c) {
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {}
 
 TLabeledEdit::~TLabeledEdit() {
-    delete label_;
+    delete FLabel;
 }
 
 QLabel* TLabeledEdit::EditLabel() {
-    if (!label_) {
-        label_ = new QLabel(parentWidget());
-        label_->setBuddy(this);
+    if (!FLabel) {
+        FLabel = new QLabel(parentWidget());
+        FLabel->setBuddy(this);
     }
-    return label_;
+    return FLabel;
 }
 
 std::optional<QString> TLabeledEdit::Acceptable(const QString& text) const {
@@ -48,7 +48,7 @@ std::optional<QString> TLabeledEdit::Acceptable(const QString& text) const {
                 ++i;  // CR LF is one line break
             }
             line += u' ';
-        } else if (latin1Only_ && (c == 0 || c > 0xFF)) {
+        } else if (FLatin1Only && (c == 0 || c > 0xFF)) {
             return std::nullopt;
         } else {
             line += QChar(c);
@@ -68,10 +68,10 @@ void TLabeledEdit::Refuse() {
 }
 
 QString TLabeledEdit::FittingPart(const QString& text, qsizetype replacedLength) const {
-    if (maxLength_ <= 0) {
+    if (FMaxLength <= 0) {
         return text;
     }
-    qsizetype room = maxLength_ - (this->text().size() - replacedLength);
+    qsizetype room = FMaxLength - (this->text().size() - replacedLength);
     if (room <= 0) {
         return {};
     }

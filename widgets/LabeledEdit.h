@@ -27,11 +27,11 @@ class TLabeledEdit : public QLineEdit {
     ~TLabeledEdit() override;
 
     // 0 means no limit.
-    int MaxLength() const { return maxLength_; }
-    void SetMaxLength(int length) { maxLength_ = length; }
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int length) { FMaxLength = length; }
 
-    bool Latin1Only() const { return latin1Only_; }
-    void SetLatin1Only(bool only) { latin1Only_ = only; }
+    bool Latin1Only() const { return FLatin1Only; }
+    void SetLatin1Only(bool only) { FLatin1Only = only; }
 
     // `text` as the edit takes it from the user: one line, or no value when it is refused.
     std::optional<QString> Acceptable(const QString& text) const;
@@ -65,9 +65,9 @@ class TLabeledEdit : public QLineEdit {
     bool TakesAsItIs(const QString& text) const;
     void Refuse();
 
-    int maxLength_ = 0;
-    bool latin1Only_ = false;
-    QPointer<QLabel> label_;
+    int FMaxLength = 0;
+    bool FLatin1Only = false;
+    QPointer<QLabel> FLabel;
 };
 
 }  // namespace lodeforge

@@ -20,9 +20,9 @@ namespace lodeforge {
 
 namespace {
 
-constexpr int kButtonWidth = 16;
-constexpr int kRepeatDelayMs = 400;
-constexpr int kRepeatIntervalMs = 100;
+constexpr int ButtonWidth = 16;
+constexpr int RepeatDelayMs = 400;
+constexpr int RepeatIntervalMs = 100;
 
 // Typed text the field takes: the ASCII digits, the signs and the locale's decimal separator.
 // Other scripts' digits are refused like letters.
@@ -47,7 +47,7 @@ QToolButton* MakeStepButton(Qt::ArrowType arrow, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setArrowType(arrow);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedWidth(kButtonWidth);
+    button->setFixedWidth(ButtonWidth);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     return button;
 }
@@ -56,60 +56,60 @@ QToolButton* MakeStepButton(Qt::ArrowType arrow, QWidget* parent) {
 
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QWidget(parent),
-      edit_(new QLineEdit(this)),
-      upButton_(MakeStepButton(Qt::UpArrow, this)),
-      downButton_(MakeStepButton(Qt::DownArrow, this)),
-      stepRepeat_(new QTimer(this)) {
+      FEdit(new QLineEdit(this)),
+      FUpButton(MakeStepButton(Qt::UpArrow, this)),
+      FDownButton(MakeStepButton(Qt::DownArrow, this)),
+      FStepRepeat(new QTimer(this)) {
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
-    buttons->addWidget(upButton_);
-    buttons->addWidget(downButton_);
+    buttons->addWidget(FUpButton);
+    buttons->addWidget(FDownButton);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(edit_);
+    layout->addWidget(FEdit);
     layout->addLayout(buttons);
 
-    setFocusProxy(edit_);
-    edit_->installEventFilter(this);
-    connect(edit_, &QLineEdit::textChanged, this, &TSpinEdit::Changed);
+    setFocusProxy(FEdit);
+    FEdit->installEventFilter(this);
+    connect(FEdit, &QLineEdit::textChanged, this, &TSpinEdit::Changed);
     // A held button steps when the repeat timer fires, first after the delay, then at every
     // interval; releasing it over the button steps once more (clicked).
-    stepRepeat_->setObjectName(QStringLiteral("stepRepeat"));
-    connect(stepRepeat_, &QTimer::timeout, this, [this] {
-        stepRepeat_->start(kRepeatIntervalMs);
-        Step(heldDelta_);
+    FStepRepeat->setObjectName(QStringLiteral("stepRepeat"));
+    connect(FStepRepeat, &QTimer::timeout, this, [this] {
+        FStepRepeat->start(RepeatIntervalMs);
+        Step(FHeldDelta);
     });
-    for (const auto& [button, delta] : {std::pair{upButton_, +1}, std::pair{downButton_, -1}}) {
+    for (const auto& [button, delta] : {std::pair{FUpButton, +1}, std::pair{FDownButton, -1}}) {
         connect(button, &QToolButton::pressed, this, [this, delta = delta] {
-            if (!edit_->hasFocus()) {
-                edit_->setFocus(Qt::OtherFocusReason);
+            if (!FEdit->hasFocus()) {
+                FEdit->setFocus(Qt::OtherFocusReason);
             }
-            heldDelta_ = delta;
-            stepRepeat_->start(kRepeatDelayMs);
+            FHeldDelta = delta;
+            FStepRepeat->start(RepeatDelayMs);
         });
         // Also when the pointer leaves the held button; coming back presses it again.
-        connect(button, &QToolButton::released, stepRepeat_, &QTimer::stop);
+        connect(button, &QToolButton::released, FStepRepeat, &QTimer::stop);
         connect(button, &QToolButton::clicked, this, [this, delta = delta] { Step(delta); });
     }
 }
 
 int TSpinEdit::Value() const {
-    return ParseInteger(edit_->text().toStdString()).value_or(minValue_);
+    return ParseInteger(FEdit->text().toStdString()).value_or(FMinValue);
 }
 
 void TSpinEdit::SetValue(int value) {
     // QLineEdit emits textChanged only when the text really changes.
-    edit_->setText(QString::number(Clamped(value)));
+    FEdit->setText(QString::number(Clamped(value)));
 }
 
 QString TSpinEdit::Text() const {
-    return edit_->text();
+    return FEdit->text();
 }
 
 void TSpinEdit::Settle() {
-    const std::optional<int> value = ParseInteger(edit_->text().toStdString());
+    const std::optional<int> value = ParseInteger(FEdit->text().toStdString());
     if (value && *value != Clamped(*value)) {
         SetValue(*value);
     }
@@ -117,15 +117,15 @@ void TSpinEdit::Settle() {
 
 void TSpinEdit::Step(int delta) {
     const long long stepped = static_cast<long long>(Value()) + delta;
-    SetValue(static_cast<int>(std::clamp<long long>(stepped, minValue_, maxValue_)));
+    SetValue(static_cast<int>(std::clamp<long long>(stepped, FMinValue, FMaxValue)));
 }
 
 int TSpinEdit::Clamped(int value) const {
-    return std::clamp(value, minValue_, maxValue_);
+    return std::clamp(value, FMinValue, FMaxValue);
 }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_) {
+    if (watched != FEdit) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
@@ -157,7 +157,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
                     QApplication::beep();
                 }
                 QInputMethodEvent nothing;
-                QCoreApplication::sendEvent(edit_, &nothing);
+                QCoreApplication::sendEvent(FEdit, &nothing);
                 return true;
             }
             break;
@@ -166,7 +166,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
             // A click into the text places the cursor; every other way in selects it all.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::MouseFocusReason && MovesBetweenControls(reason)) {
-                edit_->selectAll();
+                FEdit->selectAll();
             }
             break;
         }

@@ -16,10 +16,10 @@ class TSpinEdit : public QWidget {
   public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    int MinValue() const { return minValue_; }
-    int MaxValue() const { return maxValue_; }
-    void SetMinValue(int value) { minValue_ = value; }
-    void SetMaxValue(int value) { maxValue_ = value; }
+    int MinValue() const { return FMinValue; }
+    int MaxValue() const { return FMaxValue; }
+    void SetMinValue(int value) { FMinValue = value; }
+    void SetMaxValue(int value) { FMaxValue = value; }
 
     // The value the text reads as, not clamped; MinValue() when it reads as no number.
     int Value() const;
@@ -29,9 +29,9 @@ class TSpinEdit : public QWidget {
     // What leaving the field does to its text: a number outside [MinValue, MaxValue] is set to
     // the nearest of them; text that reads as no number stays (its value is MinValue()).
     void Settle();
-    QLineEdit* LineEdit() const { return edit_; }
-    QToolButton* UpButton() const { return upButton_; }
-    QToolButton* DownButton() const { return downButton_; }
+    QLineEdit* LineEdit() const { return FEdit; }
+    QToolButton* UpButton() const { return FUpButton; }
+    QToolButton* DownButton() const { return FDownButton; }
 
   signals:
     // Once per change of the text, whatever made it.
@@ -44,13 +44,13 @@ class TSpinEdit : public QWidget {
     void Step(int delta);
     int Clamped(int value) const;
 
-    QLineEdit* edit_;
-    QToolButton* upButton_;
-    QToolButton* downButton_;
-    QTimer* stepRepeat_;  // while a step button is held
-    int heldDelta_ = 0;
-    int minValue_ = 0;
-    int maxValue_ = 100;
+    QLineEdit* FEdit;
+    QToolButton* FUpButton;
+    QToolButton* FDownButton;
+    QTimer* FStepRepeat;  // while a step button is held
+    int FHeldDelta = 0;
+    int FMinValue = 0;
+    int FMaxValue = 100;
 };
 
 }  // namespace lodeforge

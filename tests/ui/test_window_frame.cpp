@@ -134,7 +134,7 @@ class WindowFrameTest : public QObject {
                             editor->GroupBox1->rect().adjusted(0, 0, -fields.left(), 0));
         ExpectWholeAndApart(editor->Panel1, editor->Panel1->contentsRect());
         ExpectWholeAndApart(editor->Panel3, editor->Panel3->rect());
-        QVERIFY(editor->lbTiles->height() >= TImageListBox::kRowHeight);
+        QVERIFY(editor->lbTiles->height() >= TImageListBox::RowHeight);
         QVERIFY(editor->dgLevel->width() > 0 && editor->dgLevel->height() > 0);
     }
 

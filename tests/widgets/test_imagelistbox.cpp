@@ -12,7 +12,7 @@ namespace {
 
 constexpr QRgb kSilver = 0xFFC0C0C0;
 constexpr QRgb kAqua = 0xFF00FFFF;
-constexpr int kRow = TImageListBox::kRowHeight;
+constexpr int kRow = TImageListBox::RowHeight;
 
 // A 32x32 picture of one colour with a masked pixel at (0, 0) and an aqua one at (1, 0).
 QImage Picture(QRgb colour) {
