@@ -181,8 +181,9 @@ class OpenFromAnywhereTest : public QObject {
         const QString pipe = folder->filePath("level.txt");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QProcess program;
-        program.setProcessEnvironment(Offscreen());
-        program.start(QStringLiteral(LODEFORGE_PROGRAM), {pipe});
+        // Qt's own options go before the file, as a desktop's launcher may put them.
+        program.setProcessEnvironment(WithoutDisplay());
+        program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", pipe});
         QVERIFY(program.waitForStarted());
         int writer = -1;
         // Opening a pipe's writing end without blocking fails until a reader has opened it.
