@@ -272,7 +272,8 @@ class OpenFromAnywhereTest : public QObject {
         const QPoint over = editor->dgLevel->mapTo(editor.get(), QPoint(50, 50));
         const QString shown = ErrorShownBy([&] {
             QCOMPARE(DragAndDrop(editor.get(), over, data, Qt::CopyAction), Qt::CopyAction);
-            QTest::qWait(50);  // the file is opened once the drop is over
+            // The file is opened once the drop is over, by a queued call.
+            QCoreApplication::sendPostedEvents();
         });
         QVERIFY2(shown.startsWith("Cannot open file \"" + path + "\"."), qPrintable(shown));
         QCOMPARE(editor->Level()[0][0], TCell{tile::WoodenCrate});
