@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchLevels.h"
+#include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
@@ -278,13 +279,12 @@ void PaintCellLiterally(const TBrineholdEditor& editor, QPainter& canvas, int co
                         const QRect& rect, TGridDrawState state) {
     const bool selected = state.testFlag(gdSelected);
     canvas.fillRect(rect, selected ? editor.ilTiles.BlendColour() : QColor(Qt::black));
-    const TLevelGrid& level = editor.Level();
-    if (!level.Contains(col, row) || IsEmptyCell(level[col][row])) {
+    const int picture = CellPictureIndex(editor.Level(), col, row);
+    if (picture < 0) {
         return;
     }
     const QImage bitmap =
-        editor.ilTiles.Render(Palette[level[col][row]].ImageIndex,
-                              selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+        editor.ilTiles.Render(picture, selected ? TDrawingStyle::Selected : TDrawingStyle::Normal);
     QPixmap pixmap = QPixmap::fromImage(bitmap);
     pixmap.setMask(pixmap.createMaskFromColor(QColor(0, 255, 255), Qt::MaskInColor));
     canvas.drawPixmap(rect.topLeft(), pixmap);

@@ -66,6 +66,16 @@ QString ShortcutCaption(const QKeySequence& sequence) {
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
 }
 
+// The cells two rectangles share, if any.
+std::optional<TGridRect> Overlap(const TGridRect& a, const TGridRect& b) {
+    const TGridRect both{std::max(a.Left, b.Left), std::max(a.Top, b.Top),
+                         std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+    if (both.Left > both.Right || both.Top > both.Bottom) {
+        return std::nullopt;
+    }
+    return both;
+}
+
 }  // namespace
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
@@ -534,9 +544,15 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
     if (change.AllCells) {
         dgLevel->Refresh();
-    } else {
+    } else if (!change.Cells.empty()) {
+        // Cells out of view are painted when they scroll into it; skipping them here saves a
+        // call per emptied copy of a single-instance tile on a large level.
+        const TGridRect inView = dgLevel->CellsInView();
+        const TGridRect selection = dgLevel->Selection();
         for (const TGridRect& cells : change.Cells) {
-            RedrawChangedCells(cells);
+            if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
+                RedrawChangedCells(*shown, selection);
+            }
         }
     }
     if (change.Undo) {
@@ -548,28 +564,16 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
 }
 
-void TBrineholdEditor::RedrawChangedCells(const TGridRect& cells) {
-    const auto overlap = [](const TGridRect& a, const TGridRect& b) -> std::optional<TGridRect> {
-        const TGridRect both{std::max(a.Left, b.Left), std::max(a.Top, b.Top),
-                             std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-        return both.Left <= both.Right && both.Top <= both.Bottom ? std::optional(both)
-                                                                  : std::nullopt;
-    };
-    // Cells out of view are painted when they scroll into it; skipping them here saves a call
-    // per emptied copy of a single-instance tile on a large level.
-    const std::optional<TGridRect> shown = overlap(cells, dgLevel->CellsInView());
-    if (!shown) {
-        return;
-    }
-    const std::optional<TGridRect> selected = overlap(*shown, dgLevel->Selection());
+void TBrineholdEditor::RedrawChangedCells(const TGridRect& cells, const TGridRect& selection) {
+    const std::optional<TGridRect> selected = Overlap(cells, selection);
     if (!selected) {
-        RedrawCells(*shown, {});
+        RedrawCells(cells, {});
         return;
     }
     RedrawCells(*selected, gdSelected);
     // The rest of the rectangle around its selected part: the rows above and below it, then
     // the cells left and right of it.
-    const TGridRect& r = *shown;
+    const TGridRect& r = cells;
     const TGridRect& s = *selected;
     for (const TGridRect& band : {TGridRect{r.Left, r.Top, r.Right, s.Top - 1},
                                   TGridRect{r.Left, s.Bottom + 1, r.Right, r.Bottom},

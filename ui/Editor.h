@@ -154,9 +154,9 @@ class TBrineholdEditor : public QMainWindow {
     // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
     // those commands' states.
     void Show(const TLevelChange& change);
-    // Repaints the part of a rectangle of cells that is in view at once, each cell in its own
-    // state: selected where it lies in the grid's selection.
-    void RedrawChangedCells(const TGridRect& cells);
+    // Repaints a rectangle of cells in view at once, each cell in its own state: selected where
+    // it lies in `selection`, the grid's.
+    void RedrawChangedCells(const TGridRect& cells, const TGridRect& selection);
     // Repaints the visible part of a rectangle of cells at once, each in `state`.
     void RedrawCells(const TGridRect& cells, TGridDrawState state);
     // After a new level or a load: a selection reaching past the level collapses.
