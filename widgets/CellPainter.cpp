@@ -60,15 +60,15 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
 }
 
 const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) {
-    if (size != size_ || images_.Revision() != revision_) {
-        size_ = size;
-        revision_ = images_.Revision();
-        for (std::vector<std::optional<QImage>>& made : made_) {
-            made.assign(static_cast<std::size_t>(images_.Count()) + 1, std::nullopt);
+    if (size != FSize || FImages.Revision() != FRevision) {
+        FSize = size;
+        FRevision = FImages.Revision();
+        for (std::vector<std::optional<QImage>>& made : FMade) {
+            made.assign(static_cast<std::size_t>(FImages.Count()) + 1, std::nullopt);
         }
     }
     const std::size_t slot = imageIndex < 0 ? 0 : static_cast<std::size_t>(imageIndex) + 1;
-    std::vector<std::optional<QImage>>& made = made_[static_cast<int>(style)];
+    std::vector<std::optional<QImage>>& made = FMade[static_cast<int>(style)];
     if (slot >= made.size()) {
         made.resize(slot + 1);
     }
@@ -76,7 +76,7 @@ const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) 
     if (!slotImage) {
         QImage& image = slotImage.emplace(size, size, QImage::Format_RGB32);
         QPainter painter(&image);
-        PaintCell(painter, image.rect(), images_, imageIndex, style);
+        PaintCell(painter, image.rect(), FImages, imageIndex, style);
     }
     return *slotImage;
 }

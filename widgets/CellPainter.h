@@ -24,14 +24,14 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
 // many small cells.
 class TCellImages {
   public:
-    explicit TCellImages(TImageList& images) : images_(images) {}
+    explicit TCellImages(TImageList& images) : FImages(images) {}
     const QImage& Image(int imageIndex, TDrawingStyle style, int size);
 
   private:
-    TImageList& images_;
-    int size_ = 0;
-    int revision_ = -1;
-    std::vector<std::optional<QImage>> made_[2];  // per style, by imageIndex + 1
+    TImageList& FImages;
+    int FSize = 0;
+    int FRevision = -1;
+    std::vector<std::optional<QImage>> FMade[2];  // per style, by imageIndex + 1
 };
 
 }  // namespace lodeforge

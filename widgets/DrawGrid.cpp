@@ -23,8 +23,8 @@ namespace lodeforge {
 
 namespace {
 
-constexpr int kAutoScrollIntervalMs = 60;
-constexpr int kWheelNotch = 120;  // angle delta of one wheel notch
+constexpr int AutoScrollIntervalMs = 60;
+constexpr int WheelNotch = 120;  // angle delta of one wheel notch
 
 // Cells an auto-scroll tick moves with the pointer `distance` pixels past the view's edge: one
 // at the edge, growing with the square of the distance, so that a short reach moves precisely
@@ -80,34 +80,34 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
     viewport()->setMouseTracking(true);  // the cell under the pointer, also without a button
-    autoScrollTimer_.setInterval(kAutoScrollIntervalMs);
-    connect(&autoScrollTimer_, &QTimer::timeout, this, &TDrawGrid::AutoScrollStep);
+    FAutoScrollTimer.setInterval(AutoScrollIntervalMs);
+    connect(&FAutoScrollTimer, &QTimer::timeout, this, &TDrawGrid::AutoScrollStep);
     UpdateScrollBars();
 }
 
 void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
-    drawCell_ = std::move(handler);
+    FDrawCell = std::move(handler);
     viewport()->update();
 }
 
 void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
-    cellImage_ = std::move(handler);
+    FCellImage = std::move(handler);
     viewport()->update();
 }
 
 int TDrawGrid::ColCount() const {
-    return colCount_;
+    return FColCount;
 }
 int TDrawGrid::RowCount() const {
-    return rowCount_;
+    return FRowCount;
 }
 
 void TDrawGrid::SetColCount(int count) {
-    ChangeCount(colCount_, count);
+    ChangeCount(FColCount, count);
 }
 
 void TDrawGrid::SetRowCount(int count) {
-    ChangeCount(rowCount_, count);
+    ChangeCount(FRowCount, count);
 }
 
 // A real change of a count moves the current cell inside the new extent and collapses the
@@ -120,20 +120,20 @@ void TDrawGrid::ChangeCount(int& counted, int count) {
     counted = count;
     UpdateScrollBars();
     viewport()->update();
-    const QPoint current = ClampIntoGrid(current_);
+    const QPoint current = ClampIntoGrid(FCurrent);
     ChangeSelection(current, current);
 }
 
 int TDrawGrid::Col() const {
-    return current_.x();
+    return FCurrent.x();
 }
 int TDrawGrid::Row() const {
-    return current_.y();
+    return FCurrent.y();
 }
 
 TGridRect TDrawGrid::Selection() const {
-    return TGridRect{std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y()),
-                     std::max(anchor_.x(), current_.x()), std::max(anchor_.y(), current_.y())};
+    return TGridRect{std::min(FAnchor.x(), FCurrent.x()), std::min(FAnchor.y(), FCurrent.y()),
+                     std::max(FAnchor.x(), FCurrent.x()), std::max(FAnchor.y(), FCurrent.y())};
 }
 
 void TDrawGrid::SetSelection(const TGridRect& rect) {
@@ -159,22 +159,22 @@ void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
     }
     // The repaint also flushes any other pending updates of the window; only these cells take
     // the given state, the others are drawn with their own.
-    overrideCells_ = cells;
-    overrideState_ = state;
+    FOverrideCells = cells;
+    FOverrideState = state;
     viewport()->repaint(pixels);
-    overrideCells_.reset();
+    FOverrideCells.reset();
 }
 
 int TDrawGrid::CellSize() const {
-    return cellSize_;
+    return FCellSize;
 }
 
 int TDrawGrid::Pitch() const {
-    return cellSize_ + kLineWidth;
+    return FCellSize + kLineWidth;
 }
 
 int TDrawGrid::ZoomPercent() const {
-    return cellSize_ * 100 / kCellSize;
+    return FCellSize * 100 / kCellSize;
 }
 
 void TDrawGrid::ZoomIn() {
@@ -190,19 +190,19 @@ void TDrawGrid::ZoomToActualSize() {
 }
 
 QPoint TDrawGrid::ZoomCentre() const {
-    const QRect current = CellRect(current_.x(), current_.y());
+    const QRect current = CellRect(FCurrent.x(), FCurrent.y());
     return current.isEmpty() ? viewport()->rect().center() : current.center();
 }
 
 void TDrawGrid::ZoomBy(int steps, const QPoint& viewportPos) {
-    const auto* step = std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), cellSize_);
+    const auto* step = std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), FCellSize);
     const auto index = std::clamp<std::ptrdiff_t>(step - kZoomCellSizes.begin() + steps, 0,
                                                   std::ssize(kZoomCellSizes) - 1);
     SetCellSize(kZoomCellSizes[static_cast<std::size_t>(index)], viewportPos);
 }
 
 void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
-    if (size == cellSize_ ||
+    if (size == FCellSize ||
         std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), size) == kZoomCellSizes.end()) {
         return;
     }
@@ -210,12 +210,12 @@ void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
     const QPoint pos(std::clamp(viewportPos.x(), 0, area.right()),
                      std::clamp(viewportPos.y(), 0, area.bottom()));
     const QPoint cell = CellAt(pos);
-    cellSize_ = size;
+    FCellSize = size;
     UpdateScrollBars();
     horizontalScrollBar()->setValue(cell.x() - pos.x() / Pitch());
     verticalScrollBar()->setValue(cell.y() - pos.y() / Pitch());
     viewport()->update();
-    UpdatePointerCell(pointerPos_);
+    UpdatePointerCell(FPointerPos);
     emit ZoomChanged();
 }
 
@@ -229,12 +229,12 @@ int TDrawGrid::TopRow() const {
 // A cell counts as visible when its first pixel lies inside the viewport.
 int TDrawGrid::VisibleColCount() const {
     const int inView = (viewport()->width() + Pitch() - 1) / Pitch();
-    return std::clamp(colCount_ - LeftCol(), 0, inView);
+    return std::clamp(FColCount - LeftCol(), 0, inView);
 }
 
 int TDrawGrid::VisibleRowCount() const {
     const int inView = (viewport()->height() + Pitch() - 1) / Pitch();
-    return std::clamp(rowCount_ - TopRow(), 0, inView);
+    return std::clamp(FRowCount - TopRow(), 0, inView);
 }
 
 TGridRect TDrawGrid::CellsInView() const {
@@ -256,8 +256,8 @@ std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) co
         return std::nullopt;
     }
     const TGridRect cells{LeftCol() + area.left() / Pitch(), TopRow() + area.top() / Pitch(),
-                          std::min(colCount_ - 1, LeftCol() + area.right() / Pitch()),
-                          std::min(rowCount_ - 1, TopRow() + area.bottom() / Pitch())};
+                          std::min(FColCount - 1, LeftCol() + area.right() / Pitch()),
+                          std::min(FRowCount - 1, TopRow() + area.bottom() / Pitch())};
     if (cells.Right < cells.Left || cells.Bottom < cells.Top) {
         return std::nullopt;
     }
@@ -273,21 +273,21 @@ QRect TDrawGrid::CellsRectInViewport(const TGridRect& cells) const {
     const int leftCol = LeftCol();
     const int left = std::max(cells.Left, leftCol);
     const int right = std::min(
-        {cells.Right, colCount_ - 1, leftCol + (view.width() + Pitch() - 1) / Pitch() - 1});
+        {cells.Right, FColCount - 1, leftCol + (view.width() + Pitch() - 1) / Pitch() - 1});
     if (right < left) {
         return QRect();
     }
     const int topRow = TopRow();
     const int top = std::max(cells.Top, topRow);
     const int bottom = std::min(
-        {cells.Bottom, rowCount_ - 1, topRow + (view.height() + Pitch() - 1) / Pitch() - 1});
+        {cells.Bottom, FRowCount - 1, topRow + (view.height() + Pitch() - 1) / Pitch() - 1});
     if (bottom < top) {
         return QRect();
     }
     const int pitch = Pitch();
     const QRect pixels(QPoint((left - leftCol) * pitch, (top - topRow) * pitch),
-                       QPoint((right - leftCol) * pitch + cellSize_ - 1,
-                              (bottom - topRow) * pitch + cellSize_ - 1));
+                       QPoint((right - leftCol) * pitch + FCellSize - 1,
+                              (bottom - topRow) * pitch + FCellSize - 1));
     return pixels & view;
 }
 
@@ -297,24 +297,24 @@ QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {
 
 QPoint TDrawGrid::CellAtDragPos() const {
     const QRect area = viewport()->rect();
-    return CellAt(QPoint(std::clamp(lastDragPos_.x(), 0, area.right()),
-                         std::clamp(lastDragPos_.y(), 0, area.bottom())));
+    return CellAt(QPoint(std::clamp(FLastDragPos.x(), 0, area.right()),
+                         std::clamp(FLastDragPos.y(), 0, area.bottom())));
 }
 
 bool TDrawGrid::IsInGrid(const QPoint& cell) const {
-    return cell.x() >= 0 && cell.x() < colCount_ && cell.y() >= 0 && cell.y() < rowCount_;
+    return cell.x() >= 0 && cell.x() < FColCount && cell.y() >= 0 && cell.y() < FRowCount;
 }
 
 QPoint TDrawGrid::ClampIntoGrid(const QPoint& cell) const {
-    return QPoint(std::clamp(cell.x(), 0, colCount_ - 1), std::clamp(cell.y(), 0, rowCount_ - 1));
+    return QPoint(std::clamp(cell.x(), 0, FColCount - 1), std::clamp(cell.y(), 0, FRowCount - 1));
 }
 
 void TDrawGrid::UpdateScrollBars() {
     const int fullCols = FullyVisibleColCount();
     const int fullRows = FullyVisibleRowCount();
-    horizontalScrollBar()->setRange(0, std::max(0, colCount_ - fullCols));
+    horizontalScrollBar()->setRange(0, std::max(0, FColCount - fullCols));
     horizontalScrollBar()->setPageStep(fullCols);
-    verticalScrollBar()->setRange(0, std::max(0, rowCount_ - fullRows));
+    verticalScrollBar()->setRange(0, std::max(0, FRowCount - fullRows));
     verticalScrollBar()->setPageStep(fullRows);
 }
 
@@ -331,21 +331,21 @@ void TDrawGrid::ScrollIntoView(const QPoint& cell) {
 }
 
 void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
-    if (anchor == anchor_ && current == current_) {
+    if (anchor == FAnchor && current == FCurrent) {
         return;
     }
     const TGridRect oldSelection = Selection();
-    const QPoint oldCurrent = current_;
-    anchor_ = anchor;
-    current_ = current;
+    const QPoint oldCurrent = FCurrent;
+    FAnchor = anchor;
+    FCurrent = current;
 
     // Repaint the cells that entered or left the selection, and the cells that gained or lost
     // the focus mark.
     QRegion dirty =
         QRegion(CellsRectInViewport(oldSelection)).xored(QRegion(CellsRectInViewport(Selection())));
-    if (hasFocus() && oldCurrent != current_) {
+    if (hasFocus() && oldCurrent != FCurrent) {
         dirty += CellRect(oldCurrent.x(), oldCurrent.y());
-        dirty += CellRect(current_.x(), current_.y());
+        dirty += CellRect(FCurrent.x(), FCurrent.y());
     }
     if (!dirty.isEmpty()) {
         viewport()->update(dirty);
@@ -363,7 +363,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     // The cells with their lines end here; past them the widget's colour shows.
     const int cellsEndX = VisibleColCount() * pitch;
     const int cellsEndY = VisibleRowCount() * pitch;
-    const bool fromImages = cellImage_ && cellSize_ < kCellSize;
+    const bool fromImages = FCellImage && FCellSize < kCellSize;
 
     for (const QRect& area : event->region()) {
         // Each pixel is drawn once even where a cell straddles two rectangles of the region, so
@@ -379,8 +379,8 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         }
         if (fromImages) {
             PaintCellImages(painter, *cells, lineColour);
-            if (focused && cells->Contains(current_.x(), current_.y())) {
-                DrawFocusRect(painter, CellRect(current_.x(), current_.y()));
+            if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
+                DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
             }
             continue;
         }
@@ -389,24 +389,24 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         const int boxWidth = cells->Width() * pitch;
         const int boxHeight = cells->Height() * pitch;
         for (int col = cells->Left; col <= cells->Right; ++col) {
-            const int lineX = (col - LeftCol()) * pitch + cellSize_;
+            const int lineX = (col - LeftCol()) * pitch + FCellSize;
             painter.fillRect(QRect(lineX, boxTop, kLineWidth, boxHeight), lineColour);
         }
         for (int row = cells->Top; row <= cells->Bottom; ++row) {
-            const int lineY = (row - TopRow()) * pitch + cellSize_;
+            const int lineY = (row - TopRow()) * pitch + FCellSize;
             painter.fillRect(QRect(boxLeft, lineY, boxWidth, kLineWidth), lineColour);
         }
 
         for (int row = cells->Top; row <= cells->Bottom; ++row) {
             for (int col = cells->Left; col <= cells->Right; ++col) {
-                const QRect rect((col - LeftCol()) * pitch, (row - TopRow()) * pitch, cellSize_,
-                                 cellSize_);
-                if (drawCell_) {
-                    drawCell_(painter, col, row, rect, StateOf(col, row, selection, focused));
+                const QRect rect((col - LeftCol()) * pitch, (row - TopRow()) * pitch, FCellSize,
+                                 FCellSize);
+                if (FDrawCell) {
+                    FDrawCell(painter, col, row, rect, StateOf(col, row, selection, focused));
                 } else {
                     painter.fillRect(rect, widgetColour);
                 }
-                if (focused && col == current_.x() && row == current_.y()) {
+                if (focused && col == FCurrent.x() && row == FCurrent.y()) {
                     DrawFocusRect(painter, rect);
                 }
             }
@@ -416,12 +416,12 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
                                   bool focused) const {
-    if (overrideCells_ && overrideCells_->Contains(col, row)) {
-        return overrideState_;
+    if (FOverrideCells && FOverrideCells->Contains(col, row)) {
+        return FOverrideState;
     }
     TGridDrawState state;
     state.setFlag(gdSelected, selection.Contains(col, row));
-    state.setFlag(gdFocused, focused && col == current_.x() && row == current_.y());
+    state.setFlag(gdFocused, focused && col == FCurrent.x() && row == FCurrent.y());
     return state;
 }
 
@@ -431,54 +431,54 @@ void TDrawGrid::PaintCellImages(QPainter& painter, const TGridRect& cells,
                                 const QColor& lineColour) {
     const int pitch = Pitch();
     const QSize box(cells.Width() * pitch, cells.Height() * pitch);
-    if (cellImageFrame_.width() < box.width() || cellImageFrame_.height() < box.height()) {
-        cellImageFrame_ = QImage(box.expandedTo(viewport()->size()), QImage::Format_RGB32);
+    if (FCellImageFrame.width() < box.width() || FCellImageFrame.height() < box.height()) {
+        FCellImageFrame = QImage(box.expandedTo(viewport()->size()), QImage::Format_RGB32);
     }
     const TGridRect selection = Selection();
     const bool focused = hasFocus();
     const QRgb line = lineColour.rgb();
-    const auto cellBytes = static_cast<std::size_t>(cellSize_) * sizeof(QRgb);
-    cellImageRow_.resize(static_cast<std::size_t>(cells.Width()));
+    const auto cellBytes = static_cast<std::size_t>(FCellSize) * sizeof(QRgb);
+    FCellImageRow.resize(static_cast<std::size_t>(cells.Width()));
     // Neighbouring cells mostly share their image; its bits are looked up once per run.
     const QImage* last = nullptr;
     std::pair<const uchar*, qsizetype> lastBits;
     for (int row = cells.Top; row <= cells.Bottom; ++row) {
         for (int col = cells.Left; col <= cells.Right; ++col) {
-            const QImage& image = cellImage_(col, row, StateOf(col, row, selection, focused));
+            const QImage& image = FCellImage(col, row, StateOf(col, row, selection, focused));
             if (&image != last) {
-                Q_ASSERT(image.size() == QSize(cellSize_, cellSize_) &&
+                Q_ASSERT(image.size() == QSize(FCellSize, FCellSize) &&
                          image.format() == QImage::Format_RGB32);
                 last = &image;
                 lastBits = {image.constBits(), image.bytesPerLine()};
             }
-            cellImageRow_[col - cells.Left] = lastBits;
+            FCellImageRow[col - cells.Left] = lastBits;
         }
         const int top = (row - cells.Top) * pitch;
-        switch (cellSize_) {
+        switch (FCellSize) {
             case 8:
-                CopyCellRow<8>(cellImageFrame_, top, cellImageRow_, line);
+                CopyCellRow<8>(FCellImageFrame, top, FCellImageRow, line);
                 break;
             case 16:
-                CopyCellRow<16>(cellImageFrame_, top, cellImageRow_, line);
+                CopyCellRow<16>(FCellImageFrame, top, FCellImageRow, line);
                 break;
             case 24:
-                CopyCellRow<24>(cellImageFrame_, top, cellImageRow_, line);
+                CopyCellRow<24>(FCellImageFrame, top, FCellImageRow, line);
                 break;
             default:
-                for (int y = 0; y < cellSize_; ++y) {
-                    auto* target = reinterpret_cast<QRgb*>(cellImageFrame_.scanLine(top + y));
-                    for (const auto& [bits, bytesPerLine] : cellImageRow_) {
+                for (int y = 0; y < FCellSize; ++y) {
+                    auto* target = reinterpret_cast<QRgb*>(FCellImageFrame.scanLine(top + y));
+                    for (const auto& [bits, bytesPerLine] : FCellImageRow) {
                         std::memcpy(target, bits + y * bytesPerLine, cellBytes);
-                        target[cellSize_] = line;
+                        target[FCellSize] = line;
                         target += pitch;
                     }
                 }
         }
-        auto* lineRow = reinterpret_cast<QRgb*>(cellImageFrame_.scanLine(top + cellSize_));
+        auto* lineRow = reinterpret_cast<QRgb*>(FCellImageFrame.scanLine(top + FCellSize));
         std::fill(lineRow, lineRow + box.width(), line);
     }
     const QPoint topLeft((cells.Left - LeftCol()) * pitch, (cells.Top - TopRow()) * pitch);
-    painter.drawImage(topLeft, cellImageFrame_, QRect(QPoint(0, 0), box));
+    painter.drawImage(topLeft, FCellImageFrame, QRect(QPoint(0, 0), box));
 }
 
 void TDrawGrid::resizeEvent(QResizeEvent* event) {
@@ -488,7 +488,7 @@ void TDrawGrid::resizeEvent(QResizeEvent* event) {
 
 void TDrawGrid::scrollContentsBy(int dx, int dy) {
     viewport()->scroll(dx * Pitch(), dy * Pitch());
-    UpdatePointerCell(pointerPos_);
+    UpdatePointerCell(FPointerPos);
 }
 
 // Ctrl+wheel zooms around the pointer; Shift+wheel scrolls sideways as far as the plain wheel
@@ -497,14 +497,14 @@ void TDrawGrid::wheelEvent(QWheelEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool zoom = modifiers & Qt::ControlModifier;
     if (!zoom && !(modifiers & Qt::ShiftModifier)) {
-        wheelRemainder_ = 0;
+        FWheelRemainder = 0;
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
     const QPoint angle = event->angleDelta();
-    wheelRemainder_ += angle.y() != 0 ? angle.y() : angle.x();
-    const int notches = wheelRemainder_ / kWheelNotch;
-    wheelRemainder_ -= notches * kWheelNotch;
+    FWheelRemainder += angle.y() != 0 ? angle.y() : angle.x();
+    const int notches = FWheelRemainder / WheelNotch;
+    FWheelRemainder -= notches * WheelNotch;
     if (zoom) {
         ZoomBy(notches, event->position().toPoint());
     } else {
@@ -522,13 +522,13 @@ bool TDrawGrid::viewportEvent(QEvent* event) {
 }
 
 void TDrawGrid::UpdatePointerCell(const QPoint& viewportPos) {
-    pointerPos_ = viewportPos;
+    FPointerPos = viewportPos;
     QPoint cell(-1, -1);
     if (viewport()->rect().contains(viewportPos) && IsInGrid(CellAt(viewportPos))) {
         cell = CellAt(viewportPos);
     }
-    if (cell != pointerCell_) {
-        pointerCell_ = cell;
+    if (cell != FPointerCell) {
+        FPointerCell = cell;
         emit PointerCellChanged(cell.x(), cell.y());
     }
 }
@@ -538,9 +538,9 @@ void TDrawGrid::UpdatePointerCell(const QPoint& viewportPos) {
 void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
-        panning_ = true;
-        panStart_ = pos;
-        panOrigin_ = QPoint(LeftCol(), TopRow());
+        FPanning = true;
+        FPanStart = pos;
+        FPanOrigin = QPoint(LeftCol(), TopRow());
         viewport()->setCursor(Qt::ClosedHandCursor);
         return;
     }
@@ -553,9 +553,9 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     const bool extend = event->modifiers() & Qt::ShiftModifier;
-    ChangeSelection(cell, extend ? ClampIntoGrid(current_) : cell);
-    dragging_ = true;
-    lastDragPos_ = pos;
+    ChangeSelection(cell, extend ? ClampIntoGrid(FCurrent) : cell);
+    FDragging = true;
+    FLastDragPos = pos;
 }
 
 // A second press within the double-click time is a press like any other.
@@ -565,31 +565,31 @@ void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
     UpdatePointerCell(event->position().toPoint());
-    if (panning_) {
+    if (FPanning) {
         // The level follows the pointer in whole cells.
-        const QPoint moved = event->position().toPoint() - panStart_;
-        horizontalScrollBar()->setValue(panOrigin_.x() - moved.x() / Pitch());
-        verticalScrollBar()->setValue(panOrigin_.y() - moved.y() / Pitch());
+        const QPoint moved = event->position().toPoint() - FPanStart;
+        horizontalScrollBar()->setValue(FPanOrigin.x() - moved.x() / Pitch());
+        verticalScrollBar()->setValue(FPanOrigin.y() - moved.y() / Pitch());
         return;
     }
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+    if (!FDragging || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
-    lastDragPos_ = event->position().toPoint();
-    ChangeSelection(ClampIntoGrid(CellAtDragPos()), current_);
-    if (viewport()->rect().contains(lastDragPos_)) {
-        autoScrollTimer_.stop();
-    } else if (!autoScrollTimer_.isActive()) {
-        autoScrollTimer_.start();
+    FLastDragPos = event->position().toPoint();
+    ChangeSelection(ClampIntoGrid(CellAtDragPos()), FCurrent);
+    if (viewport()->rect().contains(FLastDragPos)) {
+        FAutoScrollTimer.stop();
+    } else if (!FAutoScrollTimer.isActive()) {
+        FAutoScrollTimer.start();
     }
 }
 
 void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        dragging_ = false;
-        autoScrollTimer_.stop();
-    } else if (event->button() == Qt::MiddleButton && panning_) {
-        panning_ = false;
+        FDragging = false;
+        FAutoScrollTimer.stop();
+    } else if (event->button() == Qt::MiddleButton && FPanning) {
+        FPanning = false;
         viewport()->unsetCursor();
     }
 }
@@ -600,23 +600,23 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
     QPoint cell = CellAtDragPos();
-    if (lastDragPos_.x() < 0) {
-        cell.setX(anchor_.x() - AutoScrollCells(-lastDragPos_.x()));
-    } else if (lastDragPos_.x() > area.right()) {
-        cell.setX(anchor_.x() + AutoScrollCells(lastDragPos_.x() - area.right()));
+    if (FLastDragPos.x() < 0) {
+        cell.setX(FAnchor.x() - AutoScrollCells(-FLastDragPos.x()));
+    } else if (FLastDragPos.x() > area.right()) {
+        cell.setX(FAnchor.x() + AutoScrollCells(FLastDragPos.x() - area.right()));
     }
-    if (lastDragPos_.y() < 0) {
-        cell.setY(anchor_.y() - AutoScrollCells(-lastDragPos_.y()));
-    } else if (lastDragPos_.y() > area.bottom()) {
-        cell.setY(anchor_.y() + AutoScrollCells(lastDragPos_.y() - area.bottom()));
+    if (FLastDragPos.y() < 0) {
+        cell.setY(FAnchor.y() - AutoScrollCells(-FLastDragPos.y()));
+    } else if (FLastDragPos.y() > area.bottom()) {
+        cell.setY(FAnchor.y() + AutoScrollCells(FLastDragPos.y() - area.bottom()));
     }
-    ChangeSelection(ClampIntoGrid(cell), current_);
-    ScrollIntoView(anchor_);
+    ChangeSelection(ClampIntoGrid(cell), FCurrent);
+    ScrollIntoView(FAnchor);
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const QPoint from = ClampIntoGrid(current_);
+    const QPoint from = ClampIntoGrid(FCurrent);
     QPoint to = from;
     switch (event->key()) {
         case Qt::Key_Left:
@@ -635,7 +635,7 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
             to = QPoint(0, ctrl ? 0 : from.y());
             break;
         case Qt::Key_End:
-            to = QPoint(colCount_ - 1, ctrl ? rowCount_ - 1 : from.y());
+            to = QPoint(FColCount - 1, ctrl ? FRowCount - 1 : from.y());
             break;
         case Qt::Key_PageUp:
             to.ry() -= FullyVisibleRowCount();
@@ -649,8 +649,8 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     to = ClampIntoGrid(to);
-    ChangeSelection(extend ? ClampIntoGrid(anchor_) : to, to);
-    ScrollIntoView(current_);
+    ChangeSelection(extend ? ClampIntoGrid(FAnchor) : to, to);
+    ScrollIntoView(FCurrent);
 }
 
 void TDrawGrid::keyReleaseEvent(QKeyEvent* event) {
@@ -662,12 +662,12 @@ void TDrawGrid::keyReleaseEvent(QKeyEvent* event) {
 
 void TDrawGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update(CellRect(current_.x(), current_.y()));
+    viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
 }
 
 void TDrawGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update(CellRect(current_.x(), current_.y()));
+    viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
 }
 
 }  // namespace lodeforge

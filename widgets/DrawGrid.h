@@ -137,29 +137,29 @@ class TDrawGrid : public QAbstractScrollArea {
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
 
-    DrawCellHandler drawCell_;
-    CellImageHandler cellImage_;
-    QImage cellImageFrame_;  // PaintCellImages' buffer, kept between paints
-    std::vector<std::pair<const uchar*, qsizetype>> cellImageRow_;  // bits and bytes per line
-    int cellSize_ = kCellSize;
-    int colCount_ = 5;
-    int rowCount_ = 5;
+    DrawCellHandler FDrawCell;
+    CellImageHandler FCellImage;
+    QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
+    std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
+    int FCellSize = kCellSize;
+    int FColCount = 5;
+    int FRowCount = 5;
     // The selection spans these two corners. The keys move the current cell; a drag moves the
     // anchor while the pressed cell stays current.
-    QPoint anchor_{0, 0};
-    QPoint current_{0, 0};
-    bool dragging_ = false;
-    QPoint lastDragPos_;
-    bool panning_ = false;  // the middle button drags the view
-    QPoint panStart_;       // where the pan began, and the first cell in view then
-    QPoint panOrigin_;
-    int wheelRemainder_ = 0;  // angle delta short of a whole notch, kept for the next event
-    QPoint pointerPos_{-1, -1};
-    QPoint pointerCell_{-1, -1};
-    QTimer autoScrollTimer_;
-    // Set only during PaintCellsNow's repaint: these cells are drawn with overrideState_.
-    std::optional<TGridRect> overrideCells_;
-    TGridDrawState overrideState_;
+    QPoint FAnchor{0, 0};
+    QPoint FCurrent{0, 0};
+    bool FDragging = false;
+    QPoint FLastDragPos;
+    bool FPanning = false;  // the middle button drags the view
+    QPoint FPanStart;       // where the pan began, and the first cell in view then
+    QPoint FPanOrigin;
+    int FWheelRemainder = 0;  // angle delta short of a whole notch, kept for the next event
+    QPoint FPointerPos{-1, -1};
+    QPoint FPointerCell{-1, -1};
+    QTimer FAutoScrollTimer;
+    // Set only during PaintCellsNow's repaint: these cells are drawn with FOverrideState.
+    std::optional<TGridRect> FOverrideCells;
+    TGridDrawState FOverrideState;
 };
 
 }  // namespace lodeforge

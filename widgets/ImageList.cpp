@@ -10,8 +10,8 @@ namespace lodeforge {
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kAqua = 0xFF00FFFF;
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Aqua = 0xFF00FFFF;
 
 bool IsMasked(QRgb pixel) {
     return qAlpha(pixel) == 0;
@@ -46,40 +46,40 @@ QColor HighlightColour() {
 }  // namespace
 
 TImageList::TImageList(int width, int height)
-    : width_(width), height_(height), blendColour_(HighlightColour()) {}
+    : FWidth(width), FHeight(height), FBlendColour(HighlightColour()) {}
 
 void TImageList::Add(const QImage& picture) {
-    if (picture.size() != QSize(width_, height_)) {
+    if (picture.size() != QSize(FWidth, FHeight)) {
         throw std::runtime_error("Invalid image size");
     }
-    entries_.push_back(Entry{OneBitMasked(picture, true), {}, {}, {}});
-    ++revision_;
+    FEntries.push_back(Entry{OneBitMasked(picture, true), {}, {}, {}});
+    ++FRevision;
 }
 
 void TImageList::Replace(int index, const QImage& picture) {
-    if (picture.size() != QSize(width_, height_)) {
+    if (picture.size() != QSize(FWidth, FHeight)) {
         throw std::runtime_error("Invalid image size");
     }
     if (!IsValidIndex(index)) {
         throw std::out_of_range("Image index out of range");
     }
-    entries_[index] = Entry{OneBitMasked(picture, false), {}, {}, {}};
-    ++revision_;
+    FEntries[index] = Entry{OneBitMasked(picture, false), {}, {}, {}};
+    ++FRevision;
 }
 
 QImage TImageList::Render(int index, TDrawingStyle style) const {
     if (!IsValidIndex(index)) {
         return {};
     }
-    const QImage& picture = entries_[index].picture;
-    const QRgb blend = blendColour_.rgb();
-    QImage bitmap(width_, height_, QImage::Format_RGB32);
-    for (int y = 0; y < height_; ++y) {
+    const QImage& picture = FEntries[index].picture;
+    const QRgb blend = FBlendColour.rgb();
+    QImage bitmap(FWidth, FHeight, QImage::Format_RGB32);
+    for (int y = 0; y < FHeight; ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         auto* target = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < FWidth; ++x) {
             if (IsMasked(source[x])) {
-                target[x] = kWhite;
+                target[x] = White;
             } else if (style == TDrawingStyle::Selected) {
                 target[x] = HalfAndHalf(source[x], blend);
             } else {
@@ -91,28 +91,28 @@ QImage TImageList::Render(int index, TDrawingStyle style) const {
 }
 
 void TImageList::SetBlendColour(const QColor& colour) {
-    if (colour.rgb() == blendColour_.rgb()) {
+    if (colour.rgb() == FBlendColour.rgb()) {
         return;
     }
-    blendColour_ = colour;
+    FBlendColour = colour;
     // Only the selected style depends on the blend colour.
-    for (Entry& entry : entries_) {
+    for (Entry& entry : FEntries) {
         entry.cells[static_cast<int>(TDrawingStyle::Selected)] = QPixmap();
         entry.scaledCells[static_cast<int>(TDrawingStyle::Selected)].clear();
     }
-    ++revision_;
+    ++FRevision;
 }
 
 const QPixmap& TImageList::CellPixmap(int index) const {
-    const Entry& entry = entries_[index];
-    const int style = static_cast<int>(drawingStyle_);
+    const Entry& entry = FEntries[index];
+    const int style = static_cast<int>(FDrawingStyle);
     if (entry.cells[style].isNull()) {
-        QImage keyed = Render(index, drawingStyle_).convertToFormat(QImage::Format_ARGB32);
+        QImage keyed = Render(index, FDrawingStyle).convertToFormat(QImage::Format_ARGB32);
         bool opaque = true;
-        for (int y = 0; y < height_; ++y) {
+        for (int y = 0; y < FHeight; ++y) {
             auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < width_; ++x) {
-                if (line[x] == kAqua) {
+            for (int x = 0; x < FWidth; ++x) {
+                if (line[x] == Aqua) {
                     line[x] = qRgba(0, 0, 0, 0);
                     opaque = false;
                 }
@@ -134,18 +134,18 @@ void TImageList::DrawCell(QPainter& painter, const QRect& cell, int index) const
     if (!IsValidIndex(index)) {
         return;
     }
-    if (cell.size() == QSize(width_, height_)) {
+    if (cell.size() == QSize(FWidth, FHeight)) {
         DrawCell(painter, cell.topLeft(), index);
         return;
     }
-    const int style = static_cast<int>(drawingStyle_);
-    std::vector<Entry::Scaled>& scaled = entries_[index].scaledCells[style];
+    const int style = static_cast<int>(FDrawingStyle);
+    std::vector<Entry::Scaled>& scaled = FEntries[index].scaledCells[style];
     auto found = std::find_if(scaled.begin(), scaled.end(),
                               [&](const Entry::Scaled& s) { return s.size == cell.size(); });
     if (found == scaled.end()) {
         // Smooth scaling works on premultiplied colours, so the see-through pixels blend in as
         // see-through and no aqua fringe appears.
-        const bool smaller = cell.width() < width_ || cell.height() < height_;
+        const bool smaller = cell.width() < FWidth || cell.height() < FHeight;
         const QImage picture = CellPixmap(index).toImage().scaled(
             cell.size(), Qt::IgnoreAspectRatio,
             smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -160,7 +160,7 @@ bool TImageList::CellIsOpaque(int index) const {
         return false;
     }
     CellPixmap(index);
-    return entries_[index].cellsOpaque[static_cast<int>(drawingStyle_)];
+    return FEntries[index].cellsOpaque[static_cast<int>(FDrawingStyle)];
 }
 
 void TImageList::DrawMasked(QPainter& painter, QPoint topLeft, int index) const {
@@ -173,7 +173,7 @@ QPixmap TImageList::MaskedPixmap(int index) const {
     if (!IsValidIndex(index)) {
         return {};
     }
-    const Entry& entry = entries_[index];
+    const Entry& entry = FEntries[index];
     if (entry.masked.isNull()) {
         entry.masked = QPixmap::fromImage(entry.picture);
     }

@@ -19,9 +19,9 @@ class TImageList {
   public:
     TImageList(int width, int height);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int Count() const { return static_cast<int>(entries_.size()); }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Count() const { return static_cast<int>(FEntries.size()); }
 
     // Appends an ARGB picture; throws std::runtime_error("Invalid image size") unless it is
     // Width() x Height().
@@ -36,9 +36,9 @@ class TImageList {
     QImage Render(int index, TDrawingStyle style) const;
 
     void SetBlendColour(const QColor& colour);
-    QColor BlendColour() const { return blendColour_; }
-    TDrawingStyle DrawingStyle() const { return drawingStyle_; }
-    void SetDrawingStyle(TDrawingStyle style) { drawingStyle_ = style; }
+    QColor BlendColour() const { return FBlendColour; }
+    TDrawingStyle DrawingStyle() const { return FDrawingStyle; }
+    void SetDrawingStyle(TDrawingStyle style) { FDrawingStyle = style; }
 
     // Draws Render(index, DrawingStyle()) at `topLeft` leaving every aqua (0,255,255) pixel
     // undrawn. The pixmap is cached per picture and style.
@@ -56,7 +56,7 @@ class TImageList {
 
     // Goes up whenever what DrawCell draws may have changed (a picture added or replaced, a new
     // blend colour), so that images made from the list know when to be made again.
-    int Revision() const { return revision_; }
+    int Revision() const { return FRevision; }
 
   private:
     struct Entry {
@@ -74,12 +74,12 @@ class TImageList {
     // The DrawCell pixmap of a valid index in the current style, made on first use.
     const QPixmap& CellPixmap(int index) const;
 
-    int width_;
-    int height_;
-    std::vector<Entry> entries_;
-    QColor blendColour_;  // the highlight colour unless set
-    TDrawingStyle drawingStyle_ = TDrawingStyle::Normal;
-    int revision_ = 0;
+    int FWidth;
+    int FHeight;
+    std::vector<Entry> FEntries;
+    QColor FBlendColour;  // the highlight colour unless set
+    TDrawingStyle FDrawingStyle = TDrawingStyle::Normal;
+    int FRevision = 0;
 };
 
 }  // namespace lodeforge
