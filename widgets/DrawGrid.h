@@ -60,6 +60,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // Anchor = rect's top-left, current cell = its bottom-right, stored as given: no clamping to
     // the counts and no scrolling.
     void SetSelection(const TGridRect& rect);
+    // Whether a drag held past the viewport's edge is scrolling the view.
+    bool AutoScrolling() const { return FAutoScrollTimer.isActive(); }
 
     // Viewport coordinates; QRect() when the cell is wholly out of view.
     QRect CellRect(int col, int row) const;

@@ -496,7 +496,9 @@ void DrawGridTest::mouseDragAutoScrolls() {
     QTest::mouseMove(grid_->viewport(), pointer);
     const auto scrolled = [&] { return QPoint(grid_->LeftCol(), grid_->TopRow()) - origin; };
     QTRY_VERIFY(QPoint::dotProduct(scrolled(), direction) >= 3);
+    QVERIFY(grid_->AutoScrolling());
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
+    QVERIFY(!grid_->AutoScrolling());  // the release stopped it
     const QPoint view(grid_->LeftCol(), grid_->TopRow());
     const TGridRect selection = grid_->Selection();
 
@@ -511,7 +513,7 @@ void DrawGridTest::mouseDragAutoScrolls() {
     QCOMPARE(dragged - direction * QPoint::dotProduct(dragged - pressed, direction), pressed);
     QCOMPARE(grid_->CellRect(dragged.x(), dragged.y()).size(), QSize(32, 32));
 
-    QTest::qWait(200);  // the timer stopped with the release
+    DeliverRepaints();
     QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), view);
     QCOMPARE(grid_->Selection(), selection);
 }
