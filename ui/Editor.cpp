@@ -1,7 +1,9 @@
 #include "ui/Editor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -110,8 +112,10 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(cbWaterType, seWidth->LineEdit());
     setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
 
-    RunFileDialog = [](QFileDialog& dialog) -> std::optional<QString> {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
+        const int result = dialog.exec();
+        EndFileDialog(dialog);
+        if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
         return dialog.selectedFiles().constFirst();
@@ -655,6 +659,18 @@ QFileDialog& TBrineholdEditor::OpenDialog() {
     }
     StartInMapFolder(*odOpen);
     return *odOpen;
+}
+
+// Enter pressed while the name field's completion list shows ends the dialog, but the list
+// can stay open (or open again once the folder is read) and keep the keyboard from the window.
+// Nothing of the dialog may outlive it.
+void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible()) {
+            list->hide();
+        }
+    }
+    activateWindow();
 }
 
 // A dialog opens in the folder of the current map, or of the last one this run worked on;

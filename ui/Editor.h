@@ -169,6 +169,7 @@ class TBrineholdEditor : public QMainWindow {
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
     void StartInMapFolder(QFileDialog& dialog) const;
+    void EndFileDialog(QFileDialog& dialog);
 
     TLevelDocument FDocument;
     QString FFileName;
