@@ -39,7 +39,7 @@ void AddBackgroundPictures(TImageList& backgrounds) {
 }
 
 void ShowTerrainPicture(TImageList& tiles, const TImageList& terrains, int terrain) {
-    constexpr int terrainTile = Palette[0].ImageIndex;  // the palette's "Terrain" entry
+    constexpr int terrainTile = Palette[tile::Terrain].ImageIndex;
     tiles.Replace(terrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
 }
 

@@ -17,9 +17,9 @@ TEST(CellPictureIndex, ShowsThePaletteEntrysPictureAndNoneForEmptyOrMissingCells
         int row;
         int picture;
     } cases[] = {
-        {0, 0, Palette[0].ImageIndex},
-        {1, 2, Palette[12].ImageIndex},
-        {2, 1, Palette[33].ImageIndex},
+        {0, 0, Palette[tile::Terrain].ImageIndex},
+        {1, 2, Palette[tile::HeartCrate].ImageIndex},
+        {2, 1, Palette[tile::TutorialRight].ImageIndex},
         {0, 1, -1},  // empty
         {3, 0, -1},  // right of the stored extent
         {2, 3, -1},  // below the shorter column
