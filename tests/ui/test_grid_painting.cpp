@@ -2,8 +2,10 @@
 // repainted at once, the terrain picture.
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
@@ -140,6 +142,41 @@ class GridPaintingTest : public QObject {
         QCOMPARE(ScreenCell(*editor, 2, 2), ExpectedCell(*editor, -1, true));
         QCOMPARE(ScreenCell(*editor, 6, 1), ExpectedCell(*editor, -1, false));
         QCOMPARE(ScreenCell(*editor, 0, 0), ExpectedCell(*editor, HeartCrate, true));
+    }
+
+    // Placing a single-instance tile empties its other copy: at once, that cell shows as empty
+    // in its real state, highlighted inside the selection and black outside it.
+    void theCopyASingleInstancePlacementEmptiesShowsItsSelectedState_data() {
+        QTest::addColumn<QPoint>("copy");
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<bool>("copySelected");
+        QTest::newRow("inside the selection")
+            << QPoint(3, 2) << QRect(QPoint(0, 0), QPoint(4, 3)) << true;
+        QTest::newRow("outside the selection")
+            << QPoint(6, 5) << QRect(QPoint(0, 0), QPoint(2, 2)) << false;
+    }
+    void theCopyASingleInstancePlacementEmptiesShowsItsSelectedState() {
+        QFETCH(QPoint, copy);
+        QFETCH(QRect, selection);
+        QFETCH(bool, copySelected);
+        SelectCells(*editor, copy.x(), copy.y(), copy.x(), copy.y());
+        DoubleClickTile(*editor, tile::HeartCrate);
+        SelectCells(*editor, selection.left(), selection.top(), selection.right(),
+                    selection.bottom());
+        DoubleClickTile(*editor, tile::HeartCrate);
+        QCOMPARE(editor->Level()[copy.x()][copy.y()], EmptyCell);
+        QCOMPARE(editor->Level()[0][0], TCell{tile::HeartCrate});
+        // No event loop ran since: this is what the placement itself painted.
+        const QImage emptied = ScreenCell(*editor, copy.x(), copy.y());
+        const QImage placed = ScreenCell(*editor, 0, 0);
+        const QPoint grid = editor->dgLevel->viewport()->mapTo(editor.get(), QPoint(0, 0));
+        KeepTestPicture(editor->windowHandle()
+                            ->screen()
+                            ->grabWindow(editor->winId(), grid.x(), grid.y(), 8 * 33, 7 * 33)
+                            .toImage(),
+                        QStringLiteral("single-instance-moved-%1").arg(QTest::currentDataTag()));
+        QCOMPARE(emptied, ExpectedCell(*editor, -1, copySelected));
+        QCOMPARE(placed, ExpectedCell(*editor, tile::HeartCrate, true));
     }
 
     void aCellScrolledOutOfViewIsPaintedWhenItComesIntoView() {

@@ -21,7 +21,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <set>
 
 #include "EditorTestSupport.h"
 #include "mapformat/TileCodes.h"
@@ -108,9 +107,6 @@ struct Model {
     int openDialogs = 0;
     std::map<QString, SavedMap> files;
     QString unwritable;  // a map path in a folder that does not exist
-    // Cells that a single-instance placement emptied while selected are painted as not selected
-    // until something repaints them; their pixels are not predicted until then.
-    std::set<std::pair<int, int>> unpredictedPaint;
 
     int StoredWidth() const { return static_cast<int>(level.size()); }
     int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
@@ -226,11 +222,6 @@ struct Model {
         focus = to;
     }
 
-    void Repainted(const TGridRect& cells) {
-        std::erase_if(unpredictedPaint,
-                      [&](const auto& cell) { return cells.Contains(cell.first, cell.second); });
-    }
-
     // ---- Undo ----
 
     void TakeSnapshot() {
@@ -244,7 +235,6 @@ struct Model {
             std::swap_ranges(level[i].begin(), level[i].begin() + static_cast<long>(common),
                              snapshot[i].begin());
         }
-        unpredictedPaint.clear();  // the whole grid is repainted
     }
     void Undo() {
         if (undo) {
@@ -266,7 +256,6 @@ struct Model {
     // Fills the selection, which always lies inside the stored level, and repaints it.
     void Fill(TCell value) {
         const TGridRect s = Selection();
-        Repainted(s);
         for (int column = s.Left; column <= s.Right; ++column) {
             for (int row = s.Top; row <= s.Bottom; ++row) {
                 level[column][row] = value;
@@ -289,14 +278,10 @@ struct Model {
             for (int row = 0; row < static_cast<int>(level[column].size()); ++row) {
                 if (level[column][row] == position) {
                     level[column][row] = EmptyCell;
-                    if (s.Contains(column, row)) {
-                        unpredictedPaint.insert({column, row});
-                    }
                 }
             }
         }
         level[s.Left][s.Top] = static_cast<TCell>(position);
-        unpredictedPaint.erase({s.Left, s.Top});
     }
 
     // ---- Block clipboard ----
@@ -334,7 +319,6 @@ struct Model {
         if (bottomRight) {
             anchor = QPoint(s.Left, s.Top);
             current = *bottomRight;
-            Repainted(Selection());
         }
     }
 
@@ -354,7 +338,6 @@ struct Model {
         title.clear();
         fileName.clear();
         TakeSnapshot();
-        unpredictedPaint.clear();
     }
     // Save, or Save As (which always asks). The error the save should show, or nothing.
     std::optional<QString> Save(const std::optional<QString>& chosen, bool saveAs) {
@@ -431,7 +414,6 @@ struct Model {
         }
         TakeSnapshot();
         fileName = *chosen;
-        unpredictedPaint.clear();
         return std::nullopt;
     }
 };
@@ -591,7 +573,6 @@ class WindowSoakTest : public QObject {
         QString description;
         const QString shown = ErrorShownBy([&] { description = (this->*chosen)(); });
         history.push_back(QStringLiteral("%1: %2").arg(index).arg(description));
-        ForgetRepaintedCells();
         if (history.size() > HistoryLength) {
             history.pop_front();
         }
@@ -1097,9 +1078,6 @@ class WindowSoakTest : public QObject {
                 const int column = grid->LeftCol() + col;
                 const int levelRow = grid->TopRow() + row;
                 const bool selected = selection.Contains(column, levelRow);
-                if (model.unpredictedPaint.count({column, levelRow})) {
-                    continue;
-                }
                 const TCell value = model.Cell(column, levelRow);
                 if (screen.copy(cell.adjusted(1, 1, -1, -1)) !=
                     Expected(value, selected).copy(1, 1, 30, 30)) {
@@ -1124,14 +1102,6 @@ class WindowSoakTest : public QObject {
             image = ExpectedCell(*editor, value, selected);
         }
         return image;
-    }
-
-    // Such cells are repainted as they leave the selection (or when they come into view again).
-    void ForgetRepaintedCells() {
-        const TGridRect selection = model.Selection();
-        std::erase_if(model.unpredictedPaint, [&](const auto& cell) {
-            return !selection.Contains(cell.first, cell.second);
-        });
     }
 
     QString Report(quint32 seed, int index, const QString& problem) const {
