@@ -112,7 +112,7 @@ class MapFilesTest : public QObject {
         folder.reset();
     }
 
-    void aFreshLevelSavesAs1720BytesAndSaveRemembersTheName() {
+    void aFreshLevelSavesAs1720Bytes() {
         chosen = Path("fresh.txt");
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogRuns, 1);
@@ -123,6 +123,12 @@ class MapFilesTest : public QObject {
         QCOMPARE(ReadAll(*chosen).size(), 1720);
         QCOMPARE(ReadAll(*chosen), expected);
         QCOMPARE(editor->FileName(), *chosen);
+    }
+
+    void saveRemembersTheNameUntilANewLevel() {
+        chosen = Path("fresh.txt");
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogRuns, 1);
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogRuns, 1);  // the second Save asks nothing
         chosen.reset();
