@@ -125,6 +125,34 @@ class EditingCommandsTest : public QObject {
         }
     }
 
+    // Ctrl+Z and Shift+Ctrl+Z given while the title field has the focus act on the level, also
+    // while Redo is disabled, and never undo or redo the field's own text.
+    void undoAndRedoFromTheTitleFieldActOnTheLevelOnly() {
+        editor->leTitle->setFocus();
+        Type(*editor, QStringLiteral("ab"));
+        editor->leTitle->undo();  // the field itself could redo "ab" now
+        QVERIFY(editor->leTitle->isRedoAvailable());
+        const QString title = editor->leTitle->text();
+        SelectCells(*editor, 2, 2, 2, 2);
+        DoubleClickTile(*editor, WoodenCrate);
+        const TLevelGrid placed = editor->Level();
+        editor->leTitle->setFocus(Qt::MouseFocusReason);
+
+        const struct {
+            Qt::KeyboardModifiers modifiers;
+            bool placedAfter;
+        } keys[] = {{Qt::ControlModifier, false},
+                    {Qt::ControlModifier | Qt::ShiftModifier, true},
+                    {Qt::ControlModifier | Qt::ShiftModifier, true}};  // Redo disabled now
+        for (const auto& key : keys) {
+            Press(*editor, Qt::Key_Z, key.modifiers);
+            QCOMPARE(editor->Level(), key.placedAfter ? placed : TLevelGrid(40, 40));
+            QCOMPARE(editor->miRedo->isEnabled(), !key.placedAfter);
+            QCOMPARE(editor->leTitle->text(), title);
+            QCOMPARE(QApplication::focusWidget(), editor->leTitle);
+        }
+    }
+
     void cutAndPasteFromTheTitleFieldWorkOnTheLevel() {
         CutAndPasteFromTheTitleField();
         QCOMPARE(editor->Level()[5][7], TCell{WoodenCrate});

@@ -1,5 +1,6 @@
 // What the level grid view paints: tiles, the selection's highlight, aqua and masks, cells
 // repainted at once, the terrain picture.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
@@ -190,15 +191,33 @@ class GridPaintingTest : public QObject {
         QTRY_COMPARE(PaintedCell(*editor, 0, 0), ExpectedCell(*editor, 2, true));
     }
 
+    void choosingATerrainChangesThePaletteEntryAndTerrainCellsOnly_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("arrow keys") << "keys";
+        QTest::newRow("mouse on the open list") << "mouse";
+    }
     void choosingATerrainChangesThePaletteEntryAndTerrainCellsOnly() {
+        QFETCH(QString, way);
         SelectCells(*editor, 0, 0, 2, 0);
         DoubleClickTile(*editor, 0);
         const TLevelGrid before = editor->Level();
         const bool undo = editor->miUndo->isEnabled();
         SelectCells(*editor, 5, 5, 5, 5);
-        editor->cbTerrainType->setFocus();
-        Press(*editor, Qt::Key_Down);
-        Press(*editor, Qt::Key_Down);
+        if (way == "keys") {
+            editor->cbTerrainType->setFocus();
+            Press(*editor, Qt::Key_Down);
+            Press(*editor, Qt::Key_Down);
+        } else {
+            QTest::mouseClick(editor->cbTerrainType, Qt::LeftButton);
+            QAbstractItemView* list = editor->cbTerrainType->view();
+            QTRY_VERIFY(list->isVisible());
+            // The list takes no release this soon after the click that opened it.
+            QTest::qWait(QApplication::doubleClickInterval());
+            const QPoint third = list->visualRect(list->model()->index(2, 0)).center();
+            QTest::mouseMove(list->viewport(), third);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
+            QTRY_VERIFY(!list->isVisible());
+        }
         QCOMPARE(editor->cbTerrainType->currentIndex(), 2);
         QCOMPARE(editor->LevelProperties().Terrain, 2);
         QCOMPARE(editor->Level(), before);
