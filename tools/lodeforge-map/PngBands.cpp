@@ -16,17 +16,17 @@ namespace lodeforge {
 
 namespace {
 
-// Measured on 1000 x 1000 and 300 x 300 levels of every tile (see the README): the fastest
-// zlib level with no row filter takes about as long as storing the rows uncompressed, while
-// every filter or higher level costs more time than the few bytes it saves are worth on
-// pictures this large.
-constexpr int CompressionLevel = 1;
+// Measured on levels of every tile (see the README): zlib level 3 with no row filter writes a
+// 1000 x 1000 level as fast as levels 1 and 2 and a third smaller; level 4 and up take half as
+// long again, and libpng's row filters (Up saves about a tenth, the adaptive choice as much)
+// cost more time than the bytes they save on pictures this large.
+constexpr int CompressionLevel = 3;
 // Bands of about this many bytes of rows: large enough that restarting the compressor's window
 // at every band costs little, small enough that a band per thread stays a few megabytes.
 constexpr std::size_t BandBytes = std::size_t{1} << 20;
 constexpr unsigned MaxThreads = 16;
-// The zlib stream's header: deflate with a 32 KiB window, the fastest level.
-constexpr std::array<std::uint8_t, 2> ZlibHeader{0x78, 0x01};
+// The zlib stream's header: deflate with a 32 KiB window, a fast level.
+constexpr std::array<std::uint8_t, 2> ZlibHeader{0x78, 0x5E};
 
 std::string Number(std::int64_t value) {
     return std::to_string(value);
