@@ -747,8 +747,18 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     const TLoadedProperties& properties = loaded.Properties;
     leTitle->setText(TextOfBytes(properties.Title));
     if (properties.Terrain) {
+        // The terrain picture goes in as the chooser's would; the palette repaints only when the
+        // picture it shows changed, and the grid once, with the loaded level, at the end.
+        // A terrain number naming none leaves no terrain chosen and the picture as it was.
         cbTerrainType->setCurrentIndex(*properties.Terrain);
-        cbTerrainTypeClick();
+        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+            const int terrainTile = Palette[tile::Terrain].ImageIndex;
+            const QImage shown = ilTiles.Render(terrainTile, TDrawingStyle::Normal);
+            ShowTerrainPicture(ilTiles, ilTerrain, terrain);
+            if (ilTiles.Render(terrainTile, TDrawingStyle::Normal) != shown) {
+                lbTiles->Refresh();
+            }
+        }
     }
     if (properties.Background) {
         cbBackground->setCurrentIndex(*properties.Background);
