@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints the benchmark table from Google Benchmark JSON files: for every path our median time,
 the median of its baseline measured in the same run, their ratio and whether the target holds.
+With --peers, the table of whole programs beside Debian's tiled instead.
 
 usage: bench_table.py RESULTS.json...
+       bench_table.py --peers RESULTS.json
 """
 
 import json
@@ -52,6 +54,13 @@ class Ratio:
         return f"{ratio:.2f}x", f"<= {self.limit:g}x", ratio <= self.limit
 
 
+class Information:
+    """The ratio, shown for what it tells; no target."""
+
+    def judge(self, ours, base):
+        return f"{ours['us'] / base['us']:.2f}x", "none (information)", None
+
+
 class PlacementRatio(Ratio):
     """Ours at most `limit` times the baseline, painting no cell out of view."""
 
@@ -67,21 +76,75 @@ class PlacementRatio(Ratio):
         )
 
 
-class RatioPlusPainting(Ratio):
-    """Ours at most `limit` times the baseline plus one painting of every cell in view, and
-    each cell in view painted exactly once."""
+class LimitOfParts(Ratio):
+    """Ours at most `limit` times the sum of the parts' medians (each part a benchmark timed
+    alone), and each cell in view painted exactly once."""
+
+    def __init__(self, limit, parts):
+        super().__init__(limit)
+        self.parts = parts  # (benchmark name, what it does)
+
+    def baseline(self, runs, suffix):
+        found = [runs.get(name + suffix) for name, _ in self.parts]
+        if any(part is None or part["error"] for part in found):
+            return None
+        described = " + ".join(f"{what} {duration(part['us'])}"
+                               for (_, what), part in zip(self.parts, found))
+        return {"us": sum(part["us"] for part in found), "error": None,
+                "text": f"each alone: {described}"}
 
     def judge(self, ours, base):
         counters = ours["counters"]
-        paint = counters["view_paint_us"]
-        ratio = (ours["us"] - paint) / base["us"]
+        ratio = ours["us"] / base["us"]
         once = counters["painted"] == counters["painted_cells"] == counters["cells_in_view"]
         return (
-            f"{ratio:.2f}x besides {duration(paint)} painting; {counters['painted']:.0f} paints "
-            f"of {counters['cells_in_view']:.0f} cells in view",
-            f"<= {self.limit:g}x besides painting each cell in view once",
+            f"{ratio:.2f}x; {counters['painted']:.0f} paints of {counters['cells_in_view']:.0f} "
+            "cells in view",
+            f"<= {self.limit:g}x, painting each cell in view once",
             ratio <= self.limit and once,
         )
+
+
+class ProcessRatio(Ratio):
+    """A whole program's median time at most `limit` times its baseline program's, both run in
+    turn by the same benchmark, which reports them as counters."""
+
+    def __init__(self, limit, baseline_text):
+        super().__init__(limit)
+        self.baseline_text = baseline_text
+
+    def baseline(self, runs, suffix):
+        return None
+
+    def texts(self, ours):
+        counters = ours["counters"]
+        size = f"{counters['width']:.0f}x{counters['height']:.0f}" if "width" in counters else ""
+        return (f"{duration(counters['ours_ms'] * 1000)}",
+                f"{duration(counters['theirs_ms'] * 1000)} ({self.baseline_text.format(size=size)})")
+
+    def judge(self, ours, _base):
+        counters = ours["counters"]
+        ratio = counters["ours_ms"] / counters["theirs_ms"]
+        return f"{ratio:.2f}x", f"<= {self.limit:g}x", ratio <= self.limit
+
+
+class PeakMemory:
+    """A whole program's largest resident set at most `mebibytes`."""
+
+    def __init__(self, mebibytes):
+        self.mebibytes = mebibytes
+
+    def baseline(self, runs, suffix):
+        return None
+
+    def texts(self, ours):
+        counters = ours["counters"]
+        return (f"{counters['peak_mib']:.0f} MiB peak, {counters['seconds']:.2f} s, "
+                f"{counters['png_mib']:.0f} MiB of PNG", "")
+
+    def judge(self, ours, _base):
+        peak = ours["counters"]["peak_mib"]
+        return "", f"<= {self.mebibytes:g} MiB", peak <= self.mebibytes
 
 
 class FasterBy:
@@ -107,31 +170,43 @@ class MemoryGrowth:
         return f"+{growth:.1f} MB", f"<= +{self.megabytes:g} MB", growth <= self.megabytes
 
 
+# The parts of the least a command on the whole level must do, each timed alone.
+SNAPSHOT = ("limit/snapshot", "TakeUndoSnapshot")
+VIEW_PAINT = ("limit/view_paint", "one paint of the cells in view")
+
 # (path, level sizes or a fixed label, our benchmark, its baseline, target)
 PATHS = [
+    ("Open end to end: LoadMap from the file to the level on screen", LEVELS, "open/ours",
+     "open/limit", Ratio(2)),
+    ("Save end to end: SaveMap to a finished file", LEVELS, "save/ours", "save/limit", Ratio(2)),
     ("decode map bytes into a level (ReadMapFile + LoadedLevel)", LEVELS, "decode/ours",
-     "decode/baseline", Ratio(3)),
+     "decode/baseline", Information()),
     ("encode a level into map bytes (WriteMapFile)", LEVELS, "encode/ours", "encode/baseline",
-     Ratio(3)),
+     Information()),
     ("TakeUndoSnapshot", LEVELS, "snapshot/ours", "snapshot/baseline", Ratio(2)),
     ("Undo exchange", LEVELS, "undo/ours", "undo/baseline", Ratio(2)),
     ("single-instance placement, the tile in 1 cell of 56 (lbTilesDblClick)", LEVELS,
      "placement/ours", "placement/baseline", PlacementRatio(3)),
-    ("fill the whole level (lbTilesDblClick)", LEVELS, "fill/ours", "cells/baseline",
-     RatioPlusPainting(3)),
-    ("Clear the whole level (btnClearClick)", LEVELS, "clear/ours", "cells/baseline",
-     RatioPlusPainting(3)),
-    ("Paste a block of the whole level (miPasteClick)", LEVELS, "paste/ours", "cells/baseline",
-     RatioPlusPainting(3)),
+    ("fill the whole level (lbTilesDblClick)", LEVELS, "fill/ours", None,
+     LimitOfParts(1.3, [SNAPSHOT, ("limit/fill_writes", "the cell writes"), VIEW_PAINT])),
+    ("Clear the whole level (btnClearClick)", LEVELS, "clear/ours", None,
+     LimitOfParts(1.3, [SNAPSHOT, ("limit/clear_writes", "the cell writes"), VIEW_PAINT])),
+    ("Paste a block of the whole level (miPasteClick)", LEVELS, "paste/ours", None,
+     LimitOfParts(1.3, [SNAPSHOT, ("limit/paste_writes", "the block's columns copied"),
+                        VIEW_PAINT])),
     ("repaint a 1600x1000 px view of tiles, per frame (Refresh)", "1000x1000",
      "repaint/ours", "repaint/baseline", FasterBy(10)),
     ("the same view zoomed out to 25 %, 16x the cells, per frame (Refresh)", "1000x1000",
      "repaint25/ours", "repaint/ours", Ratio(1.2)),
     ("framed text into the text view (WriteMapText)", LEVELS, "textview/ours",
      "textview/baseline", Ratio(1.5)),
-    ("main window to its first paint", "40x40", "startup/ours", "startup/baseline", Ratio(3)),
+    ("window start-up, whole process, to the window shown on Xvfb", "40x40",
+     "startup/whole_process", None,
+     ProcessRatio(1.5, "a Qt Widgets program showing an empty QMainWindow of {size}")),
     ("resident memory with level, snapshot and block", "1000x1000", "memory/ours", None,
      MemoryGrowth(8)),
+    ("lodeforge-map render at full size (32000 x 32000 px), whole process", "1000x1000",
+     "render/large_level", None, PeakMemory(256)),
 ]
 
 BASELINES = {
@@ -140,11 +215,11 @@ BASELINES = {
     "snapshot/baseline": "copy the cells",
     "undo/baseline": "swap the cells",
     "placement/baseline": "read every cell once",
-    "cells/baseline": "copy the cells",
+    "open/limit": "read the file's bytes + one Refresh of the same view",
+    "save/limit": "the same bytes through QSaveFile and commit",
     "repaint/baseline": "a new bitmap per cell",
     "repaint/ours": "the view at 100 %",
     "textview/baseline": "setPlainText of the joined text",
-    "startup/baseline": "an empty QMainWindow",
     "memory/ours": "a fresh editor",
 }
 
@@ -171,11 +246,18 @@ def table_rows(runs):
         for level in levels if sized else (None,):
             suffix = f"/{level}" if sized else ""
             ours = runs.get(ours_name + suffix)
-            base = runs.get(base_name + suffix) if base_name else ours
+            if base_name:
+                base = runs.get(base_name + suffix)
+            elif hasattr(target, "baseline"):
+                base = target.baseline(runs, suffix) or ours
+            else:
+                base = ours
             label = f"{level}x{level}" if sized else levels
+            counts = not sized or level == JUDGED_LEVEL
             if ours is None or base is None or ours["error"] or base["error"]:
-                rows.append([path, label, "missing", "", "", "", "NO", ""])
-                judged += 1
+                if not isinstance(target, Information):
+                    rows.append([path, label, "missing", "", "", "", "NO" if counts else "-", ""])
+                    judged += counts
                 continue
             ratio, goal, holds = target.judge(ours, base)
             growth = ""
@@ -188,10 +270,13 @@ def table_rows(runs):
             if isinstance(target, MemoryGrowth):
                 ours_text = f"{ours['counters']['loaded_mb']:.1f} MB"
                 base_text = f"{ours['counters']['fresh_mb']:.1f} MB ({BASELINES[ours_name]})"
+            elif hasattr(target, "texts"):
+                ours_text, base_text = target.texts(ours)
             else:
                 ours_text = duration(ours["us"])
-                base_text = f"{duration(base['us'])} ({BASELINES[base_name]})"
-            counts = not sized or level == JUDGED_LEVEL
+                described = base.get("text") or BASELINES[base_name]
+                base_text = f"{duration(base['us'])} ({described})"
+            counts = counts and holds is not None
             verdict = ("yes" if holds else "NO") if counts else "-"
             if counts:
                 judged += 1
@@ -214,8 +299,64 @@ def print_table(rows):
         print(line(row))
 
 
-def main(paths):
-    runs = read_runs(paths)
+# (row, our benchmark, our program, their program, speed-up at least, peak memory at most this
+# share of theirs or None)
+PEERS = [
+    ("rewrite a 1000x1000 map", "peers/rewrite", "lodeforge-map normalize",
+     "tiled --export-map csv", 5, None),
+    ("draw a 300x300 map to PNG", "peers/draw", "lodeforge-map render", "tmxrasterizer", 2, 0.25),
+]
+
+
+def print_peers(runs):
+    rows = []
+    judged = held = 0
+    for row, name, ours, theirs, speedup, memory_share in PEERS:
+        run = runs.get(name)
+        judged += 1
+        if run is None or run["error"]:
+            reason = run["error"] if run else "missing"
+            rows.append([row, reason, "", "", "", "NO"])
+            continue
+        counters = run["counters"]
+        faster = counters["theirs_ms"] / counters["ours_ms"]
+        share = counters["ours_peak_mib"] / counters["theirs_peak_mib"]
+        holds = faster >= speedup and (memory_share is None or share <= memory_share)
+        goal = f">= {speedup:g}x faster"
+        if memory_share is not None:
+            goal += f", <= {memory_share:g} of its peak memory"
+        rows.append([
+            row,
+            f"{ours}: {duration(counters['ours_ms'] * 1000)}, {counters['ours_peak_mib']:.0f} MiB",
+            f"{theirs}: {duration(counters['theirs_ms'] * 1000)}, "
+            f"{counters['theirs_peak_mib']:.0f} MiB",
+            f"{faster:.1f}x faster, {share:.2f} of its peak memory",
+            goal,
+            "yes" if holds else "NO",
+        ])
+        held += holds
+    header = ["row", "ours (median, peak)", "theirs (median, peak)", "ratio", "target", "holds"]
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+
+    def line(cells):
+        return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print(line(row))
+    counted = {f"{run['counters']['runs']:.0f}" for run in runs.values() if "runs" in run["counters"]}
+    print("Whole processes, run in turn (ours, theirs, ours, ...); medians of "
+          f"{'/'.join(sorted(counted)) or 'no'} runs each, peak resident memory of the largest run.")
+    print(f"peer targets: {held} of {judged} hold")
+
+
+def main(arguments):
+    if arguments[:1] == ["--peers"]:
+        print(machine())
+        print_peers(read_runs(arguments[1:]))
+        return 0
+    runs = read_runs(arguments)
     rows, judged, held = table_rows(runs)
     print(machine())
     print_table(rows)

@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "bench/BenchLevels.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
+#include "mapformat/MapFile.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
@@ -135,22 +136,6 @@ TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
     return count;
 }
 
-// How long painting every cell in view at once, as selected, takes in microseconds: the
-// painting a command on the whole level needs.
-double ViewPaintMicroseconds(TBrineholdEditor& editor) {
-    const auto start = std::chrono::steady_clock::now();
-    editor.dgLevel->PaintCellsNow(
-        TGridRect{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1},
-        gdSelected);
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 void SideArguments(benchmark::internal::Benchmark* b) {
     b->Arg(SmallSide)->Arg(MediumSide)->Arg(LargeSide)->Unit(benchmark::kMicrosecond);
 }
@@ -206,19 +191,15 @@ void SelectWholeLevel(TBrineholdEditor& editor) {
 }
 
 // Times `command` on the whole level and reports, for checking the painting: the cells it
-// painted, the cells in view, and what one repaint of the view costs.
+// painted and the cells in view.
 template <typename Command, typename Reset>
 void WholeLevelCommand(benchmark::State& state, Command command, Reset reset) {
     TBrineholdEditor& editor = Editor();
     LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
     reset(editor);
-    // The painting is timed between the commands, in the state each leaves, so that both see
-    // the same machine.
-    std::vector<double> paintTimes;
     for (auto _ : state) {
         command(editor);
         state.PauseTiming();
-        paintTimes.push_back(ViewPaintMicroseconds(editor));
         reset(editor);
         state.ResumeTiming();
     }
@@ -227,7 +208,6 @@ void WholeLevelCommand(benchmark::State& state, Command command, Reset reset) {
     state.counters["painted"] = painting.Painted;
     state.counters["painted_cells"] = painting.PaintedCells;
     state.counters["cells_in_view"] = CellsInView(editor);
-    state.counters["view_paint_us"] = Median(paintTimes);
 }
 
 void FillOurs(benchmark::State& state) {
@@ -259,15 +239,128 @@ void PasteOurs(benchmark::State& state) {
         });
 }
 
-// Copying the same number of cells from one block of memory to another.
-void CopyCellsBaseline(benchmark::State& state) {
-    const auto side = static_cast<std::size_t>(state.range(0));
-    const std::vector<TCell> source(side * side, WoodenCrate);
-    std::vector<TCell> target(side * side);
+// The work a command on the whole level cannot avoid, each part timed alone: the undo
+// snapshot, writing the same cells in the plainest way, and one synchronous paint of the cells
+// in view, selected as every such command leaves them.
+
+void SnapshotLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        std::copy(source.begin(), source.end(), target.begin());
-        benchmark::DoNotOptimize(target.data());
+        editor.TakeUndoSnapshot();
+    }
+}
+
+// Every cell of a level of the loaded one's shape set to `cell`.
+void WriteCellsLimit(benchmark::State& state, TCell cell) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    TLevelGrid level = editor.Level();
+    for (auto _ : state) {
+        for (TLevelGrid::TColumn& column : level.Columns()) {
+            std::fill(column.begin(), column.end(), cell);
+        }
+        benchmark::DoNotOptimize(level.Columns().data());
         benchmark::ClobberMemory();
+    }
+}
+
+void FillWritesLimit(benchmark::State& state) {
+    WriteCellsLimit(state, WoodenCrate);
+}
+
+void ClearWritesLimit(benchmark::State& state) {
+    WriteCellsLimit(state, EmptyCell);
+}
+
+// A block of the whole level copied over a level of its shape, column by column.
+void PasteWritesLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    const TLevelGrid block = editor.Level();
+    TLevelGrid level(block.ColumnCount(), block.StoredHeight());
+    for (auto _ : state) {
+        for (int column = 0; column < block.ColumnCount(); ++column) {
+            std::copy(block[column].begin(), block[column].end(), level[column].begin());
+        }
+        benchmark::DoNotOptimize(level.Columns().data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void ViewPaintLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    SelectWholeLevel(editor);
+    const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
+    for (auto _ : state) {
+        editor.dgLevel->PaintCellsNow(view, gdSelected);
+    }
+    state.counters["cells_in_view"] = CellsInView(editor);
+}
+
+// ---- Open and Save end to end ----
+
+// From the file to the level on screen, every event the load leaves delivered.
+void OpenOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    const QString path = MapFilePath(TMapKind::Random, static_cast<int>(state.range(0)));
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        editor.LoadMap(path);
+        Settle();
+    }
+}
+
+// Reading the file's bytes and one repaint of the same view.
+void OpenLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    const QString path = MapFilePath(TMapKind::Random, static_cast<int>(state.range(0)));
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the map file cannot be read");
+            break;
+        }
+        const QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+        editor.dgLevel->Refresh();
+    }
+}
+
+QString SavedMapPath(const char* name, int side) {
+    return QStringLiteral("%1/%2-%3.txt").arg(MapFolder(), QLatin1String(name)).arg(side);
+}
+
+// From the level to a finished file.
+void SaveOurs(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const QString path = SavedMapPath("saved", side);
+    for (auto _ : state) {
+        editor.SaveMap(path);
+    }
+}
+
+// Writing the same bytes through QSaveFile and committing them.
+void SaveLimit(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const std::string bytes = WriteMapFile(editor.Level(), editor.LevelProperties());
+    const QString path = SavedMapPath("written", side);
+    for (auto _ : state) {
+        QSaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly) &&
+                             file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                                 static_cast<qint64>(bytes.size()) &&
+                             file.commit();
+        if (!written) {
+            state.SkipWithError("the map file cannot be written");
+            break;
+        }
     }
 }
 
@@ -361,53 +454,6 @@ void TextViewBaseline(benchmark::State& state) {
     }
 }
 
-// ---- Creating the main window ----
-
-// Shows the window and runs events until its first paint is done; false when none came.
-class TFirstPaint : public QObject {
-  public:
-    explicit TFirstPaint(QWidget& window) : window_(window) { window_.installEventFilter(this); }
-    bool ShowAndWait() {
-        window_.show();
-        for (int pass = 0; !painted_ && pass < 1000; ++pass) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
-        return painted_;
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            painted_ = true;
-        }
-        return false;
-    }
-
-  private:
-    QWidget& window_;
-    bool painted_ = false;
-};
-
-// Both windows come up at the size the editor gives itself.
-template <typename Window>
-void FirstPaint(benchmark::State& state) {
-    const QSize size = TBrineholdEditor().size();
-    Settle();
-    for (auto _ : state) {
-        auto window = std::make_unique<Window>();
-        window->resize(size);
-        const bool painted = TFirstPaint(*window).ShowAndWait();
-        state.PauseTiming();
-        window.reset();
-        Settle();
-        if (!painted) {
-            state.SkipWithError("the window was not painted");
-            break;
-        }
-        state.ResumeTiming();
-    }
-}
-
 // ---- Memory ----
 
 long ResidentKilobytes() {
@@ -447,14 +493,20 @@ BENCHMARK(PlacementBaseline)->Name("placement/baseline")->Apply(SideArguments);
 BENCHMARK(FillOurs)->Name("fill/ours")->Apply(SideArguments);
 BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
 BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
-BENCHMARK(CopyCellsBaseline)->Name("cells/baseline")->Apply(SideArguments);
+BENCHMARK(SnapshotLimit)->Name("limit/snapshot")->Apply(SideArguments);
+BENCHMARK(FillWritesLimit)->Name("limit/fill_writes")->Apply(SideArguments);
+BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
+BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
+BENCHMARK(ViewPaintLimit)->Name("limit/view_paint")->Apply(SideArguments);
+BENCHMARK(OpenOurs)->Name("open/ours")->Apply(SideArguments);
+BENCHMARK(OpenLimit)->Name("open/limit")->Apply(SideArguments);
+BENCHMARK(SaveOurs)->Name("save/ours")->Apply(SideArguments);
+BENCHMARK(SaveLimit)->Name("save/limit")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
-BENCHMARK(FirstPaint<TBrineholdEditor>)->Name("startup/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstPaint<QMainWindow>)->Name("startup/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryOurs)->Name("memory/ours")->Iterations(1)->Repetitions(1);
 
 }  // namespace

@@ -1,0 +1,443 @@
+// Whole programs timed from their start, each beside a baseline or a peer run in turn with it
+// (ours, theirs, ours, theirs, ...) so that both see the same machine; the medians and peak
+// memory go out as counters. The start-up benchmark needs an X server (./dev bench runs it
+// under xvfb-run); the peers need Debian's tiled (./dev bench --peers installs it).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/BenchLevels.h"
+#include "document/CellPicture.h"
+#include "mapformat/MapFile.h"
+#include "mapformat/TileCodes.h"
+
+extern char** environ;
+
+namespace lodeforge::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// Runs of each program per benchmark, after one run of each that is not counted.
+constexpr int Runs = 9;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A folder of its own for one benchmark's files, removed afterwards.
+class TScratchFolder {
+  public:
+    TScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "lodeforge-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder");
+        }
+        FPath = pattern;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(FPath, ignored);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    std::string File(const std::string& name) const { return (FPath / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+        return File(name);
+    }
+
+  private:
+    fs::path FPath;
+};
+
+// The environment of this process with `changes` ("NAME=value") put in.
+std::vector<std::string> Environment(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return text.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
+        });
+        if (!changed) {
+            result.push_back(text);
+        }
+    }
+    result.insert(result.end(), changes.begin(), changes.end());
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts `arguments` with its output thrown away; -1 when it cannot be started.
+pid_t Start(std::vector<std::string> arguments, std::vector<std::string> environment) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, arguments[0].c_str(), &actions, nullptr,
+                                   Pointers(arguments).data(), Pointers(environment).data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? -1 : pid;
+}
+
+struct TFinished {
+    bool Succeeded = false;
+    double PeakMiB = 0;  // the process's largest resident set
+};
+
+TFinished Finish(pid_t pid) {
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        return {};
+    }
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+struct TRun {
+    bool Succeeded = false;
+    double Seconds = 0;
+    double PeakMiB = 0;
+};
+
+// Runs a program to its end.
+TRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& changes = {}) {
+    const std::vector<std::string> environment = Environment(changes);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Start(arguments, environment);
+    if (pid < 0) {
+        return {};
+    }
+    const TFinished finished = Finish(pid);
+    return {finished.Succeeded, SecondsSince(start), finished.PeakMiB};
+}
+
+struct TSeries {
+    std::vector<double> Seconds;
+    double PeakMiB = 0;
+};
+
+// Runs ours and theirs in turn, Runs times each after one uncounted run of each, and reports
+// the median times and the peak memory of each; a failed run stops the benchmark.
+template <typename RunOurs, typename RunTheirs>
+void Interleaved(benchmark::State& state, RunOurs runOurs, RunTheirs runTheirs) {
+    TSeries ours;
+    TSeries theirs;
+    const auto record = [](TSeries& series, const TRun& result, bool counted) {
+        if (counted) {
+            series.Seconds.push_back(result.Seconds);
+            series.PeakMiB = std::max(series.PeakMiB, result.PeakMiB);
+        }
+        return result.Succeeded;
+    };
+    for (auto _ : state) {
+        for (int run = 0; run <= Runs; ++run) {
+            if (!record(ours, runOurs(), run > 0) || !record(theirs, runTheirs(), run > 0)) {
+                state.SkipWithError("a program failed or could not be started");
+                return;
+            }
+        }
+    }
+    state.counters["ours_ms"] = Median(ours.Seconds) * 1000;
+    state.counters["theirs_ms"] = Median(theirs.Seconds) * 1000;
+    state.counters["ours_peak_mib"] = ours.PeakMiB;
+    state.counters["theirs_peak_mib"] = theirs.PeakMiB;
+    state.counters["runs"] = Runs;
+}
+
+// ---- Start-up to the window shown on an X server ----
+
+// Watches the X server's root window for top-level windows being shown.
+class TWindowWatch {
+  public:
+    TWindowWatch() : FConnection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(FConnection) != 0) {
+            return;
+        }
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(FConnection, FRoot, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(FConnection);
+    }
+    ~TWindowWatch() { xcb_disconnect(FConnection); }
+    TWindowWatch(const TWindowWatch&) = delete;
+    TWindowWatch& operator=(const TWindowWatch&) = delete;
+
+    bool Connected() const { return FRoot != 0; }
+
+    // Forgets what happened before.
+    void Drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
+            std::free(event);
+        }
+    }
+
+    // Waits up to `timeout` seconds for a top-level window (not a pop-up) to be mapped.
+    std::optional<xcb_window_t> WaitForShown(double timeout) {
+        const Clock::time_point start = Clock::now();
+        pollfd watched{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+        while (SecondsSince(start) < timeout) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
+                std::optional<xcb_window_t> shown;
+                if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                    const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    if (mapped->override_redirect == 0) {
+                        shown = mapped->window;
+                    }
+                }
+                std::free(event);
+                if (shown) {
+                    return shown;
+                }
+            }
+            poll(&watched, 1, 100);
+        }
+        return std::nullopt;
+    }
+
+    // The window's width and height, as "W" and "H".
+    std::pair<std::string, std::string> Size(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr);
+        if (geometry == nullptr) {
+            return {"800", "600"};
+        }
+        std::pair<std::string, std::string> size{std::to_string(geometry->width),
+                                                 std::to_string(geometry->height)};
+        std::free(geometry);
+        return size;
+    }
+
+  private:
+    xcb_connection_t* FConnection;
+    xcb_window_t FRoot = 0;
+};
+
+// Starts the program and times it to its window shown, then ends it.
+TRun RunToWindowShown(TWindowWatch& watch, const std::vector<std::string>& arguments,
+                      xcb_window_t* shownWindow = nullptr) {
+    watch.Drain();
+    const std::vector<std::string> environment = Environment({"QT_QPA_PLATFORM=xcb"});
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Start(arguments, environment);
+    if (pid < 0) {
+        return {};
+    }
+    const std::optional<xcb_window_t> shown = watch.WaitForShown(30);
+    const double seconds = SecondsSince(start);
+    kill(pid, SIGKILL);
+    const TFinished finished = Finish(pid);
+    if (shown && shownWindow != nullptr) {
+        *shownWindow = *shown;
+    }
+    return {shown.has_value(), seconds, finished.PeakMiB};
+}
+
+void StartupWholeProcess(benchmark::State& state) {
+    TWindowWatch watch;
+    if (!watch.Connected()) {
+        state.SkipWithError("no X server: run it under xvfb-run, as ./dev bench does");
+        return;
+    }
+    // The empty window comes up at the size the editor gives itself.
+    xcb_window_t editorWindow = 0;
+    if (!RunToWindowShown(watch, {LODEFORGE_EDITOR}, &editorWindow).Succeeded) {
+        state.SkipWithError("the editor showed no window");
+        return;
+    }
+    const auto [width, height] = watch.Size(editorWindow);
+    // The size is read while the first editor still runs, so start it again for the pairs.
+    Interleaved(
+        state, [&] { return RunToWindowShown(watch, {LODEFORGE_EDITOR}); },
+        [&] {
+            return RunToWindowShown(watch, {BENCH_EMPTY_WINDOW, width, height});
+        });
+    state.counters["width"] = std::stod(width);
+    state.counters["height"] = std::stod(height);
+}
+
+// ---- lodeforge-map render of a large level ----
+
+void RenderLargeLevel(benchmark::State& state) {
+    const TScratchFolder folder;
+    const std::string map = folder.Write("large.txt", BenchMapFile(LargeSide));
+    std::vector<double> seconds;
+    double peak = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            const TRun result = Run({LODEFORGE_MAP, "render", map, "-o", folder.File("large.png")});
+            if (!result.Succeeded) {
+                state.SkipWithError("lodeforge-map render failed");
+                return;
+            }
+            seconds.push_back(result.Seconds);
+            peak = std::max(peak, result.PeakMiB);
+        }
+    }
+    state.counters["seconds"] = Median(seconds);
+    state.counters["peak_mib"] = peak;
+    state.counters["png_mib"] =
+        static_cast<double>(fs::file_size(folder.File("large.png"))) / (1024 * 1024);
+}
+
+// ---- The peers: Debian's tiled on the same cells ----
+
+// The level as the editor shows it after opening `bytes`, and its width and height.
+struct TShownLevel {
+    TLevelGrid Level;
+    int Columns = 0;
+    int Rows = 0;
+};
+
+TShownLevel ShownLevel(const std::string& bytes) {
+    const TMapFile map = ReadMapFile(bytes, "bench.txt");
+    return {LoadedLevel(map), FieldValue(map.Width), FieldValue(map.Height)};
+}
+
+// A map of one row holding every palette entry in turn: rendered, the tileset whose tile N is
+// what a cell of palette position N shows.
+std::string TilesetMapFile() {
+    std::string bytes = "Tileset\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    for (int position = 0; position < PaletteSize; ++position) {
+        bytes += MapCharOfPosition(static_cast<TCell>(position));
+    }
+    bytes += "\r\n";
+    for (int row = 1; row < MinLevelSide; ++row) {
+        bytes += std::string(PaletteSize, ' ') + "\r\n";
+    }
+    return bytes;
+}
+
+// The same cells as a Tiled map: one CSV tile layer over the rendered tileset, 32 px tiles, an
+// empty cell as no tile on the black the editor shows.
+std::string TmxMap(const TShownLevel& shown, const std::string& tilesetPicture) {
+    const std::string columns = std::to_string(shown.Columns);
+    const std::string rows = std::to_string(shown.Rows);
+    std::string tmx =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" width=")" +
+        columns + R"(" height=")" + rows +
+        R"(" tilewidth="32" tileheight="32" infinite="0" backgroundcolor="#000000" nextlayerid="2" nextobjectid="1">
+ <tileset firstgid="1" name="tiles" tilewidth="32" tileheight="32" tilecount=")" +
+        std::to_string(PaletteSize * MinLevelSide) + R"(" columns=")" +
+        std::to_string(PaletteSize) + R"(">
+  <image source=")" +
+        tilesetPicture + R"(" width=")" + std::to_string(PaletteSize * 32) + R"(" height=")" +
+        std::to_string(MinLevelSide * 32) + R"("/>
+ </tileset>
+ <layer id="1" name="level" width=")" +
+        columns + R"(" height=")" + rows + R"(">
+  <data encoding="csv">
+)";
+    for (int row = 0; row < shown.Rows; ++row) {
+        for (int column = 0; column < shown.Columns; ++column) {
+            const bool tile = CellPictureIndex(shown.Level, column, row) >= 0;
+            tmx += std::to_string(tile ? shown.Level[column][row] + 1 : 0);
+            tmx += row + 1 == shown.Rows && column + 1 == shown.Columns ? "\n" : ",";
+        }
+        tmx += row + 1 == shown.Rows ? "" : "\n";
+    }
+    return tmx + "</data>\n </layer>\n</map>\n";
+}
+
+bool Installed(const char* program) {
+    return access(program, X_OK) == 0;
+}
+
+// The map file, its Tiled twin and the tileset they share, in `folder`.
+void WritePeerMaps(const TScratchFolder& folder, int side) {
+    const std::string bytes = BenchMapFile(side);
+    folder.Write("level.txt", bytes);
+    folder.Write("tileset.txt", TilesetMapFile());
+    Run({LODEFORGE_MAP, "render", folder.File("tileset.txt"), "-o", folder.File("tileset.png")});
+    folder.Write("level.tmx", TmxMap(ShownLevel(bytes), "tileset.png"));
+}
+
+bool PeersInstalled(benchmark::State& state) {
+    if (!Installed("/usr/bin/tiled") || !Installed("/usr/bin/tmxrasterizer")) {
+        state.SkipWithError("Debian's tiled is not installed: ./dev bench --peers installs it");
+        return false;
+    }
+    return true;
+}
+
+void PeerRewrite(benchmark::State& state) {
+    if (!PeersInstalled(state)) {
+        return;
+    }
+    const TScratchFolder folder;
+    WritePeerMaps(folder, LargeSide);
+    Interleaved(
+        state,
+        [&] {
+            return Run({LODEFORGE_MAP, "normalize", folder.File("level.txt"), "-o",
+                        folder.File("ours.txt")});
+        },
+        [&] {
+            return Run({"/usr/bin/tiled", "--export-map", "csv", folder.File("level.tmx"),
+                        folder.File("theirs.csv")});
+        });
+}
+
+void PeerDraw(benchmark::State& state) {
+    if (!PeersInstalled(state)) {
+        return;
+    }
+    const TScratchFolder folder;
+    WritePeerMaps(folder, MediumSide);
+    Interleaved(
+        state,
+        [&] {
+            return Run(
+                {LODEFORGE_MAP, "render", folder.File("level.txt"), "-o", folder.File("ours.png")});
+        },
+        [&] {
+            return Run(
+                {"/usr/bin/tmxrasterizer", folder.File("level.tmx"), folder.File("theirs.png")});
+        });
+}
+
+BENCHMARK(StartupWholeProcess)->Name("startup/whole_process")->Iterations(1)->UseRealTime();
+BENCHMARK(RenderLargeLevel)->Name("render/large_level")->Iterations(1)->UseRealTime();
+BENCHMARK(PeerRewrite)->Name("peers/rewrite")->Iterations(1)->UseRealTime();
+BENCHMARK(PeerDraw)->Name("peers/draw")->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace lodeforge::bench
+
+BENCHMARK_MAIN();
