@@ -197,7 +197,7 @@ PATHS = [
     ("repaint a 1600x1000 px view of tiles, per frame (Refresh)", "1000x1000",
      "repaint/ours", "repaint/baseline", FasterBy(10)),
     ("the same view zoomed out to 25 %, 16x the cells, per frame (Refresh)", "1000x1000",
-     "repaint25/ours", "repaint/ours", Ratio(1.2)),
+     "repaint25/ours", "repaint/ours", Ratio(1)),
     ("framed text into the text view (WriteMapText)", LEVELS, "textview/ours",
      "textview/baseline", Ratio(1.5)),
     ("window start-up, whole process, to the window shown on Xvfb", "40x40",

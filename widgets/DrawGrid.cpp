@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -53,19 +54,66 @@ void DrawFocusRect(QPainter& painter, const QRect& cell) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-// Copies one row of cell images, each followed by its vertical line, into `frame` from pixel row
-// `top` on. The cell size is fixed at compile time, so each cell row is a few wide moves rather
-// than a library call.
+using TCellBits = std::pair<const uchar*, qsizetype>;  // a cell image's bits, bytes per line
+
+// Pixel row `y` of `count` whole cells, each followed by its vertical line. The cell size is
+// fixed at compile time, so a cell is a few wide moves rather than a library call.
 template <int Size>
-void CopyCellRow(QImage& frame, int top,
-                 const std::vector<std::pair<const uchar*, qsizetype>>& cellImages, QRgb line) {
-    for (int y = 0; y < Size; ++y) {
-        auto* target = reinterpret_cast<QRgb*>(frame.scanLine(top + y));
-        for (const auto& [bits, bytesPerLine] : cellImages) {
-            std::memcpy(target, bits + y * bytesPerLine, Size * sizeof(QRgb));
-            target[Size] = line;
-            target += Size + 1;
-        }
+void CopyWholeCells(QRgb* target, const TCellBits* cells, int count, int y, QRgb line) {
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(target, cells[i].first + y * cells[i].second, Size * sizeof(QRgb));
+        target[Size] = line;
+        target += Size + 1;
+    }
+}
+
+// Pixels `from` to `to` of pixel row `y` of a row of cells, the cells' first pixel at
+// target[0]; y == size is the horizontal line below them.
+void CopyCellRowPixels(QRgb* target, const std::vector<TCellBits>& cells, int size, int y, int from,
+                       int to, QRgb line) {
+    if (y == size) {
+        std::fill(target + from, target + to + 1, line);
+        return;
+    }
+    const int pitch = size + 1;
+    const auto pixel = [&](int x) {
+        const auto& [bits, bytesPerLine] = cells[static_cast<std::size_t>(x / pitch)];
+        const int inCell = x % pitch;
+        return inCell == size ? line
+                              : reinterpret_cast<const QRgb*>(bits + y * bytesPerLine)[inCell];
+    };
+    // Cells cut by the ends of the range go pixel by pixel, the whole ones between them at once.
+    const int firstWhole = (from + pitch - 1) / pitch;
+    const int endWhole = std::max(firstWhole, (to + 1) / pitch);
+    int x = from;
+    for (; x <= to && x < firstWhole * pitch; ++x) {
+        target[x] = pixel(x);
+    }
+    if (x > to) {
+        return;
+    }
+    QRgb* whole = target + firstWhole * pitch;
+    const TCellBits* first = cells.data() + firstWhole;
+    const int count = endWhole - firstWhole;
+    switch (size) {
+        case 8:
+            CopyWholeCells<8>(whole, first, count, y, line);
+            break;
+        case 16:
+            CopyWholeCells<16>(whole, first, count, y, line);
+            break;
+        case 24:
+            CopyWholeCells<24>(whole, first, count, y, line);
+            break;
+        default:
+            for (int i = 0; i < count; ++i, whole += pitch) {
+                std::memcpy(whole, first[i].first + y * first[i].second,
+                            static_cast<std::size_t>(size) * sizeof(QRgb));
+                whole[size] = line;
+            }
+    }
+    for (x = endWhole * pitch; x <= to; ++x) {
+        target[x] = pixel(x);
     }
 }
 
@@ -378,7 +426,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
             continue;
         }
         if (fromImages) {
-            PaintCellImages(painter, *cells, lineColour);
+            PaintCellImages(painter, area, *cells, lineColour);
             if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
                 DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
             }
@@ -427,58 +475,66 @@ TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
 
 // Builds the cells' pixels, lines included, row by row in a buffer and draws it in one go: at
 // 8 px a cell a painter call per cell would cost more than all the pixels together.
-void TDrawGrid::PaintCellImages(QPainter& painter, const TGridRect& cells,
+void TDrawGrid::PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
                                 const QColor& lineColour) {
     const int pitch = Pitch();
-    const QSize box(cells.Width() * pitch, cells.Height() * pitch);
-    if (FCellImageFrame.width() < box.width() || FCellImageFrame.height() < box.height()) {
-        FCellImageFrame = QImage(box.expandedTo(viewport()->size()), QImage::Format_RGB32);
+    const QRect box((cells.Left - LeftCol()) * pitch, (cells.Top - TopRow()) * pitch,
+                    cells.Width() * pitch, cells.Height() * pitch);
+    const QRect clip = area & box;
+    // Where the painter writes straight into an unshared 32-bit image at whole pixels (the
+    // raster backing store), the pixels go there; elsewhere into a buffer drawn afterwards.
+    QPaintDevice* device = painter.paintEngine()->paintDevice();
+    auto* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QTransform& toDevice = painter.deviceTransform();
+    const QPoint shift(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    const bool direct = image != nullptr && image->isDetached() &&
+                        toDevice.type() <= QTransform::TxTranslate &&
+                        QPointF(shift) == QPointF(toDevice.dx(), toDevice.dy()) &&
+                        (image->format() == QImage::Format_RGB32 ||
+                         image->format() == QImage::Format_ARGB32_Premultiplied) &&
+                        image->rect().contains(clip.translated(shift));
+    QImage& target = direct ? *image : FCellImageFrame;
+    QPoint offset = shift;  // from viewport to target coordinates
+    if (!direct) {
+        if (FCellImageFrame.width() < box.width() || FCellImageFrame.height() < box.height()) {
+            FCellImageFrame =
+                QImage(box.size().expandedTo(viewport()->size()), QImage::Format_RGB32);
+        }
+        offset = -box.topLeft();
     }
+    uchar* const bits = target.bits();
+    const qsizetype bytesPerLine = target.bytesPerLine();
+
     const TGridRect selection = Selection();
     const bool focused = hasFocus();
     const QRgb line = lineColour.rgb();
-    const auto cellBytes = static_cast<std::size_t>(FCellSize) * sizeof(QRgb);
     FCellImageRow.resize(static_cast<std::size_t>(cells.Width()));
     // Neighbouring cells mostly share their image; its bits are looked up once per run.
     const QImage* last = nullptr;
-    std::pair<const uchar*, qsizetype> lastBits;
+    TCellBits lastBits;
     for (int row = cells.Top; row <= cells.Bottom; ++row) {
         for (int col = cells.Left; col <= cells.Right; ++col) {
-            const QImage& image = FCellImage(col, row, StateOf(col, row, selection, focused));
-            if (&image != last) {
-                Q_ASSERT(image.size() == QSize(FCellSize, FCellSize) &&
-                         image.format() == QImage::Format_RGB32);
-                last = &image;
-                lastBits = {image.constBits(), image.bytesPerLine()};
+            const QImage& cellImage = FCellImage(col, row, StateOf(col, row, selection, focused));
+            if (&cellImage != last) {
+                Q_ASSERT(cellImage.size() == QSize(FCellSize, FCellSize) &&
+                         cellImage.format() == QImage::Format_RGB32);
+                last = &cellImage;
+                lastBits = {cellImage.constBits(), cellImage.bytesPerLine()};
             }
-            FCellImageRow[col - cells.Left] = lastBits;
+            FCellImageRow[static_cast<std::size_t>(col - cells.Left)] = lastBits;
         }
-        const int top = (row - cells.Top) * pitch;
-        switch (FCellSize) {
-            case 8:
-                CopyCellRow<8>(FCellImageFrame, top, FCellImageRow, line);
-                break;
-            case 16:
-                CopyCellRow<16>(FCellImageFrame, top, FCellImageRow, line);
-                break;
-            case 24:
-                CopyCellRow<24>(FCellImageFrame, top, FCellImageRow, line);
-                break;
-            default:
-                for (int y = 0; y < FCellSize; ++y) {
-                    auto* target = reinterpret_cast<QRgb*>(FCellImageFrame.scanLine(top + y));
-                    for (const auto& [bits, bytesPerLine] : FCellImageRow) {
-                        std::memcpy(target, bits + y * bytesPerLine, cellBytes);
-                        target[FCellSize] = line;
-                        target += pitch;
-                    }
-                }
+        const int top = box.top() + (row - cells.Top) * pitch;
+        for (int y = std::max(top, clip.top()); y <= std::min(top + FCellSize, clip.bottom());
+             ++y) {
+            auto* pixels = reinterpret_cast<QRgb*>(bits + (y + offset.y()) * bytesPerLine) +
+                           box.left() + offset.x();
+            CopyCellRowPixels(pixels, FCellImageRow, FCellSize, y - top, clip.left() - box.left(),
+                              clip.right() - box.left(), line);
         }
-        auto* lineRow = reinterpret_cast<QRgb*>(FCellImageFrame.scanLine(top + FCellSize));
-        std::fill(lineRow, lineRow + box.width(), line);
     }
-    const QPoint topLeft((cells.Left - LeftCol()) * pitch, (cells.Top - TopRow()) * pitch);
-    painter.drawImage(topLeft, FCellImageFrame, QRect(QPoint(0, 0), box));
+    if (!direct) {
+        painter.drawImage(clip.topLeft(), FCellImageFrame, clip.translated(offset));
+    }
 }
 
 void TDrawGrid::resizeEvent(QResizeEvent* event) {

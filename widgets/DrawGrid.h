@@ -119,8 +119,10 @@ class TDrawGrid : public QAbstractScrollArea {
     void ZoomBy(int steps, const QPoint& viewportPos);
     QPoint ZoomCentre() const;
     TGridDrawState StateOf(int col, int row, const TGridRect& selection, bool focused) const;
-    // Paints `cells`, with their lines, from the cell images (see SetOnCellImage).
-    void PaintCellImages(QPainter& painter, const TGridRect& cells, const QColor& lineColour);
+    // Paints the part in `area` of `cells`, with their lines, from the cell images (see
+    // SetOnCellImage).
+    void PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
+                         const QColor& lineColour);
     void ScrollWheel(QScrollBar* bar, int angleDelta);
     void UpdatePointerCell(const QPoint& viewportPos);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.

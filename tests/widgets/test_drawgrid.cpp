@@ -773,14 +773,16 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
 void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     std::vector<QImage> images;
     int asked = 0;
-    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+    const TDrawGrid::CellImageHandler handler = [&](int col, int row,
+                                                    TGridDrawState state) -> const QImage& {
         ++asked;
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
         images.push_back(image);
         return images.back();
-    });
-    images.reserve(1000);
+    };
+    grid_->SetOnCellImage(handler);
+    images.reserve(10000);  // the handler hands out references into it
     grid_->SetSelection(TGridRect{1, 1, 3, 2});
     grid_->SetCellSize(16, QPoint(0, 0));
     calls_.clear();
@@ -793,6 +795,14 @@ void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     grid_->Refresh();
     QCOMPARE(int(calls_.size()), 12 * 9);
     QCOMPARE(Screen(false), copied);
+
+    // Repaints of a few cells (a new selection, the focus frame moving) copy just those cells.
+    grid_->SetOnCellImage(handler);
+    grid_->SetSelection(TGridRect{2, 3, 4, 5});
+    const QImage partlyCopied = Screen();
+    grid_->SetOnCellImage(nullptr);
+    grid_->Refresh();
+    QCOMPARE(Screen(false), partlyCopied);
 
     grid_->SetCellSize(32, QPoint(0, 0));  // 100 % always paints through the handler
     asked = 0;
