@@ -96,6 +96,8 @@ class DrawGridTest : public QObject {
     void cellRect();
 
     void mouseSelection();
+    void movesWithoutAButtonChangeNothing();
+    void aClickPastTheLastColumnSelectsNothing();
     void mouseGestures_data();
     void mouseGestures();
     void mouseDragAutoScrolls_data();
@@ -335,7 +337,6 @@ void DrawGridTest::cellRect() {
 // --- Selection --------------------------------------------------------------------------------
 
 void DrawGridTest::mouseSelection() {
-    QSignalSpy changed(grid_, &TDrawGrid::SelectionChanged);
     edit_->setFocus();
 
     Press(2, 1);
@@ -361,16 +362,26 @@ void DrawGridTest::mouseSelection() {
     // The focus frame sits on the pressed cell, not on the cell where the drag ended.
     QCOMPARE(invertedOnTopEdge(image, 2, 1, true), 16);
     QCOMPARE(invertedOnTopEdge(image, 3, 2, true), 0);
+}
 
-    // Moves without the button pressed change nothing.
+void DrawGridTest::movesWithoutAButtonChangeNothing() {
+    Press(2, 1);
+    QTest::mouseMove(grid_->viewport(), CentreOf(3, 2));
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, CentreOf(3, 2));
+    QSignalSpy changed(grid_, &TDrawGrid::SelectionChanged);
     QTest::mouseMove(grid_->viewport(), CentreOf(5, 3));
     QCOMPARE(grid_->Selection(), (TGridRect{2, 1, 3, 2}));
+    QCOMPARE(changed.count(), 0);
+}
 
-    // Past the last column nothing is selected.
-    const int changes = changed.count();
-    grid_->SetColCount(3);
+void DrawGridTest::aClickPastTheLastColumnSelectsNothing() {
+    Press(2, 1);
+    QTest::mouseMove(grid_->viewport(), CentreOf(3, 2));
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, CentreOf(3, 2));
+    QSignalSpy changed(grid_, &TDrawGrid::SelectionChanged);
+    grid_->SetColCount(3);  // the selection reached column 3: it collapses, and says so
     const int afterCountChange = changed.count();
-    QVERIFY(afterCountChange > changes);
+    QVERIFY(afterCountChange > 0);
     QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CentreOf(4, 0));
     QCOMPARE(changed.count(), afterCountChange);
     QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(2, 1));
