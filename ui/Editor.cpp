@@ -35,6 +35,7 @@
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -185,6 +186,9 @@ void TBrineholdEditor::CreateMenus() {
     mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
+    miUndo->setEnabled(false);
+    miRedo->setEnabled(false);
+    miPaste->setEnabled(false);
 
     mnuView = menuBar()->addMenu(QStringLiteral("View"));
     miZoomIn = addItem(mnuView, QStringLiteral("Zoom In"), QKeySequence(QStringLiteral("Ctrl+=")),
@@ -197,9 +201,6 @@ void TBrineholdEditor::CreateMenus() {
     miActualSize =
         addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
                 &TBrineholdEditor::miActualSizeClick);
-    miUndo->setEnabled(false);
-    miRedo->setEnabled(false);
-    miPaste->setEnabled(false);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
@@ -357,17 +358,18 @@ void TBrineholdEditor::KeepPropertiesWhole() {
 void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
-    // Each field is as wide as its longest text, so nothing moves while the pointer does.
-    const auto field = [this](const QString& longest, int stretch) {
-        auto* label = new QLabel(sbStatus);
+    // Each field is as wide as its longest text, so nothing moves while the pointer does; the
+    // file name takes the rest, cut in the middle where it is longer.
+    const auto field = [this](QLabel* label, const QString& longest, int stretch) {
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
         sbStatus->addWidget(label, stretch);
         return label;
     };
-    stPointerCell = field(QStringLiteral("Column 9999, Row 9999"), 0);
-    stSelection = field(QStringLiteral("9999 x 9999 selected"), 0);
-    stZoom = field(QStringLiteral("200 %"), 0);
-    stFileName = field(QStringLiteral("not saved yet"), 1);
+    stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 9999, Row 9999"), 0);
+    stSelection = field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 selected"), 0);
+    stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
+    stFileName = new TElidedLabel(sbStatus);
+    field(stFileName, QStringLiteral("not saved yet"), 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -394,12 +396,12 @@ void TBrineholdEditor::ShowZoom() {
 
 void TBrineholdEditor::ShowFileName() {
     if (FFileName.isEmpty()) {
-        stFileName->setText(QStringLiteral("not saved yet"));
+        stFileName->SetFullText(QStringLiteral("not saved yet"));
         stFileName->setToolTip(QString());
         return;
     }
     const QFileInfo file(FFileName);
-    stFileName->setText(file.fileName());
+    stFileName->SetFullText(file.fileName());
     stFileName->setToolTip(file.absoluteFilePath());
 }
 

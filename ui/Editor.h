@@ -24,6 +24,7 @@ class QStatusBar;
 namespace lodeforge {
 
 class TImageListBox;
+class TElidedLabel;
 class TLabeledEdit;
 class TSpinEdit;
 class TTextLines;
@@ -123,10 +124,10 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* Label5;
     TSpinEdit* seHeight;
     QStatusBar* sbStatus;
-    QLabel* stPointerCell;  // "Column 12, Row 5", empty while the pointer is over no cell
-    QLabel* stSelection;    // "3 x 2 selected"
-    QLabel* stZoom;         // "100 %"
-    QLabel* stFileName;     // the map file's name, or "not saved yet"
+    QLabel* stPointerCell;     // "Column 12, Row 5", empty while the pointer is over no cell
+    QLabel* stSelection;       // "3 x 2 selected"
+    QLabel* stZoom;            // "100 %"
+    TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};

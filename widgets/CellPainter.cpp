@@ -47,8 +47,10 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
     const TDrawingStyle previous = images.DrawingStyle();
     images.SetDrawingStyle(style);
     // A picture without see-through pixels that fills the cell hides the fill: it is left out,
-    // which saves a good part of a whole-grid repaint.
-    const bool covered = imageIndex >= 0 && images.CellIsOpaque(imageIndex);
+    // which saves a good part of a whole-grid repaint. A scaled picture may have edge pixels
+    // that smoothing left slightly see-through, so it always gets its fill.
+    const bool covered = imageIndex >= 0 && rect.size() == QSize(images.Width(), images.Height()) &&
+                         images.CellIsOpaque(imageIndex);
     if (!covered) {
         const bool selected = style == TDrawingStyle::Selected;
         FillCell(canvas, rect, selected ? images.BlendColour() : QColor(Qt::black));

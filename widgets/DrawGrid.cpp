@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
@@ -29,7 +28,7 @@ constexpr int WheelNotch = 120;  // angle delta of one wheel notch
 
 // Cells an auto-scroll tick moves with the pointer `distance` pixels past the view's edge: one
 // at the edge, growing with the square of the distance, so that a short reach moves precisely
-// and a long one crosses a 1000-row level in a few seconds (150 px: 42 cells a tick).
+// and a long one crosses a 1000-row level in a few seconds (150 px: 46 cells a tick).
 int AutoScrollCells(int distance) {
     const double reach = distance / 24.0;
     return 1 + static_cast<int>(reach + reach * reach);

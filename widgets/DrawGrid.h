@@ -37,7 +37,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
     static constexpr int kCellSize = 32;  // at 100 %
     static constexpr int kLineWidth = 1;
-    static constexpr int kPitch = kCellSize + kLineWidth;
+    static constexpr int kPitch = kCellSize + kLineWidth;  // at 100 %
     // The zoom's steps, as cell sizes: 25 % to 200 %.
     static constexpr std::array<int, 7> kZoomCellSizes{8, 16, 24, 32, 40, 48, 64};
 
@@ -123,7 +123,6 @@ class TDrawGrid : public QAbstractScrollArea {
     // SetOnCellImage).
     void PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
                          const QColor& lineColour);
-    void ScrollWheel(QScrollBar* bar, int angleDelta);
     void UpdatePointerCell(const QPoint& viewportPos);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
     std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;

@@ -46,8 +46,8 @@ class TImageList {
     // The same scaled to fill `cell`: smoothly when smaller than the pictures, by whole pixels
     // (each picture pixel a block of screen pixels) when larger. Cached per size and style.
     void DrawCell(QPainter& painter, const QRect& cell, int index) const;
-    // Whether DrawCell(index) in the current style draws every pixel of its square, at any size,
-    // so that nothing painted under it shows. False for a bad index.
+    // Whether DrawCell(index) in the current style draws every pixel of its Width() x Height()
+    // square, so that nothing painted under it shows. False for a bad index.
     bool CellIsOpaque(int index) const;
     // Draws the picture with its mask: masked pixels are not drawn, everything else is.
     void DrawMasked(QPainter& painter, QPoint topLeft, int index) const;

@@ -1,5 +1,6 @@
 // Getting around the level: the zoom (View menu, its shortcuts, Ctrl+wheel), what the grid paints
 // at each zoom, and the status bar.
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
 #include "document/Palette.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -236,11 +238,26 @@ class ViewTest : public QObject {
         Press(*editor, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(editor->stFileName->text(), QStringLiteral("not saved yet"));
         // Every field shows its whole text.
-        for (const QLabel* field :
-             {editor->stPointerCell, editor->stSelection, editor->stZoom, editor->stFileName}) {
+        for (const QLabel* field : {editor->stPointerCell, editor->stSelection, editor->stZoom,
+                                    static_cast<QLabel*>(editor->stFileName)}) {
             QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(field->text()),
                      qPrintable(field->text()));
         }
+
+        // A name too long for the bar is cut in the middle; the window keeps its width.
+        const int width = editor->width();
+        const QString longName = QString(200, u'a') + QStringLiteral("-end.txt");
+        editor->SaveMap(folder.filePath(longName));
+        Settle();
+        QCOMPARE(editor->width(), width);
+        const QString shown = editor->stFileName->text();
+        QVERIFY2(shown.startsWith(u'a') && shown.endsWith(QStringLiteral("-end.txt")) &&
+                     shown.size() < longName.size(),
+                 qPrintable(shown));
+        QVERIFY(editor->stFileName->width() >=
+                editor->stFileName->fontMetrics().horizontalAdvance(shown));
+        QCOMPARE(editor->stFileName->toolTip(),
+                 QFileInfo(folder.filePath(longName)).absoluteFilePath());
     }
 
   private:
