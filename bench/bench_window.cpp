@@ -384,7 +384,7 @@ void PaintCellLiterally(const TBrineholdEditor& editor, QPainter& canvas, int co
 }
 
 // A view full of tiles at a zoom, the left half of its columns selected.
-void PrepareRepaint(TBrineholdEditor& editor, int cellSize = TDrawGrid::kCellSize) {
+void PrepareRepaint(TBrineholdEditor& editor, int cellSize = TDrawGrid::DefaultCellSize) {
     LoadLevel(editor, TMapKind::TilesOnly, LargeSide);
     editor.dgLevel->SetCellSize(cellSize, QPoint(0, 0));
     editor.dgLevel->SetSelection(
@@ -404,12 +404,12 @@ void RepaintOurs(benchmark::State& state) {
 // The same view at 25 %: 16 times the cells of 100 %.
 void RepaintZoomedOut(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
-    PrepareRepaint(editor, TDrawGrid::kZoomCellSizes.front());
+    PrepareRepaint(editor, TDrawGrid::ZoomCellSizes.front());
     for (auto _ : state) {
         editor.dgLevel->Refresh();
     }
     state.counters["cells_in_view"] = CellsInView(editor);
-    editor.dgLevel->SetCellSize(TDrawGrid::kCellSize, QPoint(0, 0));
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
 }
 
 void RepaintLiteral(benchmark::State& state) {

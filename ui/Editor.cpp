@@ -390,8 +390,8 @@ void TBrineholdEditor::ShowSelectionSize() {
 void TBrineholdEditor::ShowZoom() {
     const int cellSize = dgLevel->CellSize();
     stZoom->setText(QStringLiteral("%1 %").arg(dgLevel->ZoomPercent()));
-    miZoomIn->setEnabled(cellSize < TDrawGrid::kZoomCellSizes.back());
-    miZoomOut->setEnabled(cellSize > TDrawGrid::kZoomCellSizes.front());
+    miZoomIn->setEnabled(cellSize < TDrawGrid::ZoomCellSizes.back());
+    miZoomOut->setEnabled(cellSize > TDrawGrid::ZoomCellSizes.front());
 }
 
 void TBrineholdEditor::ShowFileName() {

@@ -217,11 +217,11 @@ int TDrawGrid::CellSize() const {
 }
 
 int TDrawGrid::Pitch() const {
-    return FCellSize + kLineWidth;
+    return FCellSize + GridLineWidth;
 }
 
 int TDrawGrid::ZoomPercent() const {
-    return FCellSize * 100 / kCellSize;
+    return FCellSize * 100 / DefaultCellSize;
 }
 
 void TDrawGrid::ZoomIn() {
@@ -233,7 +233,7 @@ void TDrawGrid::ZoomOut() {
 }
 
 void TDrawGrid::ZoomToActualSize() {
-    SetCellSize(kCellSize, ZoomCentre());
+    SetCellSize(DefaultCellSize, ZoomCentre());
 }
 
 QPoint TDrawGrid::ZoomCentre() const {
@@ -242,15 +242,15 @@ QPoint TDrawGrid::ZoomCentre() const {
 }
 
 void TDrawGrid::ZoomBy(int steps, const QPoint& viewportPos) {
-    const auto* step = std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), FCellSize);
-    const auto index = std::clamp<std::ptrdiff_t>(step - kZoomCellSizes.begin() + steps, 0,
-                                                  std::ssize(kZoomCellSizes) - 1);
-    SetCellSize(kZoomCellSizes[static_cast<std::size_t>(index)], viewportPos);
+    const auto* step = std::find(ZoomCellSizes.begin(), ZoomCellSizes.end(), FCellSize);
+    const auto index = std::clamp<std::ptrdiff_t>(step - ZoomCellSizes.begin() + steps, 0,
+                                                  std::ssize(ZoomCellSizes) - 1);
+    SetCellSize(ZoomCellSizes[static_cast<std::size_t>(index)], viewportPos);
 }
 
 void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
     if (size == FCellSize ||
-        std::find(kZoomCellSizes.begin(), kZoomCellSizes.end(), size) == kZoomCellSizes.end()) {
+        std::find(ZoomCellSizes.begin(), ZoomCellSizes.end(), size) == ZoomCellSizes.end()) {
         return;
     }
     const QRect area = viewport()->rect();
@@ -290,11 +290,11 @@ TGridRect TDrawGrid::CellsInView() const {
 }
 
 int TDrawGrid::FullyVisibleColCount() const {
-    return std::max(1, (viewport()->width() + kLineWidth) / Pitch());
+    return std::max(1, (viewport()->width() + GridLineWidth) / Pitch());
 }
 
 int TDrawGrid::FullyVisibleRowCount() const {
-    return std::max(1, (viewport()->height() + kLineWidth) / Pitch());
+    return std::max(1, (viewport()->height() + GridLineWidth) / Pitch());
 }
 
 std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) const {
@@ -410,7 +410,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     // The cells with their lines end here; past them the widget's colour shows.
     const int cellsEndX = VisibleColCount() * pitch;
     const int cellsEndY = VisibleRowCount() * pitch;
-    const bool fromImages = FCellImage && FCellSize < kCellSize;
+    const bool fromImages = FCellImage && FCellSize < DefaultCellSize;
 
     for (const QRect& area : event->region()) {
         // Each pixel is drawn once even where a cell straddles two rectangles of the region, so
@@ -437,11 +437,11 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         const int boxHeight = cells->Height() * pitch;
         for (int col = cells->Left; col <= cells->Right; ++col) {
             const int lineX = (col - LeftCol()) * pitch + FCellSize;
-            painter.fillRect(QRect(lineX, boxTop, kLineWidth, boxHeight), lineColour);
+            painter.fillRect(QRect(lineX, boxTop, GridLineWidth, boxHeight), lineColour);
         }
         for (int row = cells->Top; row <= cells->Bottom; ++row) {
             const int lineY = (row - TopRow()) * pitch + FCellSize;
-            painter.fillRect(QRect(boxLeft, lineY, boxWidth, kLineWidth), lineColour);
+            painter.fillRect(QRect(boxLeft, lineY, boxWidth, GridLineWidth), lineColour);
         }
 
         for (int row = cells->Top; row <= cells->Bottom; ++row) {

@@ -35,11 +35,11 @@ class TDrawGrid : public QAbstractScrollArea {
     // the draw-cell handler paints for it.
     using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
 
-    static constexpr int kCellSize = 32;  // at 100 %
-    static constexpr int kLineWidth = 1;
-    static constexpr int kPitch = kCellSize + kLineWidth;  // at 100 %
+    static constexpr int DefaultCellSize = 32;  // at 100 %
+    static constexpr int GridLineWidth = 1;
+    static constexpr int DefaultPitch = DefaultCellSize + GridLineWidth;  // at 100 %
     // The zoom's steps, as cell sizes: 25 % to 200 %.
-    static constexpr std::array<int, 7> kZoomCellSizes{8, 16, 24, 32, 40, 48, 64};
+    static constexpr std::array<int, 7> ZoomCellSizes{8, 16, 24, 32, 40, 48, 64};
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
@@ -83,7 +83,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void ZoomIn();
     void ZoomOut();
     void ZoomToActualSize();
-    void SetCellSize(int size, const QPoint& viewportPos);  // size one of kZoomCellSizes
+    void SetCellSize(int size, const QPoint& viewportPos);  // size one of ZoomCellSizes
 
     int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
     int TopRow() const;
@@ -144,7 +144,7 @@ class TDrawGrid : public QAbstractScrollArea {
     CellImageHandler FCellImage;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
-    int FCellSize = kCellSize;
+    int FCellSize = DefaultCellSize;
     int FColCount = 5;
     int FRowCount = 5;
     // The selection spans these two corners. The keys move the current cell; a drag moves the

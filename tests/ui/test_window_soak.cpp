@@ -37,7 +37,7 @@ constexpr int ActionsPerSeed = 1500;
 constexpr int HistoryLength = 20;
 // Typed sides stay below this, so the stored level stays small enough to compare every time.
 constexpr int LargestTypedSide = 1200;
-constexpr int Pitch = TDrawGrid::kPitch;
+constexpr int Pitch = TDrawGrid::DefaultPitch;
 
 // [column][row], as the level stores its cells.
 using Cells = std::vector<std::vector<TCell>>;
@@ -987,8 +987,9 @@ class WindowSoakTest : public QObject {
                 .arg(model.current.y());
         }
         // The view follows the current cell as the keys move it.
-        if (currentMustBeInView && grid->CellRect(model.current.x(), model.current.y()).size() !=
-                                       QSize(TDrawGrid::kCellSize, TDrawGrid::kCellSize)) {
+        if (currentMustBeInView &&
+            grid->CellRect(model.current.x(), model.current.y()).size() !=
+                QSize(TDrawGrid::DefaultCellSize, TDrawGrid::DefaultCellSize)) {
             return QStringLiteral("current cell (%1,%2) is not wholly in view")
                 .arg(model.current.x())
                 .arg(model.current.y());
@@ -1070,8 +1071,8 @@ class WindowSoakTest : public QObject {
         const TGridRect selection = model.Selection();
         for (int row = 0; row < grid->VisibleRowCount(); ++row) {
             for (int col = 0; col < grid->VisibleColCount(); ++col) {
-                const QRect cell(col * Pitch, row * Pitch, TDrawGrid::kCellSize,
-                                 TDrawGrid::kCellSize);
+                const QRect cell(col * Pitch, row * Pitch, TDrawGrid::DefaultCellSize,
+                                 TDrawGrid::DefaultCellSize);
                 if (!view->rect().contains(cell)) {
                     continue;
                 }

@@ -46,7 +46,7 @@ QColor Inverted(const QColor& colour) {
 }
 
 QPoint CentreOf(int col, int row) {  // for a grid scrolled to its top-left
-    return QPoint(col * TDrawGrid::kPitch + 16, row * TDrawGrid::kPitch + 16);
+    return QPoint(col * TDrawGrid::DefaultPitch + 16, row * TDrawGrid::DefaultPitch + 16);
 }
 
 // How many pixels of the top edge of a cell (in a grid scrolled to its top-left) the focus
@@ -54,8 +54,9 @@ QPoint CentreOf(int col, int row) {  // for a grid scrolled to its top-left
 int invertedOnTopEdge(const QImage& image, int col, int row, bool selected) {
     const QColor dot = Inverted(CellColour(col, row, selected));
     int count = 0;
-    for (int x = 0; x < TDrawGrid::kCellSize; ++x) {
-        count += image.pixelColor(col * TDrawGrid::kPitch + x, row * TDrawGrid::kPitch) == dot;
+    for (int x = 0; x < TDrawGrid::DefaultCellSize; ++x) {
+        count += image.pixelColor(col * TDrawGrid::DefaultPitch + x,
+                                  row * TDrawGrid::DefaultPitch) == dot;
     }
     return count;
 }
