@@ -705,13 +705,13 @@ void TBrineholdEditor::miOpenClick() {
     }
 }
 
-void TBrineholdEditor::SaveMap(const QString& FileName) {
+void TBrineholdEditor::SaveMap(const QString& fileName) {
     SettleSizeFields();
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    SaveMapFile(FileName, bytes);
+    SaveMapFile(fileName, bytes);
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
-    FFileName = FileName;
+    FFileName = fileName;
     ShowFileName();
 }
 
@@ -720,8 +720,8 @@ void TBrineholdEditor::SettleSizeFields() {
     seHeight->Settle();
 }
 
-void TBrineholdEditor::LoadMap(const QString& FileName) {
-    const QString path = QFileInfo(FileName).absoluteFilePath();
+void TBrineholdEditor::LoadMap(const QString& fileName) {
+    const QString path = QFileInfo(fileName).absoluteFilePath();
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
     const auto cannotOpen = [&](const QString& reason) {
@@ -730,7 +730,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     };
     TLoadedMap loaded;
     try {
-        QFile file(FileName);
+        QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
             throw cannotOpen(file.errorString());
         }
@@ -772,7 +772,7 @@ void TBrineholdEditor::LoadMap(const QString& FileName) {
     seHeight->SetValue(properties.Height);
     Show(loaded.Change);
     KeepSelectionInLevel();
-    FFileName = FileName;
+    FFileName = fileName;
     ShowFileName();
 }
 
@@ -783,14 +783,14 @@ void TBrineholdEditor::KeepSelectionInLevel() {
 
 // ---- The framed map text ----
 
-void TBrineholdEditor::WriteMapText(TTextLines& Lines) {
+void TBrineholdEditor::WriteMapText(TTextLines& lines) {
     const std::vector<std::string> text = FramedMapText(FDocument.Level(), LevelProperties());
-    Lines.BeginUpdate();
-    Lines.Clear();
+    lines.BeginUpdate();
+    lines.Clear();
     for (const std::string& line : text) {
-        Lines.Add(TextOfBytes(line));
+        lines.Add(TextOfBytes(line));
     }
-    Lines.EndUpdate();
+    lines.EndUpdate();
 }
 
 void TBrineholdEditor::ViewMapAsText1Click() {

@@ -40,9 +40,9 @@ class TBrineholdEditor : public QMainWindow {
 
     // Operations.
     void NewLevel();
-    void LoadMap(const QString& FileName);
-    void SaveMap(const QString& FileName);
-    void WriteMapText(TTextLines& Lines);
+    void LoadMap(const QString& fileName);
+    void SaveMap(const QString& fileName);
+    void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
 
