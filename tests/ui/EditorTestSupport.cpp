@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -179,6 +180,22 @@ QString SavedDifference(const TBrineholdEditor& window, const QString& path) {
             .arg(shown.Height);
     }
     return {};
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray FirstLine(const QString& path) {
+    const QByteArray bytes = ReadAll(path);
+    return bytes.left(bytes.indexOf("\r\n"));
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 }  // namespace lodeforge::testing

@@ -49,6 +49,13 @@ QStringList VisibleRows(const TBrineholdEditor& editor);
 // Empty when nothing does.
 QString SavedDifference(const TBrineholdEditor& window, const QString& path);
 
+// A file's bytes, or "<unreadable>" when it cannot be read.
+QByteArray ReadAll(const QString& path);
+// A file's bytes up to its first CR LF.
+QByteArray FirstLine(const QString& path);
+// Writes `bytes` as the whole file; fails the test when they are not all written.
+void WriteAll(const QString& path, const QByteArray& bytes);
+
 }  // namespace lodeforge::testing
 
 // A main for the window test programs: the editor's own application object.

@@ -20,22 +20,6 @@ using namespace lodeforge::testing;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray FirstLine(const QString& path) {
-    const QByteArray bytes = ReadAll(path);
-    return bytes.left(bytes.indexOf("\r\n"));
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The popups shown anywhere: a completion list left open would be one.
 QWidgetList ShownPopups() {
     QWidgetList shown;
@@ -69,7 +53,7 @@ class FileDialogsTest : public QObject {
         editor->miSave->trigger();
         QCOMPARE(editor->FileName(), Path("cave.txt"));
         QVERIFY(QFile::exists(Path("cave.txt")));
-        WriteFile(Path("old.txt"), "old\r\n");
+        WriteAll(Path("old.txt"), "old\r\n");
         WithDialog([&](QFileDialog& dialog) { TypeNameAndEnter(dialog, Path("old.txt")); });
         editor->leTitle->setText(QStringLiteral("Over"));
         editor->miSaveAs->trigger();
@@ -113,7 +97,7 @@ class FileDialogsTest : public QObject {
         editor->leTitle->setText(QStringLiteral("Grotto"));
         WithDialog([&](QFileDialog& dialog) { TypeNameAndEnter(dialog, Path("grotto.txt")); });
         editor->miSaveAs->trigger();
-        WriteFile(Path("grotto-copy.txt"), ReadAll(Path("grotto.txt")));
+        WriteAll(Path("grotto-copy.txt"), ReadAll(Path("grotto.txt")));
         editor->leTitle->setText(QString());
 
         bool listShown = false;

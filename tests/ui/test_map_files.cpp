@@ -82,17 +82,6 @@ class FileSizeLimit {
 
 const QByteArray Header = "Cave\r\nterrain 2\r\nbackground 1\r\nwater murky\r\n";
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 }  // namespace
 
 class MapFilesTest : public QObject {

@@ -28,12 +28,6 @@ namespace {
 
 const QByteArray Map = "Dropped\r\nterrain 2\r\nbackground 1\r\nwater dark\r\nbbb\r\n";
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 struct TProcessResult {
     int ExitCode = -1;
     QByteArray Out;

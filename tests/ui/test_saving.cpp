@@ -20,20 +20,6 @@ using namespace lodeforge;
 using namespace lodeforge::testing;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray FirstLine(const QString& path) {
-    const QByteArray bytes = ReadAll(path);
-    return bytes.left(bytes.indexOf("\r\n"));
-}
-
-}  // namespace
-
 class SavingTest : public QObject {
     Q_OBJECT
   private slots:
