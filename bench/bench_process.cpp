@@ -268,7 +268,8 @@ TRun RunToWindowShown(TWindowWatch& watch, const std::vector<std::string>& argum
     return {shown.has_value(), seconds, finished.PeakMiB};
 }
 
-void StartupWholeProcess(benchmark::State& state) {
+// Against the empty window as it is, or (`text`) after it measured one caption.
+void StartupWholeProcess(benchmark::State& state, bool text) {
     TWindowWatch watch;
     if (!watch.Connected()) {
         state.SkipWithError("no X server: run it under xvfb-run, as ./dev bench does");
@@ -281,12 +282,13 @@ void StartupWholeProcess(benchmark::State& state) {
         return;
     }
     const auto [width, height] = watch.Size(editorWindow);
-    // The size is read while the first editor still runs, so start it again for the pairs.
+    std::vector<std::string> baseline{BENCH_EMPTY_WINDOW, width, height};
+    if (text) {
+        baseline.push_back("text");
+    }
     Interleaved(
         state, [&] { return RunToWindowShown(watch, {LODEFORGE_EDITOR}); },
-        [&] {
-            return RunToWindowShown(watch, {BENCH_EMPTY_WINDOW, width, height});
-        });
+        [&] { return RunToWindowShown(watch, baseline); });
     state.counters["width"] = std::stod(width);
     state.counters["height"] = std::stod(height);
 }
@@ -432,7 +434,14 @@ void PeerDraw(benchmark::State& state) {
         });
 }
 
-BENCHMARK(StartupWholeProcess)->Name("startup/whole_process")->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(StartupWholeProcess, empty, false)
+    ->Name("startup/whole_process")
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(StartupWholeProcess, text, true)
+    ->Name("startup/with_text")
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(RenderLargeLevel)->Name("render/large_level")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerRewrite)->Name("peers/rewrite")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerDraw)->Name("peers/draw")->Iterations(1)->UseRealTime();

@@ -125,6 +125,8 @@ class ProcessRatio(Ratio):
     def judge(self, ours, _base):
         counters = ours["counters"]
         ratio = counters["ours_ms"] / counters["theirs_ms"]
+        if self.limit is None:
+            return f"{ratio:.2f}x", "none (information)", None
         return f"{ratio:.2f}x", f"<= {self.limit:g}x", ratio <= self.limit
 
 
@@ -203,6 +205,9 @@ PATHS = [
     ("window start-up, whole process, to the window shown on Xvfb", "40x40",
      "startup/whole_process", None,
      ProcessRatio(1.5, "a Qt Widgets program showing an empty QMainWindow of {size}")),
+    ("window start-up, the same, against a baseline that loads the fonts", "40x40",
+     "startup/with_text", None,
+     ProcessRatio(None, "the empty QMainWindow after measuring one caption")),
     ("resident memory with level, snapshot and block", "1000x1000", "memory/ours", None,
      MemoryGrowth(8)),
     ("lodeforge-map render at full size (32000 x 32000 px), whole process", "1000x1000",
