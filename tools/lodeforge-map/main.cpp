@@ -292,12 +292,19 @@ QCommandLineOption OutputOption() {
 }
 
 std::string FindingLine(const QString& file, const TFinding& finding) {
-    std::string text = Local(file) + ":" + std::to_string(finding.Line);
+    std::string text = Local(file);
+    text += ':';
+    text += std::to_string(finding.Line);
     if (finding.Column > 0) {
-        text += ":" + std::to_string(finding.Column);
+        text += ':';
+        text += std::to_string(finding.Column);
     }
-    return text + ": " + std::string(SeverityName(finding.Severity)) + ": " + finding.Message +
-           "\n";
+    text += ": ";
+    text += SeverityName(finding.Severity);
+    text += ": ";
+    text += finding.Message;
+    text += '\n';
+    return text;
 }
 
 // "2 errors, 1 warning", "no findings".
