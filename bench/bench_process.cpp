@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/BenchLevels.h"
@@ -331,10 +332,16 @@ TShownLevel ShownLevel(const std::string& bytes) {
     return {LoadedLevel(map), FieldValue(map.Width), FieldValue(map.Height)};
 }
 
-// A map of one row holding every palette entry in turn: rendered, the tileset whose tile N is
-// what a cell of palette position N shows.
-std::string TilesetMapFile() {
-    std::string bytes = "Tileset\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+// A map with the level's header and one row holding every palette entry in turn: rendered, the
+// tileset whose tile N is what a cell of palette position N shows in the level, the terrain
+// tile showing the level's terrain.
+std::string TilesetMapFile(const std::string& level) {
+    const std::vector<std::string_view> lines = SplitMapLines(level);
+    std::string bytes;
+    for (int line = 0; line < 4; ++line) {
+        bytes += lines[static_cast<std::size_t>(line)];
+        bytes += "\r\n";
+    }
     for (int position = 0; position < PaletteSize; ++position) {
         bytes += MapCharOfPosition(static_cast<TCell>(position));
     }
@@ -385,7 +392,7 @@ bool Installed(const char* program) {
 void WritePeerMaps(const TScratchFolder& folder, int side) {
     const std::string bytes = BenchMapFile(side);
     folder.Write("level.txt", bytes);
-    folder.Write("tileset.txt", TilesetMapFile());
+    folder.Write("tileset.txt", TilesetMapFile(bytes));
     Run({LODEFORGE_MAP, "render", folder.File("tileset.txt"), "-o", folder.File("tileset.png")});
     folder.Write("level.tmx", TmxMap(ShownLevel(bytes), "tileset.png"));
 }

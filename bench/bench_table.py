@@ -38,6 +38,8 @@ def read_runs(paths):
 
 
 def duration(us):
+    if us >= 1e6:
+        return f"{us / 1e6:.2f} s"
     if us >= 1000:
         return f"{us / 1000:.2f} ms"
     return f"{us:.1f} us" if us >= 1 else f"{us * 1000:.0f} ns"
