@@ -107,6 +107,17 @@ class LimitOfParts(Ratio):
         )
 
 
+class OpenRatio(Ratio):
+    """Ours at most `limit` times the baseline, each cell in view painted once."""
+
+    def judge(self, ours, base):
+        ratio_text, goal, holds = super().judge(ours, base)
+        counters = ours["counters"]
+        once = counters["painted"] == counters["cells_in_view"]
+        return (f"{ratio_text}; {counters['painted']:.0f} paints of "
+                f"{counters['cells_in_view']:.0f} cells in view", goal, holds and once)
+
+
 class ProcessRatio(Ratio):
     """A whole program's median time at most `limit` times its baseline program's, both run in
     turn by the same benchmark, which reports them as counters."""
@@ -181,7 +192,7 @@ VIEW_PAINT = ("limit/view_paint", "one paint of the cells in view")
 # (path, level sizes or a fixed label, our benchmark, its baseline, target)
 PATHS = [
     ("Open end to end: LoadMap from the file to the level on screen", LEVELS, "open/ours",
-     "open/limit", Ratio(2)),
+     "open/limit", OpenRatio(2)),
     ("Save end to end: SaveMap to a finished file", LEVELS, "save/ours", "save/limit", Ratio(2)),
     ("decode map bytes into a level (ReadMapFile + LoadedLevel)", LEVELS, "decode/ours",
      "decode/baseline", Information()),

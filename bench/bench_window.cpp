@@ -310,6 +310,9 @@ void OpenOurs(benchmark::State& state) {
         editor.LoadMap(path);
         Settle();
     }
+    const TPaintCount painting = CountPainting(editor, [&] { editor.LoadMap(path); });
+    state.counters["painted"] = painting.Painted;
+    state.counters["cells_in_view"] = CellsInView(editor);
 }
 
 // Reading the file's bytes and one repaint of the same view.
