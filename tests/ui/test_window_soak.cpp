@@ -1,8 +1,8 @@
-// A long random run of user actions on the real window: clicks, drags and keys in the grid,
-// double-clicks in the palette, the menu shortcuts from every field, typing into the title,
-// width and height fields, pastes into the title, saving and reopening maps. After every save
-// a fresh editor opens the file and must show what the window shows. After each action the whole
-// editor is compared with a small model of what the user should now have, the grid's pixels
+// A long random run of user actions on the real window: clicks, drags and keys in the grid at
+// every zoom, double-clicks in the palette, the menu shortcuts from every field, typing into the
+// title, width and height fields, pastes into the title, saving and reopening maps. After every
+// save a fresh editor opens the file and must show what the window shows. After each action the
+// whole editor is compared with a small model of what the user should now have, the grid's pixels
 // included.
 #include <QClipboard>
 #include <QComboBox>
@@ -11,16 +11,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include "EditorTestSupport.h"
 #include "mapformat/TileCodes.h"
@@ -37,7 +41,6 @@ constexpr int ActionsPerSeed = 1500;
 constexpr int HistoryLength = 20;
 // Typed sides stay below this, so the stored level stays small enough to compare every time.
 constexpr int LargestTypedSide = 1200;
-constexpr int Pitch = TDrawGrid::DefaultPitch;
 
 // [column][row], as the level stores its cells.
 using Cells = std::vector<std::vector<TCell>>;
@@ -106,7 +109,8 @@ struct Model {
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<QString, SavedMap> files;
-    QString unwritable;  // a map path in a folder that does not exist
+    QString unwritable;                         // a map path in a folder that does not exist
+    int cellSize = TDrawGrid::DefaultCellSize;  // the zoom
 
     int StoredWidth() const { return static_cast<int>(level.size()); }
     int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
@@ -116,6 +120,14 @@ struct Model {
     }
     TCell Cell(int column, int row) const {
         return Stored(column, row) ? level[column][row] : EmptyCell;
+    }
+
+    // Zoom steps, stopping at either end.
+    void Zoom(int steps) {
+        const auto& sizes = TDrawGrid::ZoomCellSizes;
+        const auto at = std::find(sizes.begin(), sizes.end(), cellSize) - sizes.begin();
+        cellSize = sizes[static_cast<std::size_t>(
+            std::clamp<std::ptrdiff_t>(at + steps, 0, std::ssize(sizes) - 1))];
     }
 
     TGridRect Selection() const {
@@ -564,11 +576,13 @@ class WindowSoakTest : public QObject {
             {3, &WindowSoakTest::PressTab},
             {14, &WindowSoakTest::PressShortcut},
             {5, &WindowSoakTest::SaveOrOpen},
+            {4, &WindowSoakTest::ZoomView},
         };
         const Action chosen = PickWeighted(actions).run;
 
         expectedError.reset();
         currentMustBeInView = false;
+        zoomedAround.reset();
         savedFile.reset();
         QString description;
         const QString shown = ErrorShownBy([&] { description = (this->*chosen)(); });
@@ -597,13 +611,14 @@ class WindowSoakTest : public QObject {
     QPoint PickViewSlot() {
         const TDrawGrid* grid = editor->dgLevel;
         const QWidget* view = grid->viewport();
-        const int cols = std::min((view->width() + 1) / Pitch, grid->VisibleColCount());
-        const int rows = std::min((view->height() + 1) / Pitch, grid->VisibleRowCount());
+        const int cols = std::min((view->width() + 1) / Pitch(), grid->VisibleColCount());
+        const int rows = std::min((view->height() + 1) / Pitch(), grid->VisibleRowCount());
         return {Random(std::max(cols, 1)), Random(std::max(rows, 1))};
     }
-    static QPoint SlotCentre(QPoint slot) {
-        return {slot.x() * Pitch + Pitch / 2, slot.y() * Pitch + Pitch / 2};
+    QPoint SlotCentre(QPoint slot) const {
+        return {slot.x() * Pitch() + Pitch() / 2, slot.y() * Pitch() + Pitch() / 2};
     }
+    int Pitch() const { return model.cellSize + TDrawGrid::GridLineWidth; }
 
     QString ClickCells() {
         const QPoint from = PickViewSlot();
@@ -658,7 +673,7 @@ class WindowSoakTest : public QObject {
             Press(*editor, keys[which], shift ? Qt::ShiftModifier : Qt::NoModifier);
             const QPoint from = model.IntoGrid(model.current);
             // A page is as many rows as the view shows whole.
-            const int page = std::max(1, (editor->dgLevel->viewport()->height() + 1) / Pitch);
+            const int page = std::max(1, (editor->dgLevel->viewport()->height() + 1) / Pitch());
             QPoint to = from;
             switch (keys[which]) {
                 case Qt::Key_Left:
@@ -874,6 +889,46 @@ class WindowSoakTest : public QObject {
         return focused + QStringLiteral("%1 in the %2").arg(chosen->name, NameOf(model.focus));
     }
 
+    // Ctrl+wheel over a cell in view, which stays under the pointer, or one of the View menu's
+    // keys from wherever the focus is.
+    QString ZoomView() {
+        if (OneIn(2)) {
+            const QPoint slot = PickViewSlot();
+            const QPoint pos = SlotCentre(slot);
+            const QPoint cell =
+                QPoint(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow()) + slot;
+            const int notches = OneIn(2) ? 1 : -1;
+            QWidget* view = editor->dgLevel->viewport();
+            QWheelEvent wheel(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            model.Zoom(notches);
+            zoomedAround = {cell, pos};
+            return QStringLiteral("Ctrl+wheel %1 over cell (%2,%3)")
+                .arg(notches > 0 ? "up" : "down")
+                .arg(cell.x())
+                .arg(cell.y());
+        }
+        struct Key {
+            Qt::Key key;
+            const char* name;
+            int steps;  // 0: back to 100 %
+        };
+        static const Key keys[] = {{Qt::Key_Equal, "Ctrl+=", 1},
+                                   {Qt::Key_Plus, "Ctrl++", 1},
+                                   {Qt::Key_Minus, "Ctrl+-", -1},
+                                   {Qt::Key_0, "Ctrl+0", 0}};
+        const Key& chosen = keys[Random(4)];
+        const QString focused = FocusSomewhere();
+        Press(*editor, chosen.key, Qt::ControlModifier);
+        if (chosen.steps == 0) {
+            model.cellSize = TDrawGrid::DefaultCellSize;
+        } else {
+            model.Zoom(chosen.steps);
+        }
+        return focused + QStringLiteral("%1 in the %2").arg(chosen.name, NameOf(model.focus));
+    }
+
     // Often moves the focus away from where the last action left it before a shortcut, so the
     // shortcuts are pressed from every control that takes keys.
     QString FocusSomewhere() {
@@ -969,6 +1024,32 @@ class WindowSoakTest : public QObject {
             return shownCommands + ", expected " + commands(model.undo, model.redo, model.paste);
         }
         const TDrawGrid* grid = editor->dgLevel;
+        if (grid->CellSize() != model.cellSize ||
+            editor->stZoom->text() != QStringLiteral("%1 %").arg(model.cellSize * 100 / 32)) {
+            return QStringLiteral("cells of %1 px, zoom shown \"%2\"; expected %3 px")
+                .arg(grid->CellSize())
+                .arg(editor->stZoom->text())
+                .arg(model.cellSize);
+        }
+        // The cell stays in the slot under the pointer unless the view would have to scroll
+        // past an end for it.
+        if (zoomedAround) {
+            const auto [cell, pointer] = *zoomedAround;
+            const QPoint slot = cell - QPoint(grid->LeftCol(), grid->TopRow());
+            const QPoint wanted(pointer.x() / Pitch(), pointer.y() / Pitch());
+            const auto held = [](int at, int want, int value, int maximum) {
+                return at == want || (at > want && value == maximum) || (at < want && value == 0);
+            };
+            if (!held(slot.x(), wanted.x(), grid->LeftCol(),
+                      grid->horizontalScrollBar()->maximum()) ||
+                !held(slot.y(), wanted.y(), grid->TopRow(), grid->verticalScrollBar()->maximum())) {
+                return QStringLiteral("cell (%1,%2) is in view slot (%3,%4), not under the pointer")
+                    .arg(cell.x())
+                    .arg(cell.y())
+                    .arg(slot.x())
+                    .arg(slot.y());
+            }
+        }
         if (grid->ColCount() != model.cols || grid->RowCount() != model.rows) {
             return QStringLiteral("grid shows %1 x %2 cells, expected %3 x %4")
                 .arg(grid->ColCount())
@@ -987,9 +1068,8 @@ class WindowSoakTest : public QObject {
                 .arg(model.current.y());
         }
         // The view follows the current cell as the keys move it.
-        if (currentMustBeInView &&
-            grid->CellRect(model.current.x(), model.current.y()).size() !=
-                QSize(TDrawGrid::DefaultCellSize, TDrawGrid::DefaultCellSize)) {
+        if (currentMustBeInView && grid->CellRect(model.current.x(), model.current.y()).size() !=
+                                       QSize(model.cellSize, model.cellSize)) {
             return QStringLiteral("current cell (%1,%2) is not wholly in view")
                 .arg(model.current.x())
                 .arg(model.current.y());
@@ -1071,8 +1151,7 @@ class WindowSoakTest : public QObject {
         const TGridRect selection = model.Selection();
         for (int row = 0; row < grid->VisibleRowCount(); ++row) {
             for (int col = 0; col < grid->VisibleColCount(); ++col) {
-                const QRect cell(col * Pitch, row * Pitch, TDrawGrid::DefaultCellSize,
-                                 TDrawGrid::DefaultCellSize);
+                const QRect cell(col * Pitch(), row * Pitch(), model.cellSize, model.cellSize);
                 if (!view->rect().contains(cell)) {
                     continue;
                 }
@@ -1080,8 +1159,9 @@ class WindowSoakTest : public QObject {
                 const int levelRow = grid->TopRow() + row;
                 const bool selected = selection.Contains(column, levelRow);
                 const TCell value = model.Cell(column, levelRow);
-                if (screen.copy(cell.adjusted(1, 1, -1, -1)) !=
-                    Expected(value, selected).copy(1, 1, 30, 30)) {
+                const QRect inner(1, 1, model.cellSize - 2, model.cellSize - 2);
+                if (!Matches(screen.copy(cell.adjusted(1, 1, -1, -1)),
+                             Expected(value, selected).copy(inner))) {
                     const QString shot = QDir::temp().filePath(QStringLiteral("window_soak.png"));
                     screen.save(shot);
                     return QStringLiteral(
@@ -1097,12 +1177,36 @@ class WindowSoakTest : public QObject {
         return {};
     }
 
+    // The cell at the model's zoom: the 100 % cell scaled, by whole pixels when larger and
+    // smoothly when smaller.
     const QImage& Expected(int value, bool selected) {
-        QImage& image = expectedCells[{value, selected}];
+        QImage& image = expectedCells[{value, selected, model.cellSize}];
         if (image.isNull()) {
-            image = ExpectedCell(*editor, value, selected);
+            const int size = model.cellSize;
+            image = ExpectedCell(*editor, value, selected)
+                        .scaled(size, size, Qt::IgnoreAspectRatio,
+                                size < TDrawGrid::DefaultCellSize ? Qt::SmoothTransformation
+                                                                  : Qt::FastTransformation);
         }
         return image;
+    }
+
+    // Equal pixels; below 100 % within the rounding of the smoothing.
+    bool Matches(const QImage& shown, const QImage& expected) const {
+        if (model.cellSize >= TDrawGrid::DefaultCellSize) {
+            return shown == expected;
+        }
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 3) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     QString Report(quint32 seed, int index, const QString& problem) const {
@@ -1125,10 +1229,11 @@ class WindowSoakTest : public QObject {
     std::optional<QString> dialogAnswer;
     std::optional<QString> expectedError;
     bool currentMustBeInView = false;
-    std::optional<QString> savedFile;  // the map file the last action wrote
+    std::optional<std::pair<QPoint, QPoint>> zoomedAround;  // the cell, the pointer over it
+    std::optional<QString> savedFile;                       // the map file the last action wrote
     int saveDialogs = 0;
     int openDialogs = 0;
-    std::map<std::pair<int, bool>, QImage> expectedCells;
+    std::map<std::tuple<int, bool, int>, QImage> expectedCells;  // value, selected, cell size
 };
 
 LODEFORGE_WINDOW_TEST_MAIN(WindowSoakTest)
