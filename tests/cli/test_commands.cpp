@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +157,8 @@ class TestCommands : public QObject {
     void normalizeWritesWhatSaveWould();
     void normalizeRefusesToWriteOverItsInput();
     void failuresWriteNothing();
+    void aWriteThatFailsKeepsTheOldFile_data();
+    void aWriteThatFailsKeepsTheOldFile();
 };
 
 void TestCommands::commandLine_data() {
@@ -632,6 +635,48 @@ void TestCommands::failuresWriteNothing() {
     QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot create file \"" + nowhere.toUtf8() + "\"."),
              run.Err.constData());
     QCOMPARE(entries(), before);
+}
+
+void TestCommands::aWriteThatFailsKeepsTheOldFile_data() {
+    QTest::addColumn<QStringList>("arguments");  // OUT stands for the file written
+    QTest::addColumn<QString>("map");            // "large" for a 1000 x 1000 map
+
+    QTest::newRow("render") << QStringList{"render", "MAP", "-o", "OUT", "--scale", "8"}
+                            << "clean.txt";
+    QTest::newRow("normalize") << QStringList{"normalize", "MAP", "-o", "OUT"} << "large";
+}
+
+// The file system refuses the bytes past the first 64 KiB (a file size limit, which binds root
+// too): the command fails with the system's reason, and the old file and the folder stay as
+// they were.
+void TestCommands::aWriteThatFailsKeepsTheOldFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, map);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(arguments.constFirst() == "render" ? "out.png" : "out.txt");
+    WriteBytes(out, "old contents");
+    const QString mapPath = map == QLatin1String("large")
+                                ? WriteWideMap(folder, "large.txt", 1000, 1000)
+                                : MapPath(map);
+    const QStringList before =
+        QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    for (QString& argument : arguments) {
+        argument = argument == "OUT" ? out : argument == "MAP" ? mapPath : argument;
+    }
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList{"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
+                              QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
+                      arguments);
+    QVERIFY(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.startsWith("lodeforge-map: Cannot create file \"" + out.toUtf8() +
+                            "\". File too large"),
+             err.constData());
+    QCOMPARE(FileBytes(out), QByteArray("old contents"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             before);
 }
 
 QTEST_MAIN(TestCommands)

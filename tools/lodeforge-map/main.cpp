@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -185,36 +187,65 @@ TOpenedMap LoadMapFile(const QString& path) {
     return opened;
 }
 
-// Replaces `path` with what `write` writes into the file, through a temporary file beside it,
-// so a failure leaves the old file, or no file, as it was. `write` returns false, or throws
-// TPngSinkError, when the file refused bytes.
-template <typename Write>
-void WriteFileAtomicallyWith(const QString& path, Write write) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        const std::string reason = Local(file.errorString());
-        file.cancelWriting();
-        throw std::runtime_error("Cannot create file \"" + Local(path) + "\". " + reason);
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail();
+// A file replaced whole or not at all: written to a temporary file beside it, which takes its
+// place only once every byte is written, so a failure leaves the old file, or no file, as it was.
+class TReplacedFile {
+  public:
+    explicit TReplacedFile(const QString& path) : FPath(path), FFile(path) {
+        if (!FFile.open(QIODevice::WriteOnly)) {
+            Fail(Local(FFile.errorString()));
+        }
     }
-    try {
-        write(file);
-    } catch (const TPngSinkError&) {
-        fail();
+
+    // False, with the reason kept for Fail(), when the bytes could not be written.
+    bool Write(const char* bytes, qint64 size) {
+        errno = 0;
+        if (FFile.write(bytes, size) == size) {
+            return true;
+        }
+        FReason = Reason();
+        return false;
     }
-    if (!file.commit()) {
-        fail();
+
+    // The flush is asked for on its own: commit() would replace the old file even when the last
+    // buffered bytes could not be written.
+    void Commit() {
+        errno = 0;
+        if (!FFile.flush()) {
+            Fail(Reason());
+        }
+        errno = 0;
+        if (!FFile.commit()) {
+            Fail(Reason());
+        }
     }
-}
+
+    [[noreturn]] void Fail() { Fail(FReason); }
+
+  private:
+    // A failed write or flush leaves QSaveFile's own message at "Unknown error", so the system's
+    // reason comes first; errno is cleared before each call for that.
+    std::string Reason() const {
+        const int error = errno;
+        return error != 0 ? std::string(std::strerror(error)) : Local(FFile.errorString());
+    }
+
+    [[noreturn]] void Fail(const std::string& reason) {
+        FFile.cancelWriting();
+        throw std::runtime_error("Cannot create file \"" + Local(FPath) + "\". " + reason);
+    }
+
+    QString FPath;
+    QSaveFile FFile;
+    std::string FReason;
+};
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    WriteFileAtomicallyWith(path, [&](QSaveFile& file) {
-        if (file.write(bytes) != bytes.size()) {
-            throw TPngSinkError();
-        }
-    });
+    TReplacedFile file(path);
+    if (!file.Write(bytes.constData(), bytes.size())) {
+        file.Fail();
+    }
+    file.Commit();
 }
 
 QByteArray Bytes(const std::string& text) {
@@ -430,17 +461,20 @@ int RunRender(const QStringList& arguments) {
         !problem.empty()) {
         throw std::runtime_error(problem + "; draw it smaller with --cell-size");
     }
-    WriteFileAtomicallyWith(target, [&](QSaveFile& out) {
+    TReplacedFile out(target);
+    try {
         WritePng(
             static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
             [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
                 picture.DrawRows(first, count, rows, stride);
             },
             [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) ==
-                       static_cast<qint64>(size);
+                return out.Write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
             });
-    });
+    } catch (const TPngSinkError&) {
+        out.Fail();
+    }
+    out.Commit();
     return 0;
 }
 
