@@ -1,9 +1,9 @@
 // A long random run of user actions on the real window: clicks, drags and keys in the grid at
-// every zoom, double-clicks in the palette, the menu shortcuts from every field, typing into the
-// title, width and height fields, pastes into the title, saving and reopening maps. After every
-// save a fresh editor opens the file and must show what the window shows. After each action the
-// whole editor is compared with a small model of what the user should now have, the grid's pixels
-// included.
+// every zoom, the wheel and the middle button moving the view, double-clicks in the palette, the
+// menu shortcuts from every field, typing into the title, width and height fields, pastes into the
+// title, saving and reopening maps. After every save a fresh editor opens the file and must show
+// what the window shows. After each action the whole editor is compared with a small model of what
+// the user should now have, the grid's pixels included.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -577,6 +577,7 @@ class WindowSoakTest : public QObject {
             {14, &WindowSoakTest::PressShortcut},
             {5, &WindowSoakTest::SaveOrOpen},
             {4, &WindowSoakTest::ZoomView},
+            {4, &WindowSoakTest::ScrollView},
         };
         const Action chosen = PickWeighted(actions).run;
 
@@ -927,6 +928,34 @@ class WindowSoakTest : public QObject {
             model.Zoom(chosen.steps);
         }
         return focused + QStringLiteral("%1 in the %2").arg(chosen.name, NameOf(model.focus));
+    }
+
+    // The wheel, Shift+wheel or a middle-button drag: the view moves, nothing else changes (the
+    // middle press focuses the grid like any press).
+    QString ScrollView() {
+        QWidget* view = editor->dgLevel->viewport();
+        const QPoint from = SlotCentre(PickViewSlot());
+        const int kind = Random(3);
+        if (kind < 2) {
+            const int notches = Random(5) - 2;
+            const Qt::KeyboardModifiers modifiers = kind == 1 ? Qt::ShiftModifier : Qt::NoModifier;
+            QWheelEvent wheel(from, view->mapToGlobal(from), QPoint(), QPoint(0, notches * 120),
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            return QStringLiteral("%1wheel %2 notches").arg(kind == 1 ? "Shift+" : "").arg(notches);
+        }
+        const QPoint to = SlotCentre(PickViewSlot()) + QPoint(Random(7) - 3, Random(7) - 3);
+        QTest::mousePress(view, Qt::MiddleButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::MiddleButton, {}, to);
+        model.MoveFocus(Place::Grid);
+        return QStringLiteral("middle-drag from (%1,%2) to (%3,%4)")
+            .arg(from.x())
+            .arg(from.y())
+            .arg(to.x())
+            .arg(to.y());
     }
 
     // Often moves the focus away from where the last action left it before a shortcut, so the

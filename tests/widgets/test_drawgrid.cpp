@@ -773,6 +773,15 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
     QCOMPARE(image.pixelColor(size, 1), kSilver);
     QCOMPARE(image.pixelColor(size + 1, 1), CellColour(1, 0, false));
 
+    // Scrolling moves the pixels by whole zoomed cells.
+    if (grid_->horizontalScrollBar()->maximum() > 0) {
+        grid_->horizontalScrollBar()->setValue(1);
+        const QRect moved = grid_->CellRect(3, 0);
+        QCOMPARE(Screen().pixelColor(moved.center()), CellColour(3, 0, false));
+        QCOMPARE(moved.topLeft(), QPoint(2 * pitch, 0));
+        grid_->horizontalScrollBar()->setValue(0);
+    }
+
     QTest::keyClick(window_->windowHandle(), Qt::Key_PageDown);
     // (Where the whole grid fits, the scroll bars are gone and the viewport is higher.)
     const int page = std::max(1, (grid_->viewport()->height() + 1) / pitch);
