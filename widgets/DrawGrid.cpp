@@ -253,9 +253,7 @@ void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
         std::find(ZoomCellSizes.begin(), ZoomCellSizes.end(), size) == ZoomCellSizes.end()) {
         return;
     }
-    const QRect area = viewport()->rect();
-    const QPoint pos(std::clamp(viewportPos.x(), 0, area.right()),
-                     std::clamp(viewportPos.y(), 0, area.bottom()));
+    const QPoint pos = IntoViewport(viewportPos);
     const QPoint cell = CellAt(pos);
     FCellSize = size;
     UpdateScrollBars();
@@ -342,10 +340,14 @@ QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {
     return QPoint(LeftCol() + viewportPos.x() / Pitch(), TopRow() + viewportPos.y() / Pitch());
 }
 
-QPoint TDrawGrid::CellAtDragPos() const {
+QPoint TDrawGrid::IntoViewport(const QPoint& viewportPos) const {
     const QRect area = viewport()->rect();
-    return CellAt(QPoint(std::clamp(FLastDragPos.x(), 0, area.right()),
-                         std::clamp(FLastDragPos.y(), 0, area.bottom())));
+    return QPoint(std::clamp(viewportPos.x(), 0, area.right()),
+                  std::clamp(viewportPos.y(), 0, area.bottom()));
+}
+
+QPoint TDrawGrid::CellAtDragPos() const {
+    return CellAt(IntoViewport(FLastDragPos));
 }
 
 bool TDrawGrid::IsInGrid(const QPoint& cell) const {

@@ -129,7 +129,9 @@ class TDrawGrid : public QAbstractScrollArea {
     // The on-screen part of a block of cells, without its trailing grid lines.
     QRect CellsRectInViewport(const TGridRect& cells) const;
     QPoint CellAt(const QPoint& viewportPos) const;  // viewportPos lies inside the viewport
-    // The cell under the drag position moved to the nearest viewport edge when outside it.
+    // The position moved to the nearest viewport pixel when outside the viewport.
+    QPoint IntoViewport(const QPoint& viewportPos) const;
+    // The cell under the drag position moved into the viewport.
     QPoint CellAtDragPos() const;
     bool IsInGrid(const QPoint& cell) const;
     QPoint ClampIntoGrid(const QPoint& cell) const;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "document/Palette.h"
@@ -36,6 +37,13 @@ void Type(TBrineholdEditor& editor, const QString& text) {
 
 QPoint CellCentre(const TBrineholdEditor& editor, int col, int row) {
     return editor.dgLevel->CellRect(col, row).center();
+}
+
+void Wheel(TBrineholdEditor& editor, QPoint pos, int notches, Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = editor.dgLevel->viewport();
+    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
 }
 
 void SelectCells(TBrineholdEditor& editor, int left, int top, int right, int bottom) {

@@ -21,6 +21,9 @@ void Type(TBrineholdEditor& editor, const QString& text);
 
 // The centre of a cell in the grid's viewport.
 QPoint CellCentre(const TBrineholdEditor& editor, int col, int row);
+// Turns the mouse wheel by `notches` (positive: away from the user) over a point of the grid's
+// viewport, with `modifiers` held.
+void Wheel(TBrineholdEditor& editor, QPoint pos, int notches, Qt::KeyboardModifiers modifiers);
 // Selects a rectangle of cells with the mouse: press on the first, drag, release on the last.
 void SelectCells(TBrineholdEditor& editor, int left, int top, int right, int bottom);
 // Double-clicks palette entry `position` in the list.

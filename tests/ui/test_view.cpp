@@ -7,7 +7,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <string_view>
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
@@ -22,12 +21,6 @@ using namespace lodeforge::testing;
 
 namespace {
 
-int PositionNamed(std::string_view name) {
-    const auto* entry = std::find_if(Palette.begin(), Palette.end(),
-                                     [&](const TPaletteEntry& e) { return e.Text == name; });
-    return static_cast<int>(entry - Palette.begin());
-}
-
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
   public:
@@ -40,14 +33,6 @@ class TPaintCounter : public QObject {
         return false;
     }
 };
-
-void Wheel(TBrineholdEditor& editor, const QPoint& pos, int notches,
-           Qt::KeyboardModifiers modifiers) {
-    QWidget* viewport = editor.dgLevel->viewport();
-    QWheelEvent wheel(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(viewport, &wheel);
-}
 
 // Moves the mouse without a button over a cell, through the window as the system does.
 void Hover(TBrineholdEditor& editor, int col, int row) {
@@ -145,8 +130,8 @@ class ViewTest : public QObject {
     void cellsAreScaledPictures() {
         QFETCH(int, cellSize);
         QFETCH(bool, selected);
-        const QList<int> tiles{PositionNamed("Secret"), PositionNamed("Platform Middle"),
-                               PositionNamed("Ladder"), PositionNamed("Water Start")};
+        const QList<int> tiles{tile::Secret, tile::PlatformMiddle, PositionOfTile("Ladder"),
+                               PositionOfTile("Water Start")};
         for (int i = 0; i < tiles.size(); ++i) {
             SelectCells(*editor, i, 0, i, 0);
             DoubleClickTile(*editor, tiles[i]);
@@ -186,8 +171,8 @@ class ViewTest : public QObject {
         editor->dgLevel->SetCellSize(16, QPoint(0, 0));
         SelectCells(*editor, 30, 20, 32, 21);  // far past the 100 % view
         QCOMPARE(editor->dgLevel->Selection(), (TGridRect{30, 20, 32, 21}));
-        DoubleClickTile(*editor, PositionNamed("Wooden Crate"));
-        QCOMPARE(editor->Level()[32][21], TCell(PositionNamed("Wooden Crate")));
+        DoubleClickTile(*editor, tile::WoodenCrate);
+        QCOMPARE(editor->Level()[32][21], TCell(tile::WoodenCrate));
         const QImage shown = ScreenCell(*editor, 32, 21);  // painted at once, no settle
         QCOMPARE(shown.size(), QSize(16, 16));
         QCOMPARE(shown, editor->dgLevel->grab(editor->dgLevel->CellRect(32, 21))

@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -899,10 +898,7 @@ class WindowSoakTest : public QObject {
             const QPoint cell =
                 QPoint(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow()) + slot;
             const int notches = OneIn(2) ? 1 : -1;
-            QWidget* view = editor->dgLevel->viewport();
-            QWheelEvent wheel(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120),
-                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view, &wheel);
+            Wheel(*editor, pos, notches, Qt::ControlModifier);
             model.Zoom(notches);
             zoomedAround = {cell, pos};
             return QStringLiteral("Ctrl+wheel %1 over cell (%2,%3)")
@@ -939,9 +935,7 @@ class WindowSoakTest : public QObject {
         if (kind < 2) {
             const int notches = Random(5) - 2;
             const Qt::KeyboardModifiers modifiers = kind == 1 ? Qt::ShiftModifier : Qt::NoModifier;
-            QWheelEvent wheel(from, view->mapToGlobal(from), QPoint(), QPoint(0, notches * 120),
-                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view, &wheel);
+            Wheel(*editor, from, notches, modifiers);
             return QStringLiteral("%1wheel %2 notches").arg(kind == 1 ? "Shift+" : "").arg(notches);
         }
         const QPoint to = SlotCentre(PickViewSlot()) + QPoint(Random(7) - 3, Random(7) - 3);
