@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cstdlib>
 
 #include "document/Palette.h"
 #include "mapformat/TileCodes.h"
@@ -87,6 +88,30 @@ QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected)
         }
     }
     return cell;
+}
+
+QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected, int cellSize) {
+    return ExpectedCell(editor, position, selected)
+        .scaled(cellSize, cellSize, Qt::IgnoreAspectRatio,
+                cellSize < TDrawGrid::DefaultCellSize ? Qt::SmoothTransformation
+                                                      : Qt::FastTransformation);
+}
+
+bool ShowsCell(const QImage& shown, const QImage& expected, int cellSize) {
+    if (cellSize >= TDrawGrid::DefaultCellSize || shown.size() != expected.size()) {
+        return shown == expected;
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                std::abs(qBlue(a) - qBlue(b)) > 3) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 QString ErrorShownBy(const std::function<void()>& action) {

@@ -35,6 +35,11 @@ QImage ScreenCell(const TBrineholdEditor& editor, int col, int row);
 // The expected pixels of a cell holding palette position `position` (or -1), drawn by the
 // painting rules from the picture itself.
 QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected);
+// The same at a zoom: scaled to `cellSize`, by whole pixels when larger, smoothly when smaller.
+QImage ExpectedCell(const TBrineholdEditor& editor, int position, bool selected, int cellSize);
+// Whether cell pixels shown at `cellSize` are `expected`: exactly, and below 100 % within the
+// rounding of the smoothing (3 a channel).
+bool ShowsCell(const QImage& shown, const QImage& expected, int cellSize);
 
 // Runs `action`, which must raise a message box, and returns the box's text after closing it
 // with OK. The box's caption and icon are checked to be the editor's error box.

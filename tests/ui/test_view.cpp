@@ -48,19 +48,6 @@ void Settle() {
     }
 }
 
-QRgb MaxChannelDifference(const QImage& a, const QImage& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return static_cast<QRgb>(worst);
-}
-
 }  // namespace
 
 class ViewTest : public QObject {
@@ -143,14 +130,8 @@ class ViewTest : public QObject {
         for (int i = 0; i < tiles.size(); ++i) {
             const QImage shown = ScreenCell(*editor, i, 0);
             QCOMPARE(shown.size(), QSize(cellSize, cellSize));
-            const QImage full = ExpectedCell(*editor, tiles[i], selected);
-            if (cellSize > 32) {
-                QCOMPARE(shown,
-                         full.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
-            } else {
-                QVERIFY(MaxChannelDifference(shown, full.scaled(shown.size(), Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation)) <= 3);
-            }
+            QVERIFY(
+                ShowsCell(shown, ExpectedCell(*editor, tiles[i], selected, cellSize), cellSize));
         }
         // Row 1 is empty and not selected: black cells between 1-pixel lines.
         const QImage grid = editor->dgLevel->viewport()->grab().toImage();

@@ -1183,8 +1183,8 @@ class WindowSoakTest : public QObject {
                 const bool selected = selection.Contains(column, levelRow);
                 const TCell value = model.Cell(column, levelRow);
                 const QRect inner(1, 1, model.cellSize - 2, model.cellSize - 2);
-                if (!Matches(screen.copy(cell.adjusted(1, 1, -1, -1)),
-                             Expected(value, selected).copy(inner))) {
+                if (!ShowsCell(screen.copy(cell.adjusted(1, 1, -1, -1)),
+                               Expected(value, selected).copy(inner), model.cellSize)) {
                     const QString shot = QDir::temp().filePath(QStringLiteral("window_soak.png"));
                     screen.save(shot);
                     return QStringLiteral(
@@ -1200,36 +1200,12 @@ class WindowSoakTest : public QObject {
         return {};
     }
 
-    // The cell at the model's zoom: the 100 % cell scaled, by whole pixels when larger and
-    // smoothly when smaller.
     const QImage& Expected(int value, bool selected) {
         QImage& image = expectedCells[{value, selected, model.cellSize}];
         if (image.isNull()) {
-            const int size = model.cellSize;
-            image = ExpectedCell(*editor, value, selected)
-                        .scaled(size, size, Qt::IgnoreAspectRatio,
-                                size < TDrawGrid::DefaultCellSize ? Qt::SmoothTransformation
-                                                                  : Qt::FastTransformation);
+            image = ExpectedCell(*editor, value, selected, model.cellSize);
         }
         return image;
-    }
-
-    // Equal pixels; below 100 % within the rounding of the smoothing.
-    bool Matches(const QImage& shown, const QImage& expected) const {
-        if (model.cellSize >= TDrawGrid::DefaultCellSize) {
-            return shown == expected;
-        }
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb a = shown.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
-                    std::abs(qBlue(a) - qBlue(b)) > 3) {
-                    return false;
-                }
-            }
-        }
-        return true;
     }
 
     QString Report(quint32 seed, int index, const QString& problem) const {
