@@ -26,6 +26,7 @@
 #include <tuple>
 
 #include "EditorTestSupport.h"
+#include "TestPictures.h"
 #include "mapformat/TileCodes.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -1185,15 +1186,14 @@ class WindowSoakTest : public QObject {
                 const QRect inner(1, 1, model.cellSize - 2, model.cellSize - 2);
                 if (!ShowsCell(screen.copy(cell.adjusted(1, 1, -1, -1)),
                                Expected(value, selected).copy(inner), model.cellSize)) {
-                    const QString shot = QDir::temp().filePath(QStringLiteral("window_soak.png"));
-                    screen.save(shot);
+                    KeepTestPicture(screen, QStringLiteral("view that differs"));
                     return QStringLiteral(
-                               "cell (%1,%2) on the screen does not show %3%4 (view "
-                               "saved to %5)")
+                               "cell (%1,%2) on the screen does not show %3%4 (the view is kept "
+                               "where LODEFORGE_TEST_PICTURES names a folder)")
                         .arg(column)
                         .arg(levelRow)
                         .arg(int{value})
-                        .arg(selected ? " selected" : "", shot);
+                        .arg(selected ? " selected" : "");
                 }
             }
         }
