@@ -21,12 +21,23 @@ namespace {
 const QString kSixteen = "abcdefghijklmnop";
 const QString kThirty = "123456789012345678901234567890";
 
+// The ways text goes in besides typing. The middle button pastes the selection clipboard, which
+// only some window systems have (X11: this program's run under Xvfb).
+QStringList PastingWays() {
+    QStringList ways{"paste", "shift+insert", "context menu", "drop", "input method"};
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        ways << "middle click";
+    }
+    return ways;
+}
+
 }  // namespace
 
 // A window holding the field (limit 20) and a Ctrl+V action, as the editor's menu has.
 class TestLabeledEdit : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void typingStopsAtTheLimit();
@@ -48,6 +59,13 @@ class TestLabeledEdit : public QObject {
     TLabeledEdit* edit_ = nullptr;
     QAction* paste_ = nullptr;
 };
+
+void TestLabeledEdit::initTestCase() {
+    // The run under Xvfb is there for the middle button: it must not pass without it.
+    if (qEnvironmentVariableIsSet("LODEFORGE_SELECTION_CLIPBOARD")) {
+        QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+    }
+}
 
 void TestLabeledEdit::init() {
     window_ = new QWidget;
@@ -116,6 +134,11 @@ void TestLabeledEdit::Insert(const QString& way, const QString& text) {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(edit_, &drop);
+    } else if (way == "middle click") {
+        // Past the end of the text: the press puts the cursor at its end.
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        QTest::mouseClick(edit_, Qt::MiddleButton, {},
+                          QPoint(edit_->width() - 2, edit_->height() / 2));
     } else if (way == "input method") {
         QInputMethodEvent commit;
         commit.setCommitString(text);
@@ -138,9 +161,8 @@ void TestLabeledEdit::typingStopsAtTheLimit() {
 
 void TestLabeledEdit::everyWayOfInsertingIsCutToFit_data() {
     QTest::addColumn<QString>("way");
-    for (const char* way :
-         {"typing", "paste", "shift+insert", "context menu", "drop", "input method"}) {
-        QTest::newRow(way) << way;
+    for (const QString& way : QStringList{"typing"} + PastingWays()) {
+        QTest::newRow(qPrintable(way)) << way;
     }
 }
 
@@ -164,9 +186,9 @@ void TestLabeledEdit::lineBreaksBecomeSpacesEveryWayIn_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("inserted");
     QTest::addColumn<QString>("expected");
-    for (const char* way : {"paste", "shift+insert", "context menu", "drop", "input method"}) {
-        const auto row = [way](const char* name) -> QTestData& {
-            return QTest::addRow("%s, %s", way, name);
+    for (const QString& way : PastingWays()) {
+        const auto row = [&way](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", qPrintable(way), name);
         };
         row("CR LF") << way << "Cave\r\nTwo"
                      << "xCave Two";
@@ -198,14 +220,13 @@ void TestLabeledEdit::textOutsideLatin1IsRefusedWholeWithABeep_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("inserted");
     QTest::addColumn<QString>("expected");  // empty: refused
-    for (const char* way :
-         {"typing", "paste", "shift+insert", "context menu", "drop", "input method"}) {
-        const auto row = [way](const char* name) -> QTestData& {
-            return QTest::addRow("%s, %s", way, name);
+    for (const QString& way : QStringList{"typing"} + PastingWays()) {
+        const auto row = [&way](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", qPrintable(way), name);
         };
         row("euro sign") << way << u"\u20AC"_s << QString();
         row("Latin-1 taken") << way << u"\u00E9\u00FF\u00A0"_s << u"x\u00E9\u00FF\u00A0"_s;
-        if (QString(way) != "typing") {
+        if (way != "typing") {
             row("one in many") << way << u"Caf\u00E9 \u65E5\u672C"_s << QString();
             row("surrogate pair") << way << u"a\U0001F600"_s << QString();
             row("NUL") << way << QString(QChar(0)) + "b" << QString();
