@@ -802,6 +802,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();
+    // Not every window system hands the activation back when the dialog closes.
+    activateWindow();
 }
 
 // ---- The view ----

@@ -1,5 +1,6 @@
 #include "ui/ErrorHandler.h"
 
+#include <QMainWindow>
 #include <QMessageBox>
 #include <exception>
 #include <new>
@@ -13,8 +14,27 @@ QString MessageWithFullStop(const QString& message) {
     return message;
 }
 
+namespace {
+
+// The window the user works in. Right after a dialog closed, none, or the hidden dialog, may
+// still count as active (the window system hands the activation back in its own time): then it
+// is the main window.
+QWidget* WorkingWindow() {
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible()) {
+        return active;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && qobject_cast<QMainWindow*>(window) != nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ShowError(const QString& message) {
-    QWidget* owner = QApplication::activeWindow();
+    QWidget* owner = WorkingWindow();
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, MessageWithFullStop(message),
                     QMessageBox::Ok, owner);
     box.exec();

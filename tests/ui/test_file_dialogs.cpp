@@ -133,6 +133,21 @@ class FileDialogsTest : public QObject {
         QCOMPARE(FirstLine(Path("grotto.txt")), QByteArray("Next"));
     }
 
+    // A first save into a folder that does not exist: the error shows, and then the window has
+    // the keyboard again, so the next Ctrl+S asks for a name at once.
+    void afterAFailedSaveTheNextCtrlSAsksAgain() {
+        WithDialog([&](QFileDialog& dialog) { TypeNameAndEnter(dialog, Path("gone/cave.txt")); });
+        const QString error = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file")), qPrintable(error));
+        QVERIFY(editor->FileName().isEmpty());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor.get()));
+        WithDialog([&](QFileDialog& dialog) { TypeNameAndEnter(dialog, Path("cave.txt")); });
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(seen.size(), 2u);
+        QCOMPARE(editor->FileName(), Path("cave.txt"));
+        QCOMPARE(SavedDifference(*editor, Path("cave.txt")), QString());
+    }
+
   private:
     // Runs `use` on the next file dialog the window shows, while it is shown.
     void WithDialog(const std::function<void(QFileDialog&)>& use) {

@@ -143,6 +143,29 @@ class TextMapTest : public QObject {
         });
     }
 
+    // However the dialog closes, the window takes the keyboard back: its shortcuts work at once,
+    // without a click into it first.
+    void theWindowHasTheKeyboardAgainOnceTheDialogCloses_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
+        QTest::newRow("Enter on Close") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+    void theWindowHasTheKeyboardAgainOnceTheDialogCloses() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        WithDialog([&](TfrmTextMap& dialog) {
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.Button1));
+            QTest::keyClick(dialog.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(!dialog.isVisible());
+        });
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor.get()));
+        QVERIFY(editor->miUndo->isEnabled());
+        Press(*editor, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!editor->miUndo->isEnabled());
+    }
+
     void typingChangesNothingButPartsCanBeCopied() {
         WithDialog([&](TfrmTextMap& dialog) {
             dialog.reMap->setFocus();
