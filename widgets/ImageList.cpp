@@ -103,22 +103,26 @@ void TImageList::SetBlendColour(const QColor& colour) {
     ++FRevision;
 }
 
+QImage TImageList::KeyedCell(int index, TDrawingStyle style) const {
+    QImage keyed = Render(index, style).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        std::replace(line, line + keyed.width(), Aqua, qRgba(0, 0, 0, 0));
+    }
+    return keyed;
+}
+
 const QPixmap& TImageList::CellPixmap(int index) const {
     const Entry& entry = FEntries[index];
     const int style = static_cast<int>(FDrawingStyle);
     if (entry.cells[style].isNull()) {
-        QImage keyed = Render(index, FDrawingStyle).convertToFormat(QImage::Format_ARGB32);
-        bool opaque = true;
-        for (int y = 0; y < FHeight; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < FWidth; ++x) {
-                if (line[x] == Aqua) {
-                    line[x] = qRgba(0, 0, 0, 0);
-                    opaque = false;
-                }
-            }
-        }
+        const QImage keyed = KeyedCell(index, FDrawingStyle);
         entry.cells[style] = QPixmap::fromImage(keyed);
+        bool opaque = true;
+        for (int y = 0; y < FHeight && opaque; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(keyed.constScanLine(y));
+            opaque = std::none_of(line, line + FWidth, IsMasked);
+        }
         entry.cellsOpaque[style] = opaque;
     }
     return entry.cells[style];

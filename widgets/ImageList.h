@@ -40,8 +40,12 @@ class TImageList {
     TDrawingStyle DrawingStyle() const { return FDrawingStyle; }
     void SetDrawingStyle(TDrawingStyle style) { FDrawingStyle = style; }
 
-    // Draws Render(index, DrawingStyle()) at `topLeft` leaving every aqua (0,255,255) pixel
-    // undrawn. The pixmap is cached per picture and style.
+    // Render(index, style) as ARGB32 with every aqua (0,255,255) pixel see-through: what
+    // DrawCell draws, for a program that has no GUI application and so no pixmaps. Null for a
+    // bad index.
+    QImage KeyedCell(int index, TDrawingStyle style) const;
+    // Draws KeyedCell(index, DrawingStyle()) at `topLeft`. The pixmap is cached per picture and
+    // style.
     void DrawCell(QPainter& painter, QPoint topLeft, int index) const;
     // The same scaled to fill `cell`: smoothly when smaller than the pictures, by whole pixels
     // (each picture pixel a block of screen pixels) when larger. Cached per size and style.

@@ -1,6 +1,7 @@
 // Ways into the editor besides File > Open: the command line (`lodeforge [FILE]`, --help,
 // --version), a map file dropped onto the window, and file dialogs that start where the maps
 // are.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,14 +180,30 @@ class OpenFromAnywhereTest : public QObject {
         program.setProcessEnvironment(WithoutDisplay());
         program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", pipe});
         QVERIFY(program.waitForStarted());
-        int writer = -1;
         // Opening a pipe's writing end without blocking fails until a reader has opened it.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0,
-            20000);
+        // Opened once only: a second writer left open would keep the editor waiting for more.
+        int writer = -1;
+        const auto writerOpen = [&] {
+            if (writer < 0) {
+                writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            }
+            return writer >= 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writerOpen(), 20000);
         QCOMPARE(::write(writer, Map.constData(), Map.size()), ssize_t(Map.size()));
         ::close(writer);
-        QTest::qWait(200);
+        // Once the editor has read the file to its end and closed it, the pipe has no reader
+        // left, and a writer can no longer open it. (A writer that still can must let go at
+        // once, or the editor would wait for more.)
+        const auto readerLeft = [&] {
+            const int probe = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (probe >= 0) {
+                ::close(probe);
+                return false;
+            }
+            return errno == ENXIO;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readerLeft(), 20000);
         // It took the file from its command line and goes on.
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         program.kill();

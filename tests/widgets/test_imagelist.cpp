@@ -107,6 +107,14 @@ void TestImageList::renderAndDrawCell() {
         QCOMPARE(painted.pixel(5, 1), kBackground);
         QCOMPARE(Row(painted, 0, 0, 6), QList<QRgb>(6, kBackground));
     }
+
+    // The keyed image, for programs without pixmaps, shows the same over a background.
+    QImage keyedOnBackground(4, 1, QImage::Format_RGB32);
+    keyedOnBackground.fill(kBackground);
+    QPainter painter(&keyedOnBackground);
+    painter.drawImage(0, 0, images.KeyedCell(0, style));
+    painter.end();
+    QCOMPARE(Row(keyedOnBackground), cell);
 }
 
 void TestImageList::cellCacheFollowsReplaceAndBlendColour() {

@@ -1,7 +1,7 @@
 #include "RenderLevel.h"
 
 #include <QImage>
-#include <algorithm>
+#include <QPainter>
 #include <cstring>
 
 #include "document/CellPicture.h"
@@ -12,16 +12,13 @@ namespace lodeforge {
 
 namespace {
 
-constexpr QRgb Aqua = 0xFF00FFFF;
-
-// A tile picture as the grid view shows it in a cell: rendered in the normal style over the
-// cell's black fill, so that aqua pixels show black.
+// A tile picture as the grid view shows it in a cell: drawn in the normal style over the
+// cell's black fill.
 QImage CellPicture(const TImageList& tiles, int index) {
-    QImage picture = tiles.Render(index, TDrawingStyle::Normal);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        std::replace(line, line + picture.width(), Aqua, qRgb(0, 0, 0));
-    }
+    QImage picture(tiles.Width(), tiles.Height(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, tiles.KeyedCell(index, TDrawingStyle::Normal));
     return picture;
 }
 
