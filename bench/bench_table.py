@@ -303,9 +303,7 @@ def table_rows(runs):
     return rows, judged, held
 
 
-def print_table(rows):
-    header = ["path", "level", "ours (median)", "baseline (median, same run)", "ratio", "target",
-              "holds", "growth"]
+def print_markdown(header, rows):
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
 
     def line(cells):
@@ -315,6 +313,11 @@ def print_table(rows):
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for row in rows:
         print(line(row))
+
+
+def print_table(rows):
+    print_markdown(["path", "level", "ours (median)", "baseline (median, same run)", "ratio",
+                    "target", "holds", "growth"], rows)
 
 
 # (row, our benchmark, our program, their program, speed-up at least, peak memory at most this
@@ -353,16 +356,8 @@ def print_peers(runs):
             "yes" if holds else "NO",
         ])
         held += holds
-    header = ["row", "ours (median, peak)", "theirs (median, peak)", "ratio", "target", "holds"]
-    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
-
-    def line(cells):
-        return "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
-
-    print(line(header))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for row in rows:
-        print(line(row))
+    print_markdown(["row", "ours (median, peak)", "theirs (median, peak)", "ratio", "target",
+                    "holds"], rows)
     counted = {f"{run['counters']['runs']:.0f}" for run in runs.values() if "runs" in run["counters"]}
     print("Whole processes, run in turn (ours, theirs, ours, ...); medians of "
           f"{'/'.join(sorted(counted)) or 'no'} runs each, peak resident memory of the largest run.")

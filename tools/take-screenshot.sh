@@ -32,6 +32,8 @@ xvfb-run -a -s "-screen 0 1100x760x24" bash -c '
   xdotool mousemove 215 215; sleep 0.3; xdotool click 1; sleep 0.3; xdotool mousedown 1; sleep 0.3
   xdotool mousemove 280 250; sleep 0.2; xdotool mousemove 345 280; sleep 0.2; xdotool mouseup 1
   xdotool mousemove 720 170 click 1
+  # Back over the grid, so the status bar names the cell under the pointer.
+  xdotool mousemove 300 130
   sleep 0.5
   import -window root -crop "$(xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: //p")+0+0" "$1"
   kill "$editor"

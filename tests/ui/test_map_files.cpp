@@ -57,6 +57,27 @@ void OwnAsUser(const QStringList& paths) {
     }
 }
 
+// A folder "synced" in `parent` holding map.txt ("old bytes"), given to the user of
+// FilesAsUser, that takes no new files (as a synced or shared folder may refuse them) while
+// alive.
+class FolderTakingNoNewFiles {
+  public:
+    explicit FolderTakingNoNewFiles(const QString& parent)
+        : Path(parent + QStringLiteral("/synced")), Map(Path + QStringLiteral("/map.txt")) {
+        QDir(parent).mkdir(QStringLiteral("synced"));
+        WriteAll(Map, "old bytes");
+        OwnAsUser({parent, Path, Map});
+        Ready = QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~FolderTakingNoNewFiles() {
+        QFile::setPermissions(
+            Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString Path;
+    const QString Map;
+    bool Ready = false;
+};
+
 // While alive, no file may grow past `bytes`; a write past it fails with EFBIG instead of
 // ending the process.
 class FileSizeLimit {
@@ -389,42 +410,33 @@ class MapFilesTest : public QObject {
     }
 
     void aSaveIntoAFolderThatTakesNoNewFilesWritesTheFileInPlace() {
-        QDir(folder->path()).mkdir(QStringLiteral("synced"));
-        const QString synced = folder->path() + QStringLiteral("/synced");
-        const QString map = synced + QStringLiteral("/map.txt");
-        WriteAll(map, "old bytes");
-        OwnAsUser({folder->path(), synced, map});
-        QVERIFY(QFile::setPermissions(synced, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const FolderTakingNoNewFiles synced(folder->path());
+        QVERIFY(synced.Ready);
+        const QString& map = synced.Map;
         {
             const FilesAsUser user;
             ExpectNoError([&] { editor->SaveMap(map); });
         }
-        QFile::setPermissions(
-            synced, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(ReadAll(map).size(), 1720);
         QCOMPARE(editor->FileName(), map);
     }
 
     // Written in place, the old file has no copy beside it: a failed write puts its bytes back.
     void aFailedWriteInPlacePutsTheOldBytesBack() {
-        QDir(folder->path()).mkdir(QStringLiteral("synced"));
-        const QString synced = folder->path() + QStringLiteral("/synced");
-        const QString map = synced + QStringLiteral("/map.txt");
-        WriteAll(map, "old bytes");
-        OwnAsUser({folder->path(), synced, map});
-        QVERIFY(QFile::setPermissions(synced, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const FolderTakingNoNewFiles synced(folder->path());
+        QVERIFY(synced.Ready);
+        const QString& map = synced.Map;
         QString shown;
         {
             const FilesAsUser user;
             const FileSizeLimit limit(100);
             shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(map); }); });
         }
-        QFile::setPermissions(
-            synced, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(shown, "Cannot create file \"" + map + "\". File too large.");
         QCOMPARE(ReadAll(map), QByteArray("old bytes"));
-        QCOMPARE(QDir(synced).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                 QStringList{"map.txt"});
+        QCOMPARE(
+            QDir(synced.Path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+            QStringList{"map.txt"});
         QVERIFY(editor->FileName().isEmpty());
     }
 
