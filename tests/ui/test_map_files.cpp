@@ -278,6 +278,8 @@ class MapFilesTest : public QObject {
         QTest::newRow("same size") << Header + QByteArray(40, 'b') + "\r\n" + QByteArray(40, 'K');
         QTest::newRow("narrower") << Header + QByteArray(25, 'b') + "\r\n" + QByteArray(25, 'K');
         QTest::newRow("wider") << Header + QByteArray(60, 'b') + "\r\n" + QByteArray(60, 'K');
+        // Padded by the fields to 20 by 20 after it is read: the snapshot grows with it.
+        QTest::newRow("under 20") << Header + QByteArray(10, 'b') + "\r\n" + QByteArray(10, 'K');
     }
     void openingTakesTheSnapshotOfTheLoadedLevelAndKeepsTheBlock() {
         QFETCH(QByteArray, map);
