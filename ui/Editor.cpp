@@ -606,11 +606,19 @@ void TBrineholdEditor::cbTerrainTypeClick() {
     if (terrain < 0) {
         return;  // no terrain chosen: the terrain tile keeps its picture
     }
-    ShowTerrainPicture(ilTiles, ilTerrain, terrain);
-    lbTiles->Refresh();
+    ShowTerrain(terrain);
     TLevelChange change;
     change.AllCells = true;
     Show(change);
+}
+
+void TBrineholdEditor::ShowTerrain(int terrain) {
+    const int terrainTile = Palette[tile::Terrain].ImageIndex;
+    const QImage shown = ilTiles.Render(terrainTile, TDrawingStyle::Normal);
+    ShowTerrainPicture(ilTiles, ilTerrain, terrain);
+    if (ilTiles.Render(terrainTile, TDrawingStyle::Normal) != shown) {
+        lbTiles->Refresh();
+    }
 }
 
 void TBrineholdEditor::seWidthChange() {
@@ -749,17 +757,12 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
     const TLoadedProperties& properties = loaded.Properties;
     leTitle->setText(TextOfBytes(properties.Title));
     if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the palette repaints only when the
-        // picture it shows changed, and the grid once, with the loaded level, at the end.
-        // A terrain number naming none leaves no terrain chosen and the picture as it was.
+        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
+        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
+        // picture as it was.
         cbTerrainType->setCurrentIndex(*properties.Terrain);
         if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            const int terrainTile = Palette[tile::Terrain].ImageIndex;
-            const QImage shown = ilTiles.Render(terrainTile, TDrawingStyle::Normal);
-            ShowTerrainPicture(ilTiles, ilTerrain, terrain);
-            if (ilTiles.Render(terrainTile, TDrawingStyle::Normal) != shown) {
-                lbTiles->Refresh();
-            }
+            ShowTerrain(terrain);
         }
     }
     if (properties.Background) {

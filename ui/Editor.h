@@ -150,6 +150,9 @@ class TBrineholdEditor : public QMainWindow {
     void ShowZoom();
     void ShowFileName();
     void LoadPictures();
+    // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
+    // picture it shows changed.
+    void ShowTerrain(int terrain);
     // Shows what a document operation changed: the grid's counts and selection, the changed
     // cells repainted at once, each as selected or not as the selection has it, and the
     // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets

@@ -228,12 +228,18 @@ class GridPaintingTest : public QObject {
         QCOMPARE(
             editor->ilTiles.Render(0, TDrawingStyle::Normal).convertToFormat(QImage::Format_RGB32),
             third);
-        // The palette list shows it too.
+        // The palette list shows it too, on the screen: it was repainted, not only changed.
         const QRect row = editor->lbTiles->visualItemRect(editor->lbTiles->item(0));
-        const QImage list = editor->lbTiles->viewport()->grab(row).toImage();
-        QCOMPARE(
-            list.copy(2, (row.height() - 32) / 2, 32, 32).convertToFormat(QImage::Format_RGB32),
-            third);
+        const QPoint picture = editor->lbTiles->viewport()->mapTo(
+            editor.get(), row.topLeft() + QPoint(2, (row.height() - 32) / 2));
+        const auto shownInPalette = [&] {
+            return editor->windowHandle()
+                ->screen()
+                ->grabWindow(editor->winId(), picture.x(), picture.y(), 32, 32)
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_COMPARE(shownInPalette(), third);
     }
 
     void theAreaPastTheLastColumnShowsTheButtonFace() {
