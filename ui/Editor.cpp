@@ -56,6 +56,17 @@ std::string BytesOfText(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
+// The map file holds the title as 8-bit characters. The title field lets in none above U+00FF;
+// should one get there some other way, the save is refused rather than writing it as "?".
+void CheckTitleWritable(const QString& title) {
+    if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+        throw std::runtime_error(QStringLiteral("The title \"%1\" cannot be written: a map file "
+                                                "holds only Latin-1 characters")
+                                     .arg(title)
+                                     .toStdString());
+    }
+}
+
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
 QString ShortcutCaption(const QKeySequence& sequence) {
     const QKeyCombination key = sequence[0];
@@ -715,6 +726,7 @@ void TBrineholdEditor::miOpenClick() {
 
 void TBrineholdEditor::SaveMap(const QString& fileName) {
     SettleSizeFields();
+    CheckTitleWritable(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
     SaveMapFile(fileName, bytes);
     // Only a file that now holds the level becomes the current one: after a failure the next

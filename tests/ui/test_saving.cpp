@@ -73,17 +73,21 @@ class SavingTest : public QObject {
         QCOMPARE(SavedDifference(*editor, *chosen), QString());
     }
 
-    // Text set by the program is not filtered; the writer is the last guard.
-    void aTitleWithALineBreakIsNotWrittenAtAll() {
+    // Text set by the program is not filtered; the save is the last guard.
+    void aTitleTheFileCannotHoldIsNotWrittenAtAll() {
         chosen = Path("old.txt");
         ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
         const QByteArray old = ReadAll(*chosen);
-        for (const QString& title : {u"Cave\nTwo"_s, u"Cave\r"_s}) {
+        const std::pair<QString, QString> cases[] = {
+            {u"Cave\nTwo"_s, u"The header line \"Cave\\n"_s},
+            {u"Cave\r"_s, u"The header line \"Cave\\r"_s},
+            {u"Caf\u00E9 \u20AC5"_s, u"The title \"Caf\u00E9 \u20AC5\" cannot be written"_s}};
+        for (const auto& [title, message] : cases) {
             editor->leTitle->setText(title);
             for (const QString& path : {*chosen, Path("new.txt")}) {
                 const QString shown =
                     ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(path); }); });
-                QVERIFY2(shown.startsWith("The header line \"Cave\\"), qPrintable(shown));
+                QVERIFY2(shown.startsWith(message), qPrintable(shown));
             }
             QCOMPARE(ReadAll(*chosen), old);
             QVERIFY(!QFile::exists(Path("new.txt")));
