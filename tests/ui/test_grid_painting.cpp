@@ -117,12 +117,12 @@ class GridPaintingTest : public QObject {
 
     void aPlacedTileIsOnTheScreenAtOnce() {
         SelectCells(*editor, 0, 0, 1, 1);
-        DoubleClickTile(*editor, 1);
+        DoubleClickTile(*editor, tile::WoodenCrate);
         // No event loop ran since: the screen already shows the new cells. The current cell,
         // the pressed (0, 0), may carry the focus rectangle along its edge.
-        QCOMPARE(ScreenCell(*editor, 1, 1), ExpectedCell(*editor, 1, true));
+        QCOMPARE(ScreenCell(*editor, 1, 1), ExpectedCell(*editor, tile::WoodenCrate, true));
         QCOMPARE(ScreenCell(*editor, 0, 0).copy(1, 1, 30, 30),
-                 ExpectedCell(*editor, 1, true).copy(1, 1, 30, 30));
+                 ExpectedCell(*editor, tile::WoodenCrate, true).copy(1, 1, 30, 30));
     }
 
     // Placing a single-instance tile empties its other copies at once, each shown in its own
@@ -184,11 +184,11 @@ class GridPaintingTest : public QObject {
         editor->dgLevel->verticalScrollBar()->setValue(20);
         QTRY_COMPARE(editor->dgLevel->TopRow(), 20);
         editor->dgLevel->SetSelection({0, 0, 0, 0});
-        DoubleClickTile(*editor, 2);
-        QCOMPARE(editor->Level()[0][0], TCell{2});
+        DoubleClickTile(*editor, tile::SteelCrate);
+        QCOMPARE(editor->Level()[0][0], TCell{tile::SteelCrate});
         QCOMPARE(editor->dgLevel->CellRect(0, 0), QRect());
         editor->dgLevel->verticalScrollBar()->setValue(0);
-        QTRY_COMPARE(PaintedCell(*editor, 0, 0), ExpectedCell(*editor, 2, true));
+        QTRY_COMPARE(PaintedCell(*editor, 0, 0), ExpectedCell(*editor, tile::SteelCrate, true));
     }
 
     void choosingATerrainChangesThePaletteEntryAndTerrainCellsOnly_data() {
@@ -199,7 +199,7 @@ class GridPaintingTest : public QObject {
     void choosingATerrainChangesThePaletteEntryAndTerrainCellsOnly() {
         QFETCH(QString, way);
         SelectCells(*editor, 0, 0, 2, 0);
-        DoubleClickTile(*editor, 0);
+        DoubleClickTile(*editor, tile::Terrain);
         const TLevelGrid before = editor->Level();
         const bool undo = editor->miUndo->isEnabled();
         SelectCells(*editor, 5, 5, 5, 5);

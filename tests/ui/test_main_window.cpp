@@ -140,8 +140,8 @@ class MainWindowTest : public QObject {
     void newLevelDiscardsWidenedColumnsAndItsCells() {
         editor->seWidth->SetValue(50);
         SelectCells(*editor, 0, 0, 3, 3);
-        DoubleClickTile(*editor, 1);
-        QCOMPARE(editor->Level()[3][3], TCell{1});
+        DoubleClickTile(*editor, tile::WoodenCrate);
+        QCOMPARE(editor->Level()[3][3], TCell{tile::WoodenCrate});
         Press(*editor, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(editor->seWidth->Text(), QStringLiteral("40"));
         QCOMPARE(editor->dgLevel->ColCount(), 40);
@@ -158,8 +158,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(shown, QStringLiteral("Cannot open file \"%1\". No such file or directory.")
                             .arg(QFileInfo(missing).absoluteFilePath()));
         SelectCells(*editor, 1, 1, 1, 1);
-        DoubleClickTile(*editor, 2);
-        QCOMPARE(editor->Level()[1][1], TCell{2});
+        DoubleClickTile(*editor, tile::SteelCrate);
+        QCOMPARE(editor->Level()[1][1], TCell{tile::SteelCrate});
     }
 
     void fullStopIsAddedAfterCharactersAboveIt_data() {
@@ -188,7 +188,7 @@ class MainWindowTest : public QObject {
 
     void exitClosesTheWindowWithoutAQuestion() {
         SelectCells(*editor, 0, 0, 0, 0);
-        DoubleClickTile(*editor, 1);
+        DoubleClickTile(*editor, tile::WoodenCrate);
         ExpectNoError([&] { editor->miExit->trigger(); });
         QVERIFY(!editor->isVisible());
     }
