@@ -456,6 +456,14 @@ void TBrineholdEditor::miExitClick() {
 
 void TBrineholdEditor::miAboutClick() {
     ShowAbout(this);
+    TakeKeyboardBack();
+}
+
+// Not every window system hands the activation back when a modal window closes (none does
+// without a window manager, nor the offscreen platform); without it the menu's shortcuts do
+// nothing until the user clicks into the window.
+void TBrineholdEditor::TakeKeyboardBack() {
+    activateWindow();
 }
 
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field
@@ -691,7 +699,7 @@ void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
             list->hide();
         }
     }
-    activateWindow();
+    TakeKeyboardBack();
 }
 
 // A dialog opens in the folder of the current map, or of the last one this run worked on;
@@ -817,8 +825,7 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();
-    // Not every window system hands the activation back when the dialog closes.
-    activateWindow();
+    TakeKeyboardBack();
 }
 
 // ---- The view ----

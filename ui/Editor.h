@@ -174,6 +174,8 @@ class TBrineholdEditor : public QMainWindow {
     QFileDialog& OpenDialog();
     void StartInMapFolder(QFileDialog& dialog) const;
     void EndFileDialog(QFileDialog& dialog);
+    // After a modal window of this one has closed.
+    void TakeKeyboardBack();
 
     TLevelDocument FDocument;
     QString FFileName;

@@ -162,6 +162,10 @@ class WindowFrameTest : public QObject {
                                  "tools/draw_pictures.py"}) {
             QVERIFY2(text.contains(QLatin1String(said)), qPrintable(text));
         }
+        // Closed, the box leaves the keyboard with the window: its shortcuts work at once.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor.get()));
+        Press(*editor, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!editor->miUndo->isEnabled());
     }
 
   private:
