@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
+
 #include "widgets/ImageList.h"
 
 namespace lodeforge {
 
-// The pictures compiled into the program, in image-list order. Each throws when a picture is
-// missing from the build, which would be a packaging fault.
+// A picture compiled into the program by the name of its PNG file under resources/ without
+// ".png" ("tiles/tile00"), as ARGB32; throws std::runtime_error for a name the build lacks.
+QImage CompiledPicture(const QString& name);
+
+// The program's icon in the six sizes of resources/icons.
+QIcon ApplicationIcon();
+
+// The pictures compiled into the program, in image-list order.
 void AddTilePictures(TImageList& tiles);              // 38 pictures, 32 x 32
 void AddTerrainPictures(TImageList& terrains);        // terrain types 1 to 4, 32 x 32
 void AddBackgroundPictures(TImageList& backgrounds);  // background 1, 77 x 77

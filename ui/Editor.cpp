@@ -98,7 +98,6 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     LoadPictures();
 
-    CreateMenus();
     auto* client = new QWidget(this);
     auto* layout = new QGridLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +107,10 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     CreatePalettePanel();
     CreatePropertiesPanel();
     KeepPropertiesWhole();
+    // The menu bar's first question goes to the session bus, which the program starts
+    // connecting to on a thread of its own (lodeforge_v1.cpp): built last, the menu bar finds
+    // the connection made instead of waiting for it.
+    CreateMenus();
     CreateStatusBar();
     layout->addWidget(dgLevel, 0, 0);
     layout->addWidget(Panel1, 0, 1);
@@ -420,10 +423,7 @@ void TBrineholdEditor::ShowFileName() {
 
 void TBrineholdEditor::FormCreate() {
     NewLevel();
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/lodeforge-%1.png").arg(size), QSize(size, size));
-    }
+    const QIcon icon = ApplicationIcon();
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 }

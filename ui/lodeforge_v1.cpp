@@ -1,7 +1,10 @@
+#include <fontconfig/fontconfig.h>
+#include <QDBusConnection>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "ui/CommandLine.h"
 #include "ui/Editor.h"
@@ -39,7 +42,12 @@ int main(int argc, char** argv) {
     if (Answered(lodeforge::ParseCommandLine(ArgumentsOf(argc, argv)))) {
         return 0;
     }
+    // fontconfig reads its configuration and font caches when the window first lays out text,
+    // some milliseconds; it needs no display, so it does that on a thread of its own while the
+    // application connects to the display (Qt's own FcInit then finds it done).
+    std::jthread fontconfig([] { FcInit(); });
     lodeforge::TApplication application(argc, argv);
+    fontconfig.join();
     // The application has taken its own options out of the arguments by now.
     const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(QCoreApplication::arguments());
     if (line.Request == lodeforge::TCommandLine::TRequest::UsageError) {
@@ -52,6 +60,10 @@ int main(int argc, char** argv) {
     if (Answered(line)) {
         return 0;
     }
+    // The menu bar asks the session bus whether the desktop shows the programs' menus itself.
+    // Reaching the bus is slow (where none runs, starting one is tried first), so the connection
+    // is made on a thread of its own while the window is built (the menu bar is built last).
+    const std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
     std::unique_ptr<lodeforge::TBrineholdEditor> editor;
     try {
         editor = std::make_unique<lodeforge::TBrineholdEditor>();

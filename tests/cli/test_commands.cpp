@@ -57,10 +57,12 @@ QList<QByteArray> FlawedRowsAsLoaded() {
     return rows;
 }
 
-QImage Picture(const QString& resource) {
-    QImage picture(resource);
+// A picture read from its PNG file under resources/, not from the copy compiled into the tool.
+QImage Picture(const QString& name) {
+    const QString file = QStringLiteral(PICTURES_DIR "/%1.png").arg(name);
+    QImage picture(file);
     if (picture.isNull()) {
-        qWarning() << "missing picture" << resource;
+        qWarning() << "missing picture" << file;
     }
     return picture.convertToFormat(QImage::Format_ARGB32);
 }
@@ -80,7 +82,7 @@ QRgb CellPixel(QRgb picture) {
 QImage ExpectedRender(const QList<QByteArray>& rows, int terrain) {
     QImage expected(20 * 32, int(rows.size()) * 32, QImage::Format_RGB32);
     expected.fill(Qt::black);
-    const QImage terrainPicture = Picture(QStringLiteral(":/terrain/terrain%1.png").arg(terrain));
+    const QImage terrainPicture = Picture(QStringLiteral("terrain/terrain%1").arg(terrain));
     for (int row = 0; row < rows.size(); ++row) {
         for (int column = 0; column < rows[row].size(); ++column) {
             const lodeforge::TCell cell = lodeforge::PositionOfMapChar(rows[row][column]);
@@ -89,9 +91,8 @@ QImage ExpectedRender(const QList<QByteArray>& rows, int terrain) {
             }
             const int index = lodeforge::Palette[cell].ImageIndex;
             const QImage picture =
-                index == 0
-                    ? terrainPicture
-                    : Picture(QStringLiteral(":/tiles/tile%1.png").arg(index, 2, 10, QChar('0')));
+                index == 0 ? terrainPicture
+                           : Picture(QStringLiteral("tiles/tile%1").arg(index, 2, 10, QChar('0')));
             for (int y = 0; y < 32; ++y) {
                 for (int x = 0; x < 32; ++x) {
                     expected.setPixel(column * 32 + x, row * 32 + y,
