@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -423,9 +424,18 @@ void TBrineholdEditor::ShowFileName() {
 
 void TBrineholdEditor::FormCreate() {
     NewLevel();
-    const QIcon icon = ApplicationIcon();
-    setWindowIcon(icon);
-    QApplication::setWindowIcon(icon);
+    setWindowIcon(ApplicationIcon());
+}
+
+// The program's other windows (message boxes, the map as text, the file dialogs) show the
+// application's icon, which is this window's. It is set once this window has its place on the
+// display: set before, Qt would send the icon's 90,000 pixels to the display twice, once as the
+// application's and once as the window's own.
+void TBrineholdEditor::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(windowIcon());
+    }
 }
 
 void TBrineholdEditor::NewLevel() {

@@ -1,4 +1,4 @@
-// The palette's keyboard, the smallest window the panels fit in, and the Help menu.
+// The palette's keyboard, the smallest window the panels fit in, the Help menu and the icon.
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +11,7 @@
 
 #include "EditorTestSupport.h"
 #include "document/Palette.h"
+#include "resources/Pictures.h"
 #include "widgets/ImageListBox.h"
 
 using namespace lodeforge;
@@ -166,6 +167,25 @@ class WindowFrameTest : public QObject {
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor.get()));
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!editor->miUndo->isEnabled());
+    }
+
+    // The window shows the program's icon in all six sizes, and so does a window of the
+    // program that has no parent window to take it from (an error box at start-up).
+    void theWindowAndParentlessWindowsShowTheProgramsIcon() {
+        const QIcon program = ApplicationIcon();
+        const auto same = [&program](const QIcon& icon) {
+            for (const QSize& size : program.availableSizes()) {
+                if (icon.pixmap(size).toImage() != program.pixmap(size).toImage()) {
+                    return false;
+                }
+            }
+            return program.availableSizes().size() == 6 &&
+                   icon.availableSizes() == program.availableSizes();
+        };
+        QVERIFY(same(editor->windowHandle()->icon()));
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vantrel Lodeforge"),
+                        QStringLiteral("An error."));
+        QVERIFY(same(box.windowIcon()));
     }
 
   private:
