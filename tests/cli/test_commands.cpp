@@ -628,14 +628,30 @@ void TestCommands::failuresWriteNothing() {
     QCOMPARE(FileBytes(kept), QByteArray("old contents"));
     QCOMPARE(RunTool({"render", "short.txt", "-o", folder.filePath("short.png")}).ExitCode, 1);
     QCOMPARE(RunTool({"normalize", "missing.txt", "-o", folder.filePath("m.txt")}).ExitCode, 2);
-
-    // A target that cannot be created is reported with its name.
-    const QString nowhere = folder.filePath("no/such/folder/out.txt");
-    run = RunTool({"normalize", "clean.txt", "-o", nowhere});
-    QCOMPARE(run.ExitCode, 1);
-    QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot create file \"" + nowhere.toUtf8() + "\"."),
-             run.Err.constData());
     QCOMPARE(entries(), before);
+
+    // A target that cannot be created is reported with its name and the system's reason: in a
+    // missing folder, below a file, or a folder itself.
+    QVERIFY(QDir(folder.path()).mkdir("folder.png"));
+    const QStringList withFolder = entries();
+    const QList<QPair<QStringList, QByteArray>> targets{
+        {{"normalize", "clean.txt", "-o", folder.filePath("no/such/folder/out.txt")},
+         "No such file or directory"},
+        {{"render", "clean.txt", "-o", folder.filePath("kept.txt/out.png")}, "Not a directory"},
+        {{"normalize", "clean.txt", "-o", folder.filePath("kept.txt/out.txt")}, "Not a directory"},
+        {{"render", "clean.txt", "-o", folder.filePath("folder.png")}, "refers to a directory"},
+    };
+    for (const auto& [arguments, reason] : targets) {
+        run = RunTool(arguments);
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot create file \"" +
+                                    arguments.constLast().toUtf8() + "\"."),
+                 run.Err.constData());
+        QVERIFY2(run.Err.contains(reason), run.Err.constData());
+    }
+    QCOMPARE(FileBytes(kept), QByteArray("old contents"));
+    QCOMPARE(entries(), withFolder);
+    QVERIFY(QDir(folder.filePath("folder.png")).isEmpty());
 }
 
 void TestCommands::aWriteThatFailsKeepsTheOldFile_data() {
@@ -648,8 +664,8 @@ void TestCommands::aWriteThatFailsKeepsTheOldFile_data() {
 }
 
 // The file system refuses the bytes past the first 64 KiB (a file size limit, which binds root
-// too): the command fails with the system's reason, and the old file and the folder stay as
-// they were.
+// too, its signal left at the default that ends a program): the command fails with the
+// system's reason, and the old file and the folder stay as they were.
 void TestCommands::aWriteThatFailsKeepsTheOldFile() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, map);
@@ -665,10 +681,9 @@ void TestCommands::aWriteThatFailsKeepsTheOldFile() {
         argument = argument == "OUT" ? out : argument == "MAP" ? mapPath : argument;
     }
     QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  QStringList{"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
-                              QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
-                      arguments);
+    process.start(QStringLiteral("/bin/sh"), QStringList{"-c", "ulimit -f 64; exec \"$0\" \"$@\"",
+                                                         QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
+                                                 arguments);
     QVERIFY(process.waitForFinished(120000));
     const QByteArray err = process.readAllStandardError();
     QCOMPARE(process.exitCode(), 1);

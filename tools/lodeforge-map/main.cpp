@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -562,6 +563,9 @@ int main(int argc, char** argv) {
     // Everything the tool says is its own: render draws into plain pixel rows and needs no GUI
     // application, and whatever Qt might still report goes unprinted.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Past a file size limit the write fails with EFBIG and is reported like a full disk; the
+    // signal's default would end the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QCoreApplication application(argc, argv);
     try {
         return Run(QCoreApplication::arguments().mid(1));
