@@ -24,9 +24,10 @@ QRgb HalfAndHalf(QRgb a, QRgb b) {
 // The picture as ARGB32 with a one-bit alpha: 0 where masked, 255 elsewhere.
 QImage OneBitMasked(const QImage& picture, bool keepMask) {
     QImage result = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = result.width();
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const bool masked = keepMask && IsMasked(line[x]);
             line[x] = masked ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000);
         }
