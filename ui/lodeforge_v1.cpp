@@ -1,5 +1,6 @@
 #include <fontconfig/fontconfig.h>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -60,10 +61,15 @@ int main(int argc, char** argv) {
     if (Answered(line)) {
         return 0;
     }
-    // The menu bar asks the session bus whether the desktop shows the programs' menus itself.
-    // Reaching the bus is slow (where none runs, starting one is tried first), so the connection
-    // is made on a thread of its own while the window is built (the menu bar is built last).
-    const std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
+    // On a desktop (not on the offscreen or minimal platform) the menu bar asks the session bus
+    // whether the desktop shows the programs' menus itself. Reaching the bus is slow (where none
+    // runs, starting one is tried first), so the connection is made on a thread of its own while
+    // the window is built (the menu bar is built last).
+    std::jthread sessionBus;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
+    }
     std::unique_ptr<lodeforge::TBrineholdEditor> editor;
     try {
         editor = std::make_unique<lodeforge::TBrineholdEditor>();
