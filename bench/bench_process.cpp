@@ -388,29 +388,36 @@ bool Installed(const char* program) {
     return access(program, X_OK) == 0;
 }
 
-// The map file, its Tiled twin and the tileset they share, in `folder`.
-void WritePeerMaps(const TScratchFolder& folder, int side) {
+// The map file, its Tiled twin and the tileset they share, in `folder`; false when the
+// tileset could not be drawn.
+bool WritePeerMaps(const TScratchFolder& folder, int side) {
     const std::string bytes = BenchMapFile(side);
     folder.Write("level.txt", bytes);
     folder.Write("tileset.txt", TilesetMapFile(bytes));
-    Run({LODEFORGE_MAP, "render", folder.File("tileset.txt"), "-o", folder.File("tileset.png")});
     folder.Write("level.tmx", TmxMap(ShownLevel(bytes), "tileset.png"));
+    return Run({LODEFORGE_MAP, "render", folder.File("tileset.txt"), "-o",
+                folder.File("tileset.png")})
+        .Succeeded;
 }
 
-bool PeersInstalled(benchmark::State& state) {
+// The peers' files for a benchmark, or false with the benchmark stopped.
+bool PreparePeers(benchmark::State& state, const TScratchFolder& folder, int side) {
     if (!Installed("/usr/bin/tiled") || !Installed("/usr/bin/tmxrasterizer")) {
         state.SkipWithError("Debian's tiled is not installed: ./dev bench --peers installs it");
+        return false;
+    }
+    if (!WritePeerMaps(folder, side)) {
+        state.SkipWithError("lodeforge-map render could not draw the tileset");
         return false;
     }
     return true;
 }
 
 void PeerRewrite(benchmark::State& state) {
-    if (!PeersInstalled(state)) {
+    const TScratchFolder folder;
+    if (!PreparePeers(state, folder, LargeSide)) {
         return;
     }
-    const TScratchFolder folder;
-    WritePeerMaps(folder, LargeSide);
     Interleaved(
         state,
         [&] {
@@ -424,11 +431,10 @@ void PeerRewrite(benchmark::State& state) {
 }
 
 void PeerDraw(benchmark::State& state) {
-    if (!PeersInstalled(state)) {
+    const TScratchFolder folder;
+    if (!PreparePeers(state, folder, MediumSide)) {
         return;
     }
-    const TScratchFolder folder;
-    WritePeerMaps(folder, MediumSide);
     Interleaved(
         state,
         [&] {

@@ -59,6 +59,8 @@ class Ratio:
 class Information:
     """The ratio, shown for what it tells; no target."""
 
+    limit = None
+
     def judge(self, ours, base):
         return f"{ours['us'] / base['us']:.2f}x", "none (information)", None
 
@@ -273,7 +275,8 @@ def table_rows(runs):
             label = f"{level}x{level}" if sized else levels
             counts = not sized or level == JUDGED_LEVEL
             if ours is None or base is None or ours["error"] or base["error"]:
-                if not isinstance(target, Information):
+                # Missing, a row with a target counts as missed; one for information is left out.
+                if getattr(target, "limit", 0) is not None:
                     rows.append([path, label, "missing", "", "", "", "NO" if counts else "-", ""])
                     judged += counts
                 continue
