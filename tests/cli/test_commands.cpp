@@ -155,6 +155,8 @@ class TestCommands : public QObject {
     void printsNothingOfQtsOwn_data();
     void printsNothingOfQtsOwn();
     void framePrintsTheFramedText();
+    void outputThatCannotBeWrittenFails_data();
+    void outputThatCannotBeWrittenFails();
     void normalizeWritesWhatSaveWould();
     void normalizeRefusesToWriteOverItsInput();
     void failuresWriteNothing();
@@ -572,6 +574,32 @@ void TestCommands::framePrintsTheFramedText() {
     QVERIFY(!run.Out.contains('\r'));
     QVERIFY(run.Out.endsWith("x\n"));
     QCOMPARE(TextLines(run.Out), expected);
+}
+
+void TestCommands::outputThatCannotBeWrittenFails_data() {
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("frame") << QStringList{"frame", "clean.txt"};
+    QTest::newRow("check") << QStringList{"check", "flawed.txt"};
+    QTest::newRow("check as JSON") << QStringList{"check", "--format", "json", "clean.txt"};
+    QTest::newRow("help") << QStringList{"--help"};
+}
+
+// Printed onto a full disk, the text is lost: the command says so and fails.
+void TestCommands::outputThatCannotBeWrittenFails() {
+    QFETCH(QStringList, arguments);
+    if (!QFile::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("no /dev/full here");
+    }
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(CLI_MAPS_DIR));
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM), arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.endsWith("lodeforge-map: Cannot write the output. No space left on device\n"),
+             err.constData());
 }
 
 void TestCommands::normalizeWritesWhatSaveWould() {

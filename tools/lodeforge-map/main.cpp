@@ -143,8 +143,26 @@ class TCannotOpen : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The system's reason the first time the standard output refused bytes; 0 while it takes them.
+int StandardOutputError = 0;
+
 void Print(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout &&
+        StandardOutputError == 0) {
+        StandardOutputError = errno != 0 ? errno : EIO;
+    }
+}
+
+// A command whose text did not all reach the standard output (a full disk, say) fails: a script
+// would otherwise take the cut-off text for the whole.
+void CheckStandardOutput() {
+    if (std::fflush(stdout) != 0 && StandardOutputError == 0) {
+        StandardOutputError = errno != 0 ? errno : EIO;
+    }
+    if (StandardOutputError != 0) {
+        throw std::runtime_error(std::string("Cannot write the output. ") +
+                                 std::strerror(StandardOutputError));
+    }
 }
 
 void PrintError(std::string_view message) {
@@ -568,7 +586,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const QCoreApplication application(argc, argv);
     try {
-        return Run(QCoreApplication::arguments().mid(1));
+        const int status = Run(QCoreApplication::arguments().mid(1));
+        CheckStandardOutput();
+        return status;
     } catch (const TUsageError& error) {
         const std::string command =
             std::string(ProgramName) + (error.Command.empty() ? "" : " " + error.Command);
