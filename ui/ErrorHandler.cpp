@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <csignal>
 #include <exception>
 #include <new>
 
@@ -58,6 +59,9 @@ void RunCommand(const std::function<void()>& command) {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Under a file size limit (ulimit -f) a write past it would end the program, and the level
+    // with it; ignored, the write fails and Save reports "File too large" like any other failure.
+    std::signal(SIGXFSZ, SIG_IGN);
     setApplicationName(QStringLiteral("lodeforge"));
     setApplicationDisplayName(ApplicationTitle);
 }

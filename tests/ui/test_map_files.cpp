@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "EditorTestSupport.h"
 #include "widgets/ImageListBox.h"
@@ -78,27 +77,22 @@ class FolderTakingNoNewFiles {
     bool Ready = false;
 };
 
-// While alive, no file may grow past `bytes`; a write past it fails with EFBIG instead of
-// ending the process.
+// While alive, no file may grow past `bytes`. The editor's application ignores SIGXFSZ, so a
+// write past the limit fails with EFBIG instead of ending the process (and this test with it).
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
   private:
     rlimit old_{};
-    void (*previous_)(int) = nullptr;
 };
 
 const QByteArray Header = "Cave\r\nterrain 2\r\nbackground 1\r\nwater murky\r\n";
