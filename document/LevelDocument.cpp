@@ -145,7 +145,7 @@ TLevelChange TLevelDocument::SetHeight(int height) {
 TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
     TLoadedMap loaded{LoadedProperties(map), {}};
     // The loaded level already covers what the fields will show.
-    FLevel = LoadedLevel(map);
+    LoadLevel(map, FLevel);
     TLevelChange& change = loaded.Change;
     Snapshot(change);
     change.AllCells = true;

@@ -175,6 +175,23 @@ std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& proper
     return bytes;
 }
 
+TMapLines::TMapLines(std::span<const std::string_view> lines) {
+    if (lines.empty()) {
+        return;
+    }
+    const char* const base = lines.front().data();
+    FText.assign(base, static_cast<std::size_t>(lines.back().data() + lines.back().size() - base));
+    FLines.reserve(lines.size());
+    for (const std::string_view line : lines) {
+        FLines.push_back({static_cast<std::size_t>(line.data() - base), line.size()});
+    }
+}
+
+void TMapLines::Append(std::string_view line) {
+    FLines.push_back({FText.size(), line.size()});
+    FText += line;
+}
+
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     const std::vector<std::string_view> lines = SplitMapLines(bytes);
     if (lines.size() < 5) {
@@ -197,11 +214,11 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     map.TerrainNumber = ReadHeaderNumber(lines[1]);
     map.BackgroundNumber = ReadHeaderNumber(lines[2]);
     map.WaterLine = lines[3];
-    map.MapLines.assign(lines.begin() + 4, lines.end());
+    map.MapLines = TMapLines(std::span(lines).subspan(4));
     return map;
 }
 
-void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level) {
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level) {
     // The lines run across the columns, so the rows go in blocks: the cells a block gives one
     // column are decoded together and stored at once, and the block's lines are read side by
     // side, each front to back.
@@ -215,7 +232,7 @@ void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level)
         int allReach = blockRows == BlockRows ? columns : 0;  // columns every line reaches
         int longest = 0;
         for (int i = 0; i < blockRows; ++i) {
-            const std::string& line = mapLines[static_cast<std::size_t>(top + i)];
+            const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
             text[i] = line.data();
             length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
             allReach = std::min(allReach, length[i]);
@@ -246,10 +263,29 @@ void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level)
 }
 
 TLevelGrid LoadedLevel(const TMapFile& map) {
-    TLevelGrid level(std::max(map.Width, FieldValue(map.Width)),
-                     std::max(map.Height, FieldValue(map.Height)));
-    DecodeMapLines(map.MapLines, level);
+    TLevelGrid level;
+    LoadLevel(map, level);
     return level;
+}
+
+void LoadLevel(const TMapFile& map, TLevelGrid& level) {
+    const int columns = std::max(map.Width, FieldValue(map.Width));
+    const int rows = std::max(map.Height, FieldValue(map.Height));
+    const bool sameShape = level.ColumnCount() == columns &&
+                           std::all_of(level.Columns().begin(), level.Columns().end(),
+                                       [rows](const TLevelGrid::TColumn& column) {
+                                           return column.size() == static_cast<std::size_t>(rows);
+                                       });
+    if (!sameShape) {
+        TLevelGrid loaded(columns, rows);
+        DecodeMapLines(map.MapLines, loaded);
+        level = std::move(loaded);
+        return;
+    }
+    for (TLevelGrid::TColumn& column : level.Columns()) {
+        std::fill(column.begin(), column.end(), EmptyCell);
+    }
+    DecodeMapLines(map.MapLines, level);
 }
 
 }  // namespace lodeforge

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,13 +44,39 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
 // header line (the title) holding a CR, an LF or a NUL, which the reader would take apart.
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
 
+// A map file's map lines, their bytes held in one buffer. Each line is handed out as a view
+// into it when asked for, so a copy or a move of the whole stays sound.
+class TMapLines {
+  public:
+    TMapLines() = default;
+    // The lines must lie in order in one stretch of memory, as SplitMapLines returns them: the
+    // stretch from the first to the end of the last is taken over in one copy.
+    explicit TMapLines(std::span<const std::string_view> lines);
+
+    void Append(std::string_view line);
+
+    std::size_t size() const { return FLines.size(); }
+    bool empty() const { return FLines.empty(); }
+    std::string_view operator[](std::size_t line) const {
+        return std::string_view(FText).substr(FLines[line].Start, FLines[line].Length);
+    }
+
+  private:
+    struct TLine {
+        std::size_t Start;
+        std::size_t Length;
+    };
+    std::string FText;
+    std::vector<TLine> FLines;
+};
+
 // A map file read and checked, not yet applied to the editor.
 struct TMapFile {
     std::string Title;
     std::optional<std::int32_t> TerrainNumber;     // no value: unreadable
     std::optional<std::int32_t> BackgroundNumber;  // no value: unreadable
     std::string WaterLine;
-    std::vector<std::string> MapLines;
+    TMapLines MapLines;
     int Width = 0;   // the length of the first map line
     int Height = 0;  // the number of map lines
 };
@@ -82,8 +109,14 @@ inline constexpr int FieldValue(int value) {
 // map character decoded into its cell.
 TLevelGrid LoadedLevel(const TMapFile& map);
 
+// Makes `level` the map's loaded level. When `level` already has the loaded level's shape its
+// columns are refilled where they are, which allocates nothing and so cannot fail; otherwise
+// the loaded level is built whole first and then takes its place, so that when memory runs out
+// `level` is left as it was.
+void LoadLevel(const TMapFile& map, TLevelGrid& level);
+
 // Fills the level's cells from the map lines: line y fills row y; characters past the level's
 // column count, and lines past its row count, are ignored.
-void DecodeMapLines(const std::vector<std::string>& mapLines, TLevelGrid& level);
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level);
 
 }  // namespace lodeforge

@@ -257,6 +257,25 @@ TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
     }
 }
 
+// A map loaded over a level of the very shape it loads into, every cell of which holds a tile:
+// cells past a short line and rows past the last line come out empty, as in a fresh level.
+TEST(LevelDocument, AMapLoadedOverALevelOfItsShapeLeavesNoCellOfTheLevelBefore) {
+    std::string bytes = "Title\r\nterrain 1\nbackground 1\rwater clear\n";
+    bytes += std::string(40, 'b') + "\n" + std::string(7, 'K') + "\r\n";
+    for (int row = 2; row < 39; ++row) {
+        bytes += row == 38 ? "\r" : "\n";
+    }
+    bytes += "bx";
+    const TMapFile map = ReadMapFile(bytes, "m.txt");
+    TLevelDocument document;
+    document.PlaceTile(TGridRect{0, 0, 39, 39}, 3);
+    ASSERT_EQ(CountOf(document.Level(), 3), 40 * 40);
+    document.LoadMap(map);
+    EXPECT_EQ(document.Level(), LoadedLevel(map));
+    EXPECT_EQ(CountOf(document.Level(), EmptyCell), 40 * 40 - 40 - 7 - 2);
+    EXPECT_EQ(document.UndoLevel(), document.Level());
+}
+
 TEST(LevelDocument, ASelectionReachingPastTheLevelCollapsesOntoTheCurrentCell) {
     // After loading a 30 x 25 map into a view that shows 30 x 25 cells.
     const struct {

@@ -53,7 +53,7 @@ TCell ExpectedCell(const TMapFile& map, int loadedColumns, int column, int row) 
     if (row >= static_cast<int>(map.MapLines.size())) {
         return EmptyCell;
     }
-    const std::string& line = map.MapLines[static_cast<std::size_t>(row)];
+    const std::string_view line = map.MapLines[static_cast<std::size_t>(row)];
     const bool decoded = column < static_cast<int>(line.size()) && column < loadedColumns;
     return decoded ? PositionOfMapChar(line[column]) : EmptyCell;
 }
@@ -106,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(taken, "a map too short or too large was taken");
     Check(map.Title == lines[0] && map.WaterLine == lines[3], "header lines split differently");
-    Check(std::equal(map.MapLines.begin(), map.MapLines.end(), lines.begin() + 4, lines.end()),
-          "map lines split differently");
+    bool sameLines = map.MapLines.size() == lines.size() - 4;
+    for (std::size_t row = 0; sameLines && row < map.MapLines.size(); ++row) {
+        sameLines = map.MapLines[row] == lines[row + 4];
+    }
+    Check(sameLines, "map lines split differently");
 
     // The snapshot the load leaves alone, in a shape taken from the input so that it is
     // sometimes narrower, sometimes wider than the loaded level.

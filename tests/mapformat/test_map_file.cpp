@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "GridMatchers.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
@@ -90,6 +92,27 @@ TEST(ReadMapFile, SizeComesFromTheFirstMapLineAndTheLineCount) {
     DecodeMapLines(map.MapLines, level);
     // A short line leaves the rest of its row empty, a long one is cut at the level's width.
     EXPECT_EQ(level, GridOf({"bbb.", "b...", "bbbb", "...."}));
+}
+
+// The lines are short enough to sit inside the string objects themselves, where a view kept
+// across a copy or a move would point into the old object.
+TEST(ReadMapFile, MapLinesReadTheSameInCopiesAndMovesOfTheMap) {
+    auto original = std::make_unique<TMapFile>(
+        ReadMapFile("t\r\nterrain 2\rbackground 1\nwater dark\nbb\r\nb\rbbbb\n\nab", "m"));
+    const TMapFile copied = *original;
+    TMapFile moved;
+    moved = std::move(*original);
+    original.reset();
+    for (const TMapFile* map : std::initializer_list<const TMapFile*>{&copied, &moved}) {
+        L lines;
+        for (std::size_t row = 0; row < map->MapLines.size(); ++row) {
+            lines.emplace_back(map->MapLines[row]);
+        }
+        EXPECT_EQ(lines, L({"bb", "b", "bbbb", "", "ab"}));
+        TLevelGrid level(4, 5);
+        DecodeMapLines(map->MapLines, level);
+        EXPECT_EQ(level, GridOf({"bb..", "b...", "bbbb", "....", ".b.."}));
+    }
 }
 
 TEST(ReadMapFile, FewerThanFiveLinesIsRefusedWithAMessageNamingTheFile) {
@@ -213,7 +236,9 @@ TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
     TMapFile map;
     map.Width = c.width;
     map.Height = c.height;
-    map.MapLines.assign(static_cast<std::size_t>(c.height), std::string(c.width, 'b'));
+    for (int row = 0; row < c.height; ++row) {
+        map.MapLines.Append(std::string(c.width, 'b'));
+    }
     const TLevelGrid level = LoadedLevel(map);
     EXPECT_EQ(level.ColumnCount(), c.columns);
     EXPECT_EQ(level.StoredHeight(), c.rows);

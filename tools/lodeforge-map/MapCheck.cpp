@@ -136,7 +136,7 @@ class TChecker {
     // those the editor reads (up to its column count).
     void CheckMapLines(const TMapFile& map, int levelColumns) {
         for (std::size_t row = 0; row < map.MapLines.size(); ++row) {
-            const std::string& text = map.MapLines[row];
+            const std::string_view text = map.MapLines[row];
             const int line = FirstMapLine + static_cast<int>(row);
             const int length = static_cast<int>(text.size());
             if (length < map.Width) {
