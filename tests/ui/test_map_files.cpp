@@ -23,27 +23,28 @@ namespace {
 
 constexpr uid_t NobodyId = 65534;
 
-// While alive, the files this thread opens are checked as the user "nobody" when the tests run
-// as root, where permissions would not bind otherwise. For any other user nothing changes.
+// While alive, the files this thread opens are checked with an ordinary user's permissions, so
+// the failures below bind whoever runs the tests. Root is checked as the user "nobody": a file
+// system user id other than 0 drops root's override of file permissions. Any other user is
+// checked as itself, where permissions bind already.
 class FilesAsUser {
   public:
-    FilesAsUser() : active_(geteuid() == 0) {
-        if (active_) {
+    FilesAsUser() {
+        if (geteuid() == 0) {
             setfsgid(NobodyId);
             setfsuid(NobodyId);
         }
     }
     ~FilesAsUser() {
-        if (active_) {
-            setfsuid(0);
-            setfsgid(0);
-        }
+        setfsuid(geteuid());
+        setfsgid(getegid());
     }
     FilesAsUser(const FilesAsUser&) = delete;
     FilesAsUser& operator=(const FilesAsUser&) = delete;
 
-  private:
-    bool active_;
+    // Whether file permissions bind on this thread now: its file system user is not root.
+    // (An invalid id changes nothing and answers the current one.)
+    static bool PermissionsBind() { return setfsuid(static_cast<uid_t>(-1)) != 0; }
 };
 
 // Gives the paths to "nobody" when root, so FilesAsUser reaches them as their owner.
@@ -66,7 +67,8 @@ class FolderTakingNoNewFiles {
         QDir(parent).mkdir(QStringLiteral("synced"));
         WriteAll(Map, "old bytes");
         OwnAsUser({parent, Path, Map});
-        Ready = QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Ready = QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ExeOwner) &&
+                RefusesNewFiles();
     }
     ~FolderTakingNoNewFiles() {
         QFile::setPermissions(
@@ -74,7 +76,18 @@ class FolderTakingNoNewFiles {
     }
     const QString Path;
     const QString Map;
-    bool Ready = false;
+    bool Ready = false;  // and the folder does refuse a new file to the user of FilesAsUser
+
+  private:
+    bool RefusesNewFiles() const {
+        const FilesAsUser user;
+        QFile probe(Path + QStringLiteral("/probe"));
+        if (!FilesAsUser::PermissionsBind() || probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            return false;
+        }
+        return true;
+    }
 };
 
 // While alive, no file may grow past `bytes`. The editor's application ignores SIGXFSZ, so a
@@ -391,6 +404,7 @@ class MapFilesTest : public QObject {
             QVERIFY(QFile::setPermissions(map, QFileDevice::ReadOwner));
             QVERIFY(QFile::setPermissions(maps, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             const FilesAsUser user;
+            QVERIFY(FilesAsUser::PermissionsBind());
             shown = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
         } else {
             const FileSizeLimit limit(100);
