@@ -588,9 +588,7 @@ void TestCommands::outputThatCannotBeWrittenFails_data() {
 // Printed onto a full disk, the text is lost: the command says so and fails.
 void TestCommands::outputThatCannotBeWrittenFails() {
     QFETCH(QStringList, arguments);
-    if (!QFile::exists(QStringLiteral("/dev/full"))) {
-        QSKIP("no /dev/full here");
-    }
+    QVERIFY2(QFile::exists(QStringLiteral("/dev/full")), "the test needs /dev/full");
     QProcess process;
     process.setWorkingDirectory(QStringLiteral(CLI_MAPS_DIR));
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
