@@ -427,7 +427,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
             continue;
         }
         if (fromImages) {
-            PaintCellImages(painter, area, *cells, lineColour);
+            PaintCellImages(painter, area, *cells, selection, focused, lineColour);
             if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
                 DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
             }
@@ -477,6 +477,7 @@ TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
 // Builds the cells' pixels, lines included, row by row in a buffer and draws it in one go: at
 // 8 px a cell a painter call per cell would cost more than all the pixels together.
 void TDrawGrid::PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
+                                const TGridRect& selection, bool focused,
                                 const QColor& lineColour) {
     const int pitch = Pitch();
     const QRect box((cells.Left - LeftCol()) * pitch, (cells.Top - TopRow()) * pitch,
@@ -506,8 +507,6 @@ void TDrawGrid::PaintCellImages(QPainter& painter, const QRect& area, const TGri
     uchar* const bits = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
 
-    const TGridRect selection = Selection();
-    const bool focused = hasFocus();
     const QRgb line = lineColour.rgb();
     FCellImageRow.resize(static_cast<std::size_t>(cells.Width()));
     // Neighbouring cells mostly share their image; its bits are looked up once per run.
@@ -581,8 +580,10 @@ bool TDrawGrid::viewportEvent(QEvent* event) {
 void TDrawGrid::UpdatePointerCell(const QPoint& viewportPos) {
     FPointerPos = viewportPos;
     QPoint cell(-1, -1);
-    if (viewport()->rect().contains(viewportPos) && IsInGrid(CellAt(viewportPos))) {
-        cell = CellAt(viewportPos);
+    if (viewport()->rect().contains(viewportPos)) {
+        if (const QPoint at = CellAt(viewportPos); IsInGrid(at)) {
+            cell = at;
+        }
     }
     if (cell != FPointerCell) {
         FPointerCell = cell;

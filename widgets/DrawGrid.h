@@ -122,7 +122,7 @@ class TDrawGrid : public QAbstractScrollArea {
     // Paints the part in `area` of `cells`, with their lines, from the cell images (see
     // SetOnCellImage).
     void PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
-                         const QColor& lineColour);
+                         const TGridRect& selection, bool focused, const QColor& lineColour);
     void UpdatePointerCell(const QPoint& viewportPos);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
     std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstring>
+#include <vector>
 
 #include "document/CellPicture.h"
 #include "resources/Pictures.h"
@@ -34,17 +35,13 @@ TLevelPicture::TLevelPicture(const TLevelGrid& level, int columns, int rows, int
     ShowTerrainPicture(tiles, terrains, terrain);
 
     FEmptyPicture = tiles.Count();
-    const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(FScale.Pixels());
-    FPictures.assign(rowBytes * static_cast<std::size_t>(FScale.CellSize) *
-                         static_cast<std::size_t>(FEmptyPicture + 1),
-                     0);  // the empty cell stays black
+    FPictures.assign(PictureOffset(FEmptyPicture + 1, 0), 0);  // the empty cell stays black
     for (int index = 0; index < FEmptyPicture; ++index) {
         QImage picture = CellPicture(tiles, index);
         if (FScale.CellSize != FullCellSize) {
             picture = picture.scaled(FScale.CellSize, FScale.CellSize, Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation);
         }
-        picture = picture.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < FScale.CellSize; ++y) {
             const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             std::uint8_t* target = FPictures.data() + PictureOffset(index, y);
@@ -68,16 +65,24 @@ std::size_t TLevelPicture::PictureOffset(int picture, int row) const {
 void TLevelPicture::DrawRows(int first, int count, std::uint8_t* rows, std::size_t stride) const {
     const int cellPixels = FScale.Pixels();
     const std::size_t cellBytes = std::size_t{3} * static_cast<std::size_t>(cellPixels);
+    // Where each cell's picture starts, looked up once per cell row rather than per pixel row.
+    std::vector<const std::uint8_t*> pictures(static_cast<std::size_t>(FColumns));
+    int picturesRow = -1;
     for (int y = first; y < first + count; ++y) {
         const int row = y / cellPixels;
-        const int pictureRow = y % cellPixels / FScale.Scale;
+        if (row != picturesRow) {
+            for (int column = 0; column < FColumns; ++column) {
+                const int picture = CellPictureIndex(FLevel, column, row);
+                pictures[static_cast<std::size_t>(column)] =
+                    FPictures.data() + PictureOffset(picture < 0 ? FEmptyPicture : picture, 0);
+            }
+            picturesRow = row;
+        }
+        const std::size_t rowOffset =
+            static_cast<std::size_t>(y % cellPixels / FScale.Scale) * cellBytes;
         std::uint8_t* target = rows + stride * static_cast<std::size_t>(y - first);
-        for (int column = 0; column < FColumns; ++column) {
-            const int picture = CellPictureIndex(FLevel, column, row);
-            std::memcpy(
-                target,
-                FPictures.data() + PictureOffset(picture < 0 ? FEmptyPicture : picture, pictureRow),
-                cellBytes);
+        for (const std::uint8_t* picture : pictures) {
+            std::memcpy(target, picture + rowOffset, cellBytes);
             target += cellBytes;
         }
     }
