@@ -583,10 +583,9 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
         // Cells out of view are painted when they scroll into it; skipping them here saves a
         // call per emptied copy of a single-instance tile on a large level.
         const TGridRect inView = dgLevel->CellsInView();
-        const TGridRect selection = dgLevel->Selection();
         for (const TGridRect& cells : change.Cells) {
             if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                RedrawChangedCells(*shown, selection);
+                dgLevel->PaintCellsNow(*shown);  // each in its own state
             }
         }
     }
@@ -599,33 +598,8 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
 }
 
-void TBrineholdEditor::RedrawChangedCells(const TGridRect& cells, const TGridRect& selection) {
-    const std::optional<TGridRect> selected = Overlap(cells, selection);
-    if (!selected) {
-        RedrawCells(cells, {});
-        return;
-    }
-    RedrawCells(*selected, gdSelected);
-    // The rest of the rectangle around its selected part: the rows above and below it, then
-    // the cells left and right of it.
-    const TGridRect& r = cells;
-    const TGridRect& s = *selected;
-    for (const TGridRect& band : {TGridRect{r.Left, r.Top, r.Right, s.Top - 1},
-                                  TGridRect{r.Left, s.Bottom + 1, r.Right, r.Bottom},
-                                  TGridRect{r.Left, s.Top, s.Left - 1, s.Bottom},
-                                  TGridRect{s.Right + 1, s.Top, r.Right, s.Bottom}}) {
-        if (band.Left <= band.Right && band.Top <= band.Bottom) {
-            RedrawCells(band, {});
-        }
-    }
-}
-
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    RedrawCells({column, row, column, row}, state);
-}
-
-void TBrineholdEditor::RedrawCells(const TGridRect& cells, TGridDrawState state) {
-    dgLevel->PaintCellsNow(cells, state);
+    dgLevel->PaintCellNow(column, row, state);
 }
 
 // ---- The properties panel ----

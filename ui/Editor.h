@@ -159,11 +159,6 @@ class TBrineholdEditor : public QMainWindow {
     // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
     // those commands' states.
     void Show(const TLevelChange& change);
-    // Repaints a rectangle of cells in view at once, each cell in its own state: selected where
-    // it lies in `selection`, the grid's.
-    void RedrawChangedCells(const TGridRect& cells, const TGridRect& selection);
-    // Repaints the visible part of a rectangle of cells at once, each in `state`.
-    void RedrawCells(const TGridRect& cells, TGridDrawState state);
     // After a new level or a load: a selection reaching past the level collapses.
     void KeepSelectionInLevel();
     // Brings the width and height fields to what leaving them would: the level a writer reads

@@ -200,16 +200,18 @@ void TDrawGrid::PaintCellNow(int col, int row, TGridDrawState state) {
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
-    const QRect pixels = CellsRectInViewport(cells);
-    if (pixels.isEmpty()) {
-        return;
-    }
     // The repaint also flushes any other pending updates of the window; only these cells take
     // the given state, the others are drawn with their own.
     FOverrideCells = cells;
     FOverrideState = state;
-    viewport()->repaint(pixels);
+    PaintCellsNow(cells);
     FOverrideCells.reset();
+}
+
+void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
+    if (const QRect pixels = CellsRectInViewport(cells); !pixels.isEmpty()) {
+        viewport()->repaint(pixels);
+    }
 }
 
 int TDrawGrid::CellSize() const {

@@ -74,6 +74,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
     // `state` for each.
     void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
+    // The same, each cell in its own state (selected where the selection holds it).
+    void PaintCellsNow(const TGridRect& cells);
 
     int CellSize() const;  // pixels, without the grid line
     int Pitch() const;     // CellSize() plus the line
