@@ -137,8 +137,8 @@ struct TRun {
 };
 
 // Runs a program to its end.
-TRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& changes = {}) {
-    const std::vector<std::string> environment = Environment(changes);
+TRun Run(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> environment = Environment({});
     const Clock::time_point start = Clock::now();
     const pid_t pid = Start(arguments, environment);
     if (pid < 0) {

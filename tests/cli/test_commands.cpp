@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "RunTool.h"
+#include "TestPictures.h"
 #include "document/Palette.h"
 #include "mapformat/TileCodes.h"
 
@@ -102,29 +103,6 @@ QImage ExpectedRender(const QList<QByteArray>& rows, int terrain) {
         }
     }
     return expected;
-}
-
-// The first pixel where two images differ, for a readable failure.
-QString FirstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    }
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y)) {
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-            }
-        }
-    }
-    return {};
 }
 
 QList<QByteArray> MapRows(const QString& name) {

@@ -6,6 +6,7 @@
 
 #include "GridMatchers.h"
 #include "document/LevelDocument.h"
+#include "document/Palette.h"
 
 namespace lodeforge {
 
@@ -47,7 +48,7 @@ using testing::GridOf;
 
 constexpr TUndoAvailability UndoOn{true, false};
 constexpr TUndoAvailability RedoOn{false, true};
-constexpr int HeartCrate = 12;
+constexpr int HeartCrate = tile::HeartCrate;
 
 TGridRect Cell(int column, int row) {
     return {column, row, column, row};

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "TestPictures.h"
 #include "resources/PicturePixels.h"
 #include "resources/Pictures.h"
 
@@ -27,29 +28,6 @@ QImage FileImage(const QString& name) {
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-// The first pixel where two images differ, as text, or an empty string when they are equal.
-QString Difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    }
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y)) {
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16, QChar(u'0'))
-                    .arg(expected.pixel(x, y), 8, 16, QChar(u'0'));
-            }
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 class TCompiledPicturesTest : public QObject {
@@ -69,9 +47,9 @@ class TCompiledPicturesTest : public QObject {
         for (const QString& name : files) {
             const QImage picture = lodeforge::CompiledPicture(name);
             QCOMPARE(picture.format(), QImage::Format_ARGB32);
-            QVERIFY2(
-                Difference(picture, FileImage(name)).isEmpty(),
-                qPrintable(name + QStringLiteral(": ") + Difference(picture, FileImage(name))));
+            QVERIFY2(FirstDifference(picture, FileImage(name)).isEmpty(),
+                     qPrintable(name + QStringLiteral(": ") +
+                                FirstDifference(picture, FileImage(name))));
         }
     }
 
@@ -100,9 +78,9 @@ class TCompiledPicturesTest : public QObject {
                     .toImage()
                     .convertToFormat(QImage::Format_ARGB32);
             };
-            QVERIFY2(Difference(image(icon), image(fromFiles)).isEmpty(),
+            QVERIFY2(FirstDifference(image(icon), image(fromFiles)).isEmpty(),
                      qPrintable(QStringLiteral("%1 px: ").arg(size) +
-                                Difference(image(icon), image(fromFiles))));
+                                FirstDifference(image(icon), image(fromFiles))));
         }
     }
 };

@@ -128,7 +128,7 @@ class GridPaintingTest : public QObject {
     // Placing a single-instance tile empties its other copies at once, each shown in its own
     // state: one inside the selection stays highlighted, one outside turns black.
     void emptiedCopiesOfASingleInstanceTileShowTheirOwnSelectionState() {
-        constexpr int HeartCrate = 12;
+        constexpr int HeartCrate = tile::HeartCrate;
         SelectCells(*editor, 2, 2, 2, 2);
         DoubleClickTile(*editor, HeartCrate);
         Press(*editor, Qt::Key_C, Qt::ControlModifier);
