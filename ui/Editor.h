@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "document/LevelDocument.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/LevelProperties.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MapCheck.h"
+#include "mapformat/MapCheck.h"
 
 namespace lodeforge {
 namespace {

@@ -1,4 +1,5 @@
-// The core sees common/, document/ and mapformat/.
+// The core sees common/, document/, mapformat/ and editing/.
 #include "common/IntegerText.h"
 #include "document/LevelGrid.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"

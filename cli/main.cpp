@@ -21,10 +21,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "MapCheck.h"
+#include "mapformat/MapCheck.h"
 #include "PngBands.h"
 #include "RenderLevel.h"
-#include "document/LevelDocument.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "GridMatchers.h"
-#include "document/LevelDocument.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {

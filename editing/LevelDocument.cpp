@@ -1,4 +1,4 @@
-#include "document/LevelDocument.h"
+#include "editing/LevelDocument.h"
 
 #include <algorithm>
 

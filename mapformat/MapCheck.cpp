@@ -1,4 +1,4 @@
-#include "MapCheck.h"
+#include "mapformat/MapCheck.h"
 
 #include <algorithm>
 #include <array>

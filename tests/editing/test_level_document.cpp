@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GridMatchers.h"
-#include "document/LevelDocument.h"
+#include "editing/LevelDocument.h"
 #include "document/Palette.h"
 
 namespace lodeforge {

@@ -1,0 +1,3 @@
+// document/ sees common/ and itself.
+#include "common/GridRect.h"
+#include "document/LevelGrid.h"
