@@ -21,11 +21,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "mapformat/MapCheck.h"
 #include "PngBands.h"
 #include "RenderLevel.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
+#include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {

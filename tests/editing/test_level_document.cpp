@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "GridMatchers.h"
-#include "editing/LevelDocument.h"
 #include "document/Palette.h"
+#include "editing/LevelDocument.h"
 
 namespace lodeforge {
 

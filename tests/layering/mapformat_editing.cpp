@@ -1,3 +1,3 @@
 // The map format stands below the level document.
-#include "mapformat/MapFile.h"
 #include "editing/LevelDocument.h"
+#include "mapformat/MapFile.h"
