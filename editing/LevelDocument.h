@@ -8,6 +8,7 @@
 #include "document/CellEditing.h"
 #include "document/LevelGrid.h"
 #include "document/UndoSnapshot.h"
+#include "editing/SavedLevel.h"
 #include "mapformat/LevelProperties.h"
 #include "mapformat/MapFile.h"
 
@@ -98,6 +99,18 @@ class TLevelDocument {
     TLevelChange KeepSelectionInLevel(const TGridRect& selection, TCellPos current, int columns,
                                       int rows) const;
 
+    // Whether the level is modified: the bytes Save would write now, from the level and the
+    // properties the panel holds, differ from what it would have written right after the last
+    // Save, Open or New Level. The window marks those moments with MarkSaved and asks after
+    // each change it shows, so every command, whatever it changes, is judged by the same rule.
+    void MarkSaved(const TLevelProperties& properties) { FSaved.Take(FLevel, properties); }
+    // No saved state to come back to (a level brought back from a recovery copy): the level is
+    // modified until the next MarkSaved.
+    void MarkUnsaved() { FSaved.Forget(); }
+    bool Differs(const TLevelProperties& properties) const {
+        return FSaved.Differs(FLevel, properties);
+    }
+
   private:
     void Snapshot(TLevelChange& change);
 
@@ -106,6 +119,7 @@ class TLevelDocument {
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;
+    TSavedLevel FSaved;
 };
 
 }  // namespace lodeforge
