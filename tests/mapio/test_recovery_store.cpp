@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <mutex>
+
+#include "mapio/RecoveryStore.h"
+
+namespace lodeforge {
+namespace {
+
+// A level whose width and height fields show less than it stores: 50 x 45 cells kept, 30 x 25
+// shown, with cells in the hidden part.
+TRecoveryLevel NarrowedLevel() {
+    TRecoveryLevel level;
+    level.Level = TLevelGrid(50, 45);
+    level.Level[0][0] = tile::Terrain;
+    level.Level[49][44] = tile::Treasure;   // hidden
+    level.Level[31][3] = tile::HeartCrate;  // hidden
+    level.Properties.Title = "Grotto \xE9";
+    level.Properties.Terrain = -1;
+    level.Properties.WaterType = "Murky";
+    level.Properties.Width = 30;
+    level.Properties.Height = 25;
+    level.MapFileName = QStringLiteral("/maps/odd\nname 100%.txt");
+    return level;
+}
+
+struct TReports {
+    std::mutex Mutex;
+    QStringList Seen;
+    TRecoveryWriter::TReport Report() {
+        return [this](const QString& failure) {
+            const std::lock_guard guard(Mutex);
+            Seen << failure;
+        };
+    }
+};
+
+TEST(RecoveryCopy, KeepsEveryStoredCellAndItsRecord) {
+    const TRecoveryLevel level = NarrowedLevel();
+    const QDateTime time = QDateTime::fromString("2024-03-01T10:20:30.456Z", Qt::ISODateWithMs);
+    const TRecoveredLevel back = ReadRecoveryCopy(RecoveryCopyBytes(level, time), "copy");
+    EXPECT_EQ(LoadedLevel(back.Map), level.Level);
+    EXPECT_EQ(back.Map.Title, level.Properties.Title);
+    EXPECT_EQ(back.Map.TerrainNumber, 0);
+    EXPECT_EQ(ReadWaterType(back.Map.WaterLine), 1);
+    EXPECT_EQ(back.Copy.MapFileName, level.MapFileName);
+    EXPECT_EQ(back.Copy.Time, time);
+    EXPECT_EQ(back.Copy.Width, 30);
+    EXPECT_EQ(back.Copy.Height, 25);
+}
+
+TEST(RecoveryCopy, ACopyCutShortOrLengthenedIsRefused) {
+    const std::string bytes = RecoveryCopyBytes(NarrowedLevel(), QDateTime::currentDateTimeUtc());
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{10}, std::size_t{60}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(length);
+        EXPECT_THROW(ReadRecoveryCopy(std::string_view(bytes).substr(0, length), "c"),
+                     std::runtime_error);
+    }
+    EXPECT_THROW(ReadRecoveryCopy(bytes + "x", "c"), std::runtime_error);
+    EXPECT_NO_THROW(ReadRecoveryCopy(bytes, "c"));
+}
+
+TEST(RecoveryWriter, HoldsItsCopyUntilItLetsGo) {
+    QTemporaryDir state;
+    const QString folder = state.filePath("recovery");
+    TReports reports;
+    TRecoveryStore store(folder);
+    TRecoveryWriter writer(folder, reports.Report());
+    writer.Write(NarrowedLevel());
+    writer.Wait();
+    ASSERT_EQ(reports.Seen, QStringList{QString()});
+    const QString copy = writer.CurrentCopy();
+    ASSERT_TRUE(QFile::exists(copy));
+    // Held: not offered, and not discarded by another.
+    EXPECT_TRUE(store.Offered().empty());
+    EXPECT_EQ(store.OfferedCount(), 0);
+    EXPECT_THROW(store.Discard(copy), std::runtime_error);
+    // Later writes go to the same copy.
+    TRecoveryLevel changed = NarrowedLevel();
+    changed.Level[1][1] = tile::SteelCrate;
+    writer.Write(changed);
+    writer.Wait();
+    EXPECT_EQ(writer.CurrentCopy(), copy);
+    EXPECT_EQ(LoadedLevel(store.Read(copy).Map), changed.Level);
+    // Let go: offered, as written.
+    writer.Release();
+    writer.Wait();
+    const std::vector<TRecoveryCopy> offered = store.Offered();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].Path, copy);
+    // Taken back, then removed as after a Save.
+    writer.Adopt(copy);
+    writer.Wait();
+    EXPECT_TRUE(store.Offered().empty());
+    writer.Remove();
+    writer.Wait();
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{});
+}
+
+TEST(RecoveryWriter, TheDestructorKeepsTheCopyOffered) {
+    QTemporaryDir state;
+    TReports reports;
+    {
+        TRecoveryWriter writer(state.path(), reports.Report());
+        writer.Write(NarrowedLevel());
+    }
+    const std::vector<TRecoveryCopy> offered = TRecoveryStore(state.path()).Offered();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].Width, 30);
+}
+
+TEST(RecoveryStore, ACopyWhoseEditorDiedIsOffered) {
+    QTemporaryDir state;
+    const QString copy = state.filePath("20240101-000000-000-1-1.lodeforge-recovery");
+    const std::string bytes = RecoveryCopyBytes(NarrowedLevel(), QDateTime::currentDateTimeUtc());
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    // An editor takes the lock and ends without letting go, as a kill leaves it.
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(copy + ".lock");
+        lock.setStaleLockTime(0);
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(QFile::exists(copy + ".lock"));
+    TRecoveryStore store(state.path());
+    EXPECT_EQ(store.Offered().size(), 1u);
+    store.Discard(copy);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(store.Offered().empty());
+}
+
+TEST(RecoveryStore, KeepsTwentyLevelsTheOldestGoFirstAndAHeldOneStays) {
+    QTemporaryDir state;
+    TReports reports;
+    TRecoveryStore store(state.path());
+    TRecoveryWriter held(state.path(), reports.Report());
+    held.Write(NarrowedLevel());
+    held.Wait();
+    TRecoveryWriter writer(state.path(), reports.Report());
+    QStringList written;
+    for (int level = 0; level < MaxRecoveryCopies + 5; ++level) {
+        TRecoveryLevel copy = NarrowedLevel();
+        copy.Properties.Width = 20 + level;
+        writer.Write(copy);
+        writer.Wait();
+        written << writer.CurrentCopy();
+        writer.Release();
+        writer.Wait();
+    }
+    const QStringList files = QDir(state.path()).entryList({"*.lodeforge-recovery"}, QDir::Files);
+    EXPECT_EQ(files.size(), MaxRecoveryCopies);
+    EXPECT_TRUE(QFile::exists(held.CurrentCopy()));
+    EXPECT_TRUE(QFile::exists(written.back()));
+    EXPECT_FALSE(QFile::exists(written.front()));
+    // Newest first.
+    const std::vector<TRecoveryCopy> offered = store.Offered();
+    ASSERT_EQ(offered.size(), std::size_t(MaxRecoveryCopies - 1));
+    EXPECT_EQ(offered.front().Width, 20 + MaxRecoveryCopies + 4);
+}
+
+TEST(RecoveryWriter, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+    QTemporaryDir state;
+    QFile blocker(state.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TReports reports;
+    TRecoveryWriter writer(state.filePath("file/recovery"), reports.Report());
+    writer.Write(NarrowedLevel());
+    writer.Wait();
+    ASSERT_EQ(reports.Seen.size(), 1);
+    EXPECT_TRUE(reports.Seen[0].contains("Not a directory")) << reports.Seen[0].toStdString();
+}
+
+}  // namespace
+}  // namespace lodeforge
