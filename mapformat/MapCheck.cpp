@@ -54,6 +54,7 @@ class TChecker {
 
     const std::vector<std::string_view> Lines;
     std::vector<TFinding> Findings;
+    TCheckTally Tally;
 
     void Add(int line, int column, TSeverity severity, std::string message) {
         Findings.push_back({line, column, severity, std::move(message)});
@@ -87,10 +88,12 @@ class TChecker {
         const std::size_t start = space == std::string_view::npos ? 0 : space + 1;
         const int column = static_cast<int>(start) + 1;
         if (!number) {
+            ++Tally.Header;
             Warn(line, column,
                  std::string(what) + " number " + Quoted(text.substr(start)) +
                      " is unreadable: the editor ignores it");
         } else if (ChooserPosition(*number, count) < 0) {
+            ++Tally.Header;
             const std::string range = count == 1 ? "only 1" : "1 to " + Number(count);
             Warn(line, column,
                  std::string(what) + " " + Number(*number) + " names no " + std::string(what) +
@@ -105,6 +108,7 @@ class TChecker {
         CheckChooserNumber(BackgroundLine, Lines[BackgroundLine - 1], map.BackgroundNumber,
                            "background", BackgroundTypeCount);
         if (!ReadWaterType(map.WaterLine)) {
+            ++Tally.Header;
             Warn(WaterLine, 0,
                  "water line " + Quoted(map.WaterLine) +
                      " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
@@ -115,6 +119,7 @@ class TChecker {
     void CheckSize(const TMapFile& map) {
         const auto outside = [](int value) { return FieldValue(value) != value; };
         if (outside(map.Width)) {
+            ++Tally.Size;
             const bool wide = map.Width > MaxLevelSide;
             Warn(FirstMapLine, wide ? MaxLevelSide + 1 : 0,
                  "the level is " + Number(map.Width) + " cells wide, outside " +
@@ -123,6 +128,7 @@ class TChecker {
                      (wide ? " and saves only the columns before this one" : ""));
         }
         if (outside(map.Height)) {
+            ++Tally.Size;
             const bool tall = map.Height > MaxLevelSide;
             Warn(tall ? FirstMapLine + MaxLevelSide : FirstMapLine + map.Height - 1, 0,
                  "the level is " + Number(map.Height) + " rows high, outside " +
@@ -139,6 +145,9 @@ class TChecker {
             const std::string_view text = map.MapLines[row];
             const int line = FirstMapLine + static_cast<int>(row);
             const int length = static_cast<int>(text.size());
+            if (length != map.Width) {
+                ++Tally.OtherLength;
+            }
             if (length < map.Width) {
                 Warn(line, length + 1,
                      "map line is " + Number(length) + " characters, shorter than the first (" +
@@ -157,6 +166,7 @@ class TChecker {
             for (int column = 0; column < read; ++column) {
                 const char c = text[static_cast<std::size_t>(column)];
                 if (c != ' ' && IsEmptyCell(PositionOfMapChar(c))) {
+                    ++Tally.NoTile;
                     Warn(line, column + 1,
                          Quoted(std::string_view(&c, 1)) +
                              " stands for no tile: the editor leaves the cell empty");
@@ -184,6 +194,7 @@ class TChecker {
                     seen = here;
                     continue;
                 }
+                ++Tally.ExtraCopies;
                 Warn(here.Line, here.Column,
                      "another " + std::string(Palette[cell].Text) + " (the first is at " +
                          Number(seen->Line) + ":" + Number(seen->Column) +
@@ -200,6 +211,11 @@ std::string_view SeverityName(TSeverity severity) {
 }
 
 std::vector<TFinding> CheckMap(std::string_view bytes) {
+    TCheckTally tally;
+    return CheckMap(bytes, tally);
+}
+
+std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally) {
     TChecker checker(bytes);
     TMapFile map;
     try {
@@ -213,11 +229,34 @@ std::vector<TFinding> CheckMap(std::string_view bytes) {
     checker.CheckSize(map);
     checker.CheckMapLines(map, level.ColumnCount());
     checker.CheckSingleInstanceTiles(level);
+    tally = checker.Tally;
     std::stable_sort(checker.Findings.begin(), checker.Findings.end(),
                      [](const TFinding& a, const TFinding& b) {
                          return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
                      });
     return checker.Findings;
+}
+
+std::string CheckSummary(const TCheckTally& tally) {
+    std::string summary;
+    const auto add = [&summary](int count, const char* one, const char* many) {
+        if (count == 0) {
+            return;
+        }
+        summary += summary.empty() ? "" : ", ";
+        summary += count == 1 ? std::string(one) : Number(count) + many;
+    };
+    add(tally.NoTile, "1 character is no tile and opens as an empty cell",
+        " characters are no tile and open as empty cells");
+    add(tally.OtherLength, "1 map line is of another length than the first",
+        " map lines are of another length than the first");
+    add(tally.ExtraCopies, "1 tile a level holds once is there again",
+        " tiles a level holds once are there again");
+    add(tally.Header, "1 header line is not taken as written",
+        " header lines are not taken as written");
+    add(tally.Size, "1 side outside 20 to 1000 is clamped",
+        " sides outside 20 to 1000 are clamped");
+    return summary;
 }
 
 }  // namespace lodeforge

@@ -32,4 +32,20 @@ std::string_view SeverityName(TSeverity severity);
 // level holds only once.
 std::vector<TFinding> CheckMap(std::string_view bytes);
 
+// How many warnings of each kind a check found, for telling it in one line.
+struct TCheckTally {
+    int NoTile = 0;       // characters that stand for no tile
+    int OtherLength = 0;  // map lines of another length than the first
+    int Header = 0;       // header numbers and a water line not taken as written
+    int Size = 0;         // a width or height outside the fields' range
+    int ExtraCopies = 0;  // copies of a tile a level holds once, after the first
+};
+
+// CheckMap, counting its warnings by kind into `tally`.
+std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally);
+
+// What the tally counts, in one line: "575 characters are no tile and open as empty cells, 3
+// map lines are of another length than the first". Empty when it counts nothing.
+std::string CheckSummary(const TCheckTally& tally);
+
 }  // namespace lodeforge

@@ -240,3 +240,38 @@ TEST(MapCheck, ReadsEveryLineEndAsTheEditorDoes) {
 
 }  // namespace
 }  // namespace lodeforge
+
+namespace lodeforge {
+namespace {
+
+// The tally counts the same findings the check lists, and the summary tells them in one line.
+TEST(MapCheck, TheSummaryCountsWhatTheCheckLists) {
+    struct TSummaryCase {
+        const char* Name;
+        std::string Bytes;
+        std::string Summary;
+    };
+    const TSummaryCase cases[] = {
+        {"a good map", Level(GoodHeader), ""},
+        {"notes", "Shopping\nmilk, eggs\nbread\nto do\nfix the door\ncall Ann\n",
+         "11 characters are no tile and open as empty cells, 1 map line is of another length "
+         "than the first, 3 header lines are not taken as written, 2 sides outside 20 to 1000 "
+         "are clamped"},
+        {"one stray character", Level(GoodHeader, [](auto& rows) { rows[3][4] = '?'; }),
+         "1 character is no tile and opens as an empty cell"},
+        {"two heart crates", Level(GoodHeader, [](auto& rows) { rows[0][0] = rows[5][7] = 'L'; }),
+         "1 tile a level holds once is there again"},
+    };
+    for (const TSummaryCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCheckTally tally;
+        const std::vector<TFinding> findings = CheckMap(c.Bytes, tally);
+        EXPECT_EQ(CheckSummary(tally), c.Summary);
+        EXPECT_EQ(findings, CheckMap(c.Bytes));
+        EXPECT_EQ(static_cast<int>(findings.size()),
+                  tally.NoTile + tally.OtherLength + tally.Header + tally.Size + tally.ExtraCopies);
+    }
+}
+
+}  // namespace
+}  // namespace lodeforge
