@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -13,12 +14,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -27,11 +32,15 @@
 
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
+#include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
+#include "mapio/EarlierVersions.h"
+#include "mapio/RecoveryStore.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
+#include "ui/KeptLevels.h"
 #include "ui/MapFileDrop.h"
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
@@ -94,6 +103,15 @@ std::optional<TGridRect> Overlap(const TGridRect& a, const TGridRect& b) {
 }  // namespace
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
+    // The recovery copies are written on the writer's thread, which reports back to this one.
+    FClock.start();
+    FRecovery = std::make_unique<TRecoveryWriter>(RecoveryFolder(), [this](const QString& failure) {
+        QMetaObject::invokeMethod(
+            this, [this, failure] { RecoveryReported(failure); }, Qt::QueuedConnection);
+    });
+    FRecoveryTimer = new QTimer(this);
+    FRecoveryTimer->setSingleShot(true);
+    connect(FRecoveryTimer, &QTimer::timeout, this, Guarded([this] { RecoveryTimerFire(); }));
     setWindowTitle(ApplicationTitle);
     setFont(FormFont());
     ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -141,16 +159,26 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
+    // What Save writes besides the cells and the size: each change is judged as it is made.
+    const auto changed = Guarded([this] { LevelChanged(); });
+    connect(leTitle, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* chooser : {cbTerrainType, cbBackground, cbWaterType}) {
+        connect(chooser, &QComboBox::currentIndexChanged, this, changed);
+    }
 
     cbTerrainType->setFocus();
     // The status bar adds to the designed size, so the grid keeps its designed area.
     resize(ClientWidth,
            ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
+    NoticeRecoverable();
 }
 
 TBrineholdEditor::~TBrineholdEditor() {
     qApp->removeEventFilter(this);
+    // The copy is brought up to date and kept while every widget it is read from still exists.
+    RunCommand([this] { KeepRecoveryCopy(); });
+    FRecovery.reset();
 }
 
 void TBrineholdEditor::LoadPictures() {
@@ -183,6 +211,11 @@ void TBrineholdEditor::CreateMenus() {
     miSaveAs =
         addItem(mnuFile, QStringLiteral("Save As..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
                 &TBrineholdEditor::miSaveAsClick);
+    mnuFile->addSeparator();
+    miRecover = addItem(mnuFile, QStringLiteral("Recover Unsaved Work..."), {},
+                        &TBrineholdEditor::miRecoverClick);
+    miEarlierVersions = addItem(mnuFile, QStringLiteral("Earlier Versions..."), {},
+                                &TBrineholdEditor::miEarlierVersionsClick);
     mnuFile->addSeparator();
     miExit = addItem(mnuFile, QStringLiteral("Exit"), {}, &TBrineholdEditor::miExitClick);
 
@@ -385,10 +418,14 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
+    stModified = field(new QLabel(sbStatus), QStringLiteral("modified"), 0);
+    stNotice = new TElidedLabel(sbStatus);
+    sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
     ShowFileName();
+    ShowModified();
 }
 
 void TBrineholdEditor::ShowPointerCell(int col, int row) {
@@ -439,6 +476,11 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
+    KeepRecoveryCopy();
+    ReplaceLevel([this] { MakeNewLevel(); }, true);
+}
+
+void TBrineholdEditor::MakeNewLevel() {
     seWidth->SetValue(NewLevelSize);
     seHeight->SetValue(NewLevelSize);
     Show(FDocument.NewLevel());
@@ -462,6 +504,12 @@ void TBrineholdEditor::miNewClick() {
 
 void TBrineholdEditor::miExitClick() {
     close();
+}
+
+// Closing asks nothing: an unsaved level stays in its recovery copy.
+void TBrineholdEditor::closeEvent(QCloseEvent* event) {
+    RunCommand([this] { KeepRecoveryCopy(); });
+    QMainWindow::closeEvent(event);
 }
 
 void TBrineholdEditor::miAboutClick() {
@@ -596,6 +644,7 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    LevelChanged();
 }
 
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
@@ -720,11 +769,24 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
     SettleSizeFields();
     CheckTitleWritable(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    SaveMapFile(fileName, bytes);
+    // The map it replaces is kept as an earlier version first. Failing to keep it stops no
+    // Save: the status bar says so.
+    SaveMapFile(fileName, bytes, [this, &bytes](const QString& path, const QByteArray& old) {
+        if (old.size() == static_cast<qsizetype>(bytes.size()) &&
+            std::equal(old.begin(), old.end(), bytes.begin())) {
+            return;  // nothing of it is replaced
+        }
+        try {
+            TEarlierVersions().Keep(path, old);
+        } catch (const std::exception& error) {
+            ShowNotice(QString::fromStdString(error.what()));
+        }
+    });
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFileName = fileName;
     ShowFileName();
+    MarkSaved();
 }
 
 void TBrineholdEditor::SettleSizeFields() {
@@ -740,24 +802,42 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
         return std::runtime_error(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
     };
-    TLoadedMap loaded;
+    QByteArray bytes;
+    TMapFile map;
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
             throw cannotOpen(file.errorString());
         }
-        const QByteArray bytes = file.readAll();
+        bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             throw cannotOpen(file.errorString());
         }
-        const TMapFile map =
+        map =
             ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         path.toStdString());
-        loaded = FDocument.LoadMap(map);
     } catch (const std::bad_alloc&) {
         throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
     }
+    KeepRecoveryCopy();
+    ReplaceLevel(
+        [&] {
+            try {
+                ShowLoadedMap(map);
+            } catch (const std::bad_alloc&) {
+                throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
+            }
+            FFileName = fileName;
+            ShowFileName();
+        },
+        true);
+    NoticeMapFindings(fileName, bytes);
+}
 
+// The level is built whole by the document before anything is shown: when memory runs out
+// there, nothing has changed.
+void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
+    const TLoadedMap loaded = FDocument.LoadMap(map);
     const TLoadedProperties& properties = loaded.Properties;
     leTitle->setText(TextOfBytes(properties.Title));
     if (properties.Terrain) {
@@ -779,13 +859,251 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
     seHeight->SetValue(properties.Height);
     Show(loaded.Change);
     KeepSelectionInLevel();
-    FFileName = fileName;
-    ShowFileName();
 }
 
 void TBrineholdEditor::KeepSelectionInLevel() {
     Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
                                         dgLevel->ColCount(), dgLevel->RowCount()));
+}
+
+// ---- Unsaved work ----
+
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->SetFullText(text);
+    stNotice->setToolTip(text);
+}
+
+void TBrineholdEditor::ShowModified() {
+    stModified->setText(FModified ? QStringLiteral("modified") : QString());
+}
+
+void TBrineholdEditor::LevelChanged() {
+    if (FReplacing > 0) {
+        return;
+    }
+    const bool modified = FDocument.Differs(LevelProperties());
+    if (modified != FModified) {
+        FModified = modified;
+        ShowModified();
+    }
+    if (modified) {
+        if (!FCopyStale) {
+            FCopyStale = true;
+            FStaleSince = FClock.elapsed();
+        }
+        ScheduleRecoveryCopy();
+        return;
+    }
+    // Back at its saved state (an Undo, a title typed back): no copy is needed.
+    FCopyStale = false;
+    FRecoveryTimer->stop();
+    if (FHasCopy) {
+        FRecovery->Remove();
+        FHasCopy = false;
+    }
+}
+
+// Debounced: each change waits a little for the next, but the copy is written within
+// RecoveryCopyDelay of the first change it lacks, and never sooner than RecoveryCopyDelay after
+// the copy before, so a user who keeps working has a copy at most a second old, written at
+// most once a second.
+void TBrineholdEditor::ScheduleRecoveryCopy() {
+    const qint64 now = FClock.elapsed();
+    const qint64 due = std::max(FLastCopyWrite + RecoveryCopyDelay,
+                                std::min(now + RecoveryCopyQuiet, FStaleSince + RecoveryCopyDelay));
+    FRecoveryTimer->start(static_cast<int>(std::max<qint64>(due - now, 0)));
+}
+
+TRecoveryLevel TBrineholdEditor::RecoveryLevel() const {
+    return {FDocument.Level(), LevelProperties(),
+            FFileName.isEmpty() ? QString() : QFileInfo(FFileName).absoluteFilePath()};
+}
+
+void TBrineholdEditor::RecoveryTimerFire() {
+    if (!FModified || !FCopyStale) {
+        return;
+    }
+    FRecovery->Write(RecoveryLevel());
+    FHasCopy = true;
+    FCopyStale = false;
+    FLastCopyWrite = FClock.elapsed();
+}
+
+void TBrineholdEditor::WriteRecoveryCopyNow() {
+    FRecoveryTimer->stop();
+    RecoveryTimerFire();
+    FRecovery->Wait();
+}
+
+// Said once, when the writes begin to fail; a write that succeeds again ends it.
+void TBrineholdEditor::RecoveryReported(const QString& failure) {
+    if (failure.isEmpty()) {
+        FRecoveryFailing = false;
+        return;
+    }
+    if (!FRecoveryFailing) {
+        FRecoveryFailing = true;
+        ShowNotice(QStringLiteral("Recovery copies cannot be written: %1").arg(failure));
+    }
+}
+
+void TBrineholdEditor::KeepRecoveryCopy() {
+    FRecoveryTimer->stop();
+    if (FModified) {
+        RecoveryTimerFire();
+        FRecovery->Release();
+    } else if (FHasCopy) {
+        FRecovery->Remove();
+    }
+    FRecovery->Wait();
+    FHasCopy = false;
+    FCopyStale = false;
+}
+
+void TBrineholdEditor::MarkSaved() {
+    FDocument.MarkSaved(LevelProperties());
+    LevelChanged();
+}
+
+void TBrineholdEditor::ReplaceLevel(const std::function<void()>& replace, bool saved) {
+    {
+        ++FReplacing;
+        struct TDone {
+            int& Replacing;
+            ~TDone() { --Replacing; }
+        } done{FReplacing};
+        replace();
+    }
+    if (saved) {
+        MarkSaved();
+    } else {
+        FDocument.MarkUnsaved();
+        LevelChanged();
+    }
+}
+
+// The check reads the file again, as lodeforge-map check would: on a thread of the pool, so
+// the Open takes no longer. Its answer is dropped when another Open came meanwhile.
+void TBrineholdEditor::NoticeMapFindings(const QString& fileName, const QByteArray& bytes) {
+    const int open = ++FOpenCount;
+    const QString name = QFileInfo(fileName).fileName();
+    QPointer<TBrineholdEditor> window(this);
+    QThreadPool::globalInstance()->start([window, open, name, bytes] {
+        TCheckTally tally;
+        CheckMap(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                 tally);
+        const std::string summary = CheckSummary(tally);
+        if (summary.empty() || window.isNull()) {
+            return;
+        }
+        const QString text = QStringLiteral("%1: %2; see lodeforge-map check")
+                                 .arg(name, QString::fromStdString(summary));
+        QMetaObject::invokeMethod(
+            window.data(),
+            [window, open, text] {
+                if (!window.isNull() && window->FOpenCount == open) {
+                    window->ShowNotice(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TBrineholdEditor::NoticeRecoverable() {
+    const int count = TRecoveryStore().OfferedCount();
+    if (count == 1) {
+        ShowNotice(QStringLiteral("1 unsaved level can be recovered: File > Recover Unsaved Work"));
+    } else if (count > 1) {
+        ShowNotice(QStringLiteral("%1 unsaved levels can be recovered: File > Recover Unsaved Work")
+                       .arg(count));
+    }
+}
+
+void TBrineholdEditor::miRecoverClick() {
+    const TRecoveryStore store;
+    const auto list = [&store] {
+        std::vector<TfrmKeptLevels::TEntry> entries;
+        for (const TRecoveryCopy& copy : store.Offered()) {
+            const QString name = copy.MapFileName.isEmpty()
+                                     ? QStringLiteral("not saved yet")
+                                     : QFileInfo(copy.MapFileName).fileName();
+            entries.push_back({copy.Path, QStringLiteral("%1    %2    %3 x %4")
+                                              .arg(name, QLocale().toString(copy.Time.toLocalTime(),
+                                                                            QLocale::ShortFormat))
+                                              .arg(copy.Width)
+                                              .arg(copy.Height)});
+        }
+        return entries;
+    };
+    TfrmKeptLevels dialog(this, QStringLiteral("Recover Unsaved Work"),
+                          QStringLiteral("No unsaved work is kept."), list,
+                          [&store](const QString& path) { store.Discard(path); });
+    dialog.exec();
+    TakeKeyboardBack();
+    if (dialog.Chosen().isEmpty()) {
+        return;
+    }
+    const TRecoveredLevel recovered = store.Read(dialog.Chosen());
+    KeepRecoveryCopy();
+    ReplaceLevel(
+        [&] {
+            ShowLoadedMap(recovered.Map);
+            // The copy holds every stored cell: the fields' narrowing hides those it hid.
+            seWidth->SetValue(recovered.Copy.Width);
+            seHeight->SetValue(recovered.Copy.Height);
+            KeepSelectionInLevel();
+            FFileName = recovered.Copy.MapFileName;
+            ShowFileName();
+        },
+        false);
+    // This editor now works on that level: the copy is its own, and holds the level as shown.
+    FRecoveryTimer->stop();
+    FRecovery->Adopt(recovered.Copy.Path);
+    FHasCopy = true;
+    FCopyStale = false;
+}
+
+void TBrineholdEditor::miEarlierVersionsClick() {
+    const QString map = FFileName;
+    const TEarlierVersions versions;
+    const auto list = [&] {
+        std::vector<TfrmKeptLevels::TEntry> entries;
+        if (map.isEmpty()) {
+            return entries;
+        }
+        for (const TEarlierVersion& version : versions.VersionsOf(map)) {
+            entries.push_back(
+                {version.Path, QStringLiteral("%1    %2 bytes")
+                                   .arg(QLocale().toString(version.Time, QLocale::ShortFormat))
+                                   .arg(version.Size)});
+        }
+        return entries;
+    };
+    const QString none =
+        map.isEmpty()
+            ? QStringLiteral(
+                  "The level is not saved yet: it has no earlier "
+                  "versions.")
+            : QStringLiteral("No earlier versions of %1 are kept.").arg(QFileInfo(map).fileName());
+    TfrmKeptLevels dialog(this, QStringLiteral("Earlier Versions"), none, list);
+    dialog.exec();
+    TakeKeyboardBack();
+    if (dialog.Chosen().isEmpty()) {
+        return;
+    }
+    QFile file(dialog.Chosen());
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(dialog.Chosen(), file.errorString())
+                                     .toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    const TMapFile version =
+        ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    dialog.Chosen().toStdString());
+    KeepRecoveryCopy();
+    // Opened as an unsaved level of the current map: a Save puts it back in place.
+    ReplaceLevel([&] { ShowLoadedMap(version); }, false);
 }
 
 // ---- The framed map text ----

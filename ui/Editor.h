@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "editing/LevelDocument.h"
@@ -20,6 +22,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 namespace lodeforge {
 
@@ -28,6 +31,8 @@ class TElidedLabel;
 class TLabeledEdit;
 class TSpinEdit;
 class TTextLines;
+class TRecoveryWriter;
+struct TRecoveryLevel;
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
 // copied block) and the current file name; its handlers read the widgets, call the document and
@@ -53,6 +58,8 @@ class TBrineholdEditor : public QMainWindow {
     void miSaveClick();
     void miSaveAsClick();
     void miExitClick();
+    void miRecoverClick();
+    void miEarlierVersionsClick();
     void miAboutClick();
     void miUndoClick();
     void miRedoClick();
@@ -79,6 +86,23 @@ class TBrineholdEditor : public QMainWindow {
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
     const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
     const QString& FileName() const { return FFileName; }
+    // Whether the level differs from what the last Save wrote, Open read or New Level made.
+    bool Modified() const { return FModified; }
+
+    // A passing message in the status bar; the newest replaces the one before.
+    void ShowNotice(const QString& text);
+
+    // The recovery copy of the unsaved level is written this long after the change that made
+    // it stale, at the latest, and never sooner than this long after the copy written before.
+    static constexpr int RecoveryCopyDelay = 1000;  // milliseconds
+    // A change waits this long for the next before its copy is written, within the above.
+    static constexpr int RecoveryCopyQuiet = 300;
+    // Writes the level's recovery copy now, if it is unsaved and the copy does not hold the last
+    // change, and returns once it is written. The benchmarks and tests call it.
+    void WriteRecoveryCopyNow();
+    // The part of writing a recovery copy that stays on this thread: the copy of the level
+    // handed to the writer. For the benchmarks.
+    TRecoveryLevel RecoveryLevel() const;
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
@@ -94,6 +118,8 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miSave;
     QAction* miSaveAs;
     QAction* miExit;
+    QAction* miRecover;
+    QAction* miEarlierVersions;
     QAction* miUndo;
     QAction* miRedo;
     QAction* miCopy;
@@ -128,6 +154,8 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* stSelection;       // "3 x 2 selected"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
+    QLabel* stModified;        // "modified" while the level differs from its saved state
+    TElidedLabel* stNotice;    // passing messages: ShowNotice
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
@@ -137,6 +165,7 @@ class TBrineholdEditor : public QMainWindow {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateMenus();
@@ -151,6 +180,8 @@ class TBrineholdEditor : public QMainWindow {
     void ShowZoom();
     void ShowFileName();
     void LoadPictures();
+    // New Level's steps, once the level before is kept.
+    void MakeNewLevel();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
     // picture it shows changed.
     void ShowTerrain(int terrain);
@@ -173,10 +204,44 @@ class TBrineholdEditor : public QMainWindow {
     // After a modal window of this one has closed.
     void TakeKeyboardBack();
 
+    // ---- Unsaved work ----
+    // After anything that may have changed what Save would write: the modified mark, and the
+    // recovery copy brought up to date within a second.
+    void LevelChanged();
+    void ShowModified();
+    void ScheduleRecoveryCopy();
+    void RecoveryTimerFire();
+    void RecoveryReported(const QString& failure);
+    // The editor leaves the level (New Level, Open, a drop, Exit): an unsaved level's copy is
+    // brought up to date and stays for recovery; a saved level's goes.
+    void KeepRecoveryCopy();
+    // The level is now what Save would have written: no copy is needed.
+    void MarkSaved();
+    // Runs `replace`, which puts another level into the window, without judging the states it
+    // passes through; then `saved` tells whether the new level is its saved state.
+    void ReplaceLevel(const std::function<void()>& replace, bool saved);
+    // Puts a read map into the panel and the grid as Open does.
+    void ShowLoadedMap(const TMapFile& map);
+    // After an Open: what the map check finds in the file, in one line of the status bar.
+    void NoticeMapFindings(const QString& fileName, const QByteArray& bytes);
+    void NoticeRecoverable();
+
     TLevelDocument FDocument;
     QString FFileName;
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+
+    bool FModified = false;
+    int FReplacing = 0;             // while a level is being put in: no change is judged
+    bool FCopyStale = false;        // the unsaved level has a change its copy does not hold
+    bool FHasCopy = false;          // a copy of this level is written or on its way
+    bool FRecoveryFailing = false;  // the last write failed, and the status bar said so
+    qint64 FStaleSince = 0;         // FClock's time of the first change the copy lacks
+    qint64 FLastCopyWrite = -RecoveryCopyDelay;
+    QElapsedTimer FClock;
+    QTimer* FRecoveryTimer = nullptr;
+    int FOpenCount = 0;  // Opens so far, so a late check result of an earlier one is dropped
+    std::unique_ptr<TRecoveryWriter> FRecovery;
 };
 
 }  // namespace lodeforge

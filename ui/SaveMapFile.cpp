@@ -35,13 +35,33 @@ bool FolderTakesNewFiles(const QString& path) {
     return probe.open();
 }
 
+// The old bytes of a regular file about to be replaced go to `beforeReplace`; a file that
+// cannot be read has none to give.
+void OfferOldBytes(const QString& path, const TBeforeReplace& beforeReplace) {
+    if (!beforeReplace || !QFileInfo(path).isFile()) {
+        return;
+    }
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray bytes = old.readAll();
+    if (old.error() == QFileDevice::NoError) {
+        beforeReplace(QFileInfo(path).absoluteFilePath(), bytes);
+    }
+}
+
 // Writes `bytes` over the file in place. On a failure the old bytes go back, and the reason is
 // returned; nothing when the file now holds `bytes`.
-std::optional<QString> WriteInPlace(QFile& file, const QByteArray& bytes) {
+std::optional<QString> WriteInPlace(QFile& file, const QByteArray& bytes,
+                                    const TBeforeReplace& beforeReplace) {
     errno = 0;
     const QByteArray old = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return Reason(file);
+    }
+    if (beforeReplace) {
+        beforeReplace(QFileInfo(file.fileName()).absoluteFilePath(), old);
     }
     if (file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size())) {
         return std::nullopt;
@@ -56,7 +76,8 @@ std::optional<QString> WriteInPlace(QFile& file, const QByteArray& bytes) {
 
 }  // namespace
 
-void SaveMapFile(const QString& path, const std::string& bytes) {
+void SaveMapFile(const QString& path, const std::string& bytes,
+                 const TBeforeReplace& beforeReplace) {
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
@@ -68,6 +89,7 @@ void SaveMapFile(const QString& path, const std::string& bytes) {
             file.cancelWriting();
             Fail(path, reason);
         }
+        OfferOldBytes(path, beforeReplace);
         errno = 0;
         if (!file.commit()) {
             Fail(path, Reason(file));
@@ -88,7 +110,7 @@ void SaveMapFile(const QString& path, const std::string& bytes) {
     if (FolderTakesNewFiles(path)) {
         Fail(path, reason);
     }
-    if (const std::optional<QString> failed = WriteInPlace(inPlace, data)) {
+    if (const std::optional<QString> failed = WriteInPlace(inPlace, data, beforeReplace)) {
         Fail(path, *failed);
     }
 }

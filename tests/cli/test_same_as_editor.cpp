@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "RunTool.h"
+#include "TestStateHome.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
@@ -129,6 +130,7 @@ void TestSameAsEditor::renderShowsWhatTheGridShows() {
 }
 
 int main(int argc, char** argv) {
+    lodeforge::testing::TPrivateStateHome state;
     lodeforge::TApplication application(argc, argv);
     TestSameAsEditor test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestStateHome.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
@@ -66,9 +67,11 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 
 }  // namespace lodeforge::testing
 
-// A main for the window test programs: the editor's own application object.
+// A main for the window test programs: the editor's own application object, and a state
+// folder of the program's own.
 #define LODEFORGE_WINDOW_TEST_MAIN(TestClass)            \
     int main(int argc, char** argv) {                    \
+        lodeforge::testing::TPrivateStateHome state;     \
         lodeforge::TApplication application(argc, argv); \
         TestClass test;                                  \
         return QTest::qExec(&test, argc, argv);          \
