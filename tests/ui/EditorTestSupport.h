@@ -9,6 +9,7 @@
 #include "TestStateHome.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
+#include "ui/KeptLevels.h"
 
 namespace lodeforge::testing {
 
@@ -57,6 +58,14 @@ QStringList VisibleRows(const TBrineholdEditor& editor);
 // window's width and height, the title, terrain, background, water type, width and height.
 // Empty when nothing does.
 QString SavedDifference(const TBrineholdEditor& window, const QString& path);
+
+// Everything of the level a user could lose, as text: the properties the panel shows, the file
+// name, and every stored cell, those a narrowing hides too.
+QString LevelState(const TBrineholdEditor& editor);
+
+// Triggers `item`, which opens a list of kept levels, runs `act` on the list while it is shown
+// and then closes it if `act` left it open.
+void RunKeptLevels(QAction* item, const std::function<void(TfrmKeptLevels&)>& act);
 
 // A file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray ReadAll(const QString& path);
