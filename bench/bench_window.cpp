@@ -23,6 +23,7 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapio/RecoveryStore.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
@@ -510,6 +511,36 @@ BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
+// The window's share of a recovery copy: the level and its properties copied and handed to the
+// writer, whose thread builds and writes the bytes meanwhile.
+void RecoveryHandOver(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const QTemporaryDir folder;
+    TRecoveryWriter writer(folder.path(), [](const QString&) {});
+    for (auto _ : state) {
+        writer.Write(editor.RecoveryLevel());
+    }
+    writer.Wait();
+}
+
+// The writer's share: the bytes built and written whole, for what it tells.
+void RecoveryWrite(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const QTemporaryDir folder;
+    TRecoveryWriter writer(folder.path(), [](const QString&) {});
+    const TRecoveryLevel level = editor.RecoveryLevel();
+    for (auto _ : state) {
+        writer.Write(level);
+        writer.Wait();
+    }
+}
+
+BENCHMARK(RecoveryHandOver)->Name("recovery/handover")->Apply(SideArguments);
+BENCHMARK(RecoveryWrite)->Name("recovery/write")->Apply(SideArguments);
 BENCHMARK(MemoryOurs)->Name("memory/ours")->Iterations(1)->Repetitions(1);
 
 }  // namespace

@@ -1059,6 +1059,7 @@ void TBrineholdEditor::miRecoverClick() {
     // This editor now works on that level: the copy is its own, and holds the level as shown.
     FRecoveryTimer->stop();
     FRecovery->Adopt(recovered.Copy.Path);
+    FRecovery->Wait();  // held from now on: no other editor offers it
     FHasCopy = true;
     FCopyStale = false;
 }

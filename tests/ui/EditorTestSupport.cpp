@@ -158,8 +158,9 @@ QStringList VisibleRows(const TBrineholdEditor& editor) {
 
 QString LevelState(const TBrineholdEditor& editor) {
     const TLevelProperties properties = editor.LevelProperties();
-    QString state = QStringLiteral("title %1\nterrain %2 background %3 water %4\n"
-                                   "fields %5 x %6\nfile %7\n")
+    QString state = QStringLiteral(
+                        "title %1\nterrain %2 background %3 water %4\n"
+                        "fields %5 x %6\nfile %7\n")
                         .arg(QString::fromLatin1(properties.Title.c_str()))
                         .arg(properties.Terrain)
                         .arg(properties.Background)

@@ -4,6 +4,7 @@
 // notice after opening a file that is not a map.
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
@@ -72,8 +73,7 @@ class UnsavedWorkTest : public QObject {
 
     void theMarkShowsWhetherSaveWouldWriteOtherBytes() {
         const auto modified = [this] {
-            return editor->Modified() &&
-                   editor->stModified->text() == QStringLiteral("modified");
+            return editor->Modified() && editor->stModified->text() == QStringLiteral("modified");
         };
         const auto unmodified = [this] {
             return !editor->Modified() && editor->stModified->text().isEmpty();
@@ -124,6 +124,39 @@ class UnsavedWorkTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(CopyFiles().size(), 1, 2000);
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(CopyFiles().size(), 0);
+    }
+
+    // While the user keeps working, the copy is written at most once a second, and never more
+    // than a second behind.
+    void theCopyFollowsAtMostOnceASecond() {
+        QElapsedTimer clock;
+        clock.start();
+        QList<QDateTime> writes;
+        QDateTime lastWrite;
+        int column = 0;
+        while (clock.elapsed() < 3500) {
+            if (clock.elapsed() < 3000 && clock.elapsed() / 100 >= column) {
+                SelectCells(*editor, column % 40, 5, column % 40, 5);
+                DoubleClickTile(*editor, column % 2 == 0 ? tile::Treasure : tile::SteelCrate);
+                ++column;
+            }
+            const QStringList copies = CopyFiles();
+            if (!copies.isEmpty()) {
+                const QDateTime written = QFileInfo(copies[0]).lastModified();
+                if (written != lastWrite) {
+                    writes << written;
+                    lastWrite = written;
+                }
+            }
+            QTest::qWait(5);
+        }
+        QVERIFY2(writes.size() >= 3 && writes.size() <= 4,
+                 qPrintable(QString::number(writes.size())));
+        for (qsizetype i = 1; i < writes.size(); ++i) {
+            QVERIFY(writes[i - 1].msecsTo(writes[i]) >= 950);
+        }
+        // The last change is in the copy.
+        QCOMPARE(LoadedLevel(ReadCopy(CopyFiles()[0]).Map), editor->Level());
     }
 
     // New Level and Open keep the level they leave; Recover brings it back whole.
@@ -202,7 +235,7 @@ class UnsavedWorkTest : public QObject {
                          : QStringLiteral("2 unsaved levels can be recovered: File > Recover "
                                           "Unsaved Work"));
             QVERIFY(QApplication::activeModalWidget() == nullptr);  // no dialog
-            QCOMPARE(LevelState(*editor), fresh);  // a fresh level
+            QCOMPARE(LevelState(*editor), fresh);                   // a fresh level
         }
     }
 
