@@ -139,12 +139,35 @@ QStringList TRecoveryStore::CopyFiles() const {
     return files;
 }
 
+void TRecoveryStore::SweepLeftovers() const {
+    const QDir folder(FFolder);
+    const QString lockSuffix = QStringLiteral(".lock");
+    for (const QString& name : folder.entryList({QStringLiteral("*") + CopySuffix + u'.' + u'*'},
+                                                QDir::Files | QDir::Hidden)) {
+        const qsizetype end = name.indexOf(CopySuffix) + CopySuffix.size();
+        const QString copy = folder.filePath(name.left(end));
+        const QString rest = name.mid(end);
+        if (rest.startsWith(lockSuffix)) {
+            // A lock (or the lock of its removal): it goes with a copy never written.
+            if (rest == lockSuffix && !QFile::exists(copy)) {
+                HeldByNone(copy);  // a stale lock is taken and so removed
+            }
+            continue;
+        }
+        if (HeldByNone(copy)) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
 int TRecoveryStore::OfferedCount() const {
+    SweepLeftovers();
     const QStringList files = CopyFiles();
     return static_cast<int>(std::count_if(files.begin(), files.end(), HeldByNone));
 }
 
 std::vector<TRecoveryCopy> TRecoveryStore::Offered() const {
+    SweepLeftovers();
     std::vector<TRecoveryCopy> copies;
     for (const QString& file : CopyFiles()) {
         if (!HeldByNone(file)) {

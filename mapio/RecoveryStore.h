@@ -67,7 +67,7 @@ class TRecoveryStore {
     const QString& Folder() const { return FFolder; }
 
     // The copies no running editor holds, newest first. Copies that cannot be read are left
-    // out (and left alone).
+    // out (and left alone). Leftovers of editors that ended are cleared away.
     std::vector<TRecoveryCopy> Offered() const;
     // How many copies no running editor holds, without reading them.
     int OfferedCount() const;
@@ -82,6 +82,10 @@ class TRecoveryStore {
 
   private:
     QStringList CopyFiles() const;
+    // What an editor that ended without letting go may leave besides its copy: a lock of a
+    // copy never written, or the temporary file of a write cut short where the system has no
+    // nameless ones. Removed once no running editor holds the copy they belong to.
+    void SweepLeftovers() const;
     QString FFolder;
 };
 

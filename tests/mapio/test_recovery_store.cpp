@@ -143,6 +143,27 @@ TEST(RecoveryStore, ACopyWhoseEditorDiedIsOffered) {
     EXPECT_TRUE(store.Offered().empty());
 }
 
+TEST(RecoveryStore, LeftoversOfEditorsThatEndedAreClearedAndHeldOnesKept) {
+    QTemporaryDir state;
+    TReports reports;
+    TRecoveryWriter writer(state.path(), reports.Report());
+    writer.Write(NarrowedLevel());
+    writer.Wait();
+    const QString held = writer.CurrentCopy();
+    const QString dead = state.filePath("20240101-000000-000-1-1.lodeforge-recovery");
+    const QStringList leftovers{dead + ".lock", dead + ".Ab12Cd", held + ".Xy34Zw"};
+    for (const QString& path : leftovers) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("999999999\nlodeforge\n\n");  // a lock of a process long gone
+    }
+    EXPECT_EQ(TRecoveryStore(state.path()).OfferedCount(), 0);
+    EXPECT_FALSE(QFile::exists(dead + ".lock"));
+    EXPECT_FALSE(QFile::exists(dead + ".Ab12Cd"));
+    EXPECT_TRUE(QFile::exists(held + ".Xy34Zw"));  // its write may be under way
+    EXPECT_TRUE(QFile::exists(held + ".lock"));
+}
+
 TEST(RecoveryStore, KeepsTwentyLevelsTheOldestGoFirstAndAHeldOneStays) {
     QTemporaryDir state;
     TReports reports;

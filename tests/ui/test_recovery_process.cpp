@@ -241,6 +241,9 @@ class RecoveryProcessTest : public QObject {
         QCOMPARE(recovered.Copy.Width, 1000);
         QCOMPARE(LoadedLevel(recovered.Map)[1][1], TCell(tile::Treasure));
         QCOMPARE(TRecoveryStore().OfferedCount(), 1);
+        // Nothing else of the cut write is left, the dead editor's lock neither.
+        QCOMPARE(QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(copy).fileName()});
     }
 
     // Past a file size limit (a full disk alike) no copy can be written: the status bar says so,
