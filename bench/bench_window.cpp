@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -487,6 +488,10 @@ void MemoryOurs(benchmark::State& state) {
         editor.dgLevel->Refresh();
         Settle();
     }
+    // The map check after Open runs on a thread of the pool: the level is measured once it is
+    // done and its memory given back.
+    QThreadPool::globalInstance()->waitForDone();
+    Settle();
     const long loaded = ResidentKilobytes();
     state.counters["fresh_mb"] = static_cast<double>(fresh) / 1024;
     state.counters["loaded_mb"] = static_cast<double>(loaded) / 1024;

@@ -50,11 +50,15 @@ std::string Number(long long value) {
 // Collects the findings of one file, whose lines it holds as the editor splits them.
 class TChecker {
   public:
-    explicit TChecker(std::string_view bytes) : Lines(SplitMapLines(bytes)) {}
+    TChecker(std::string_view bytes, bool countOnly)
+        : Lines(SplitMapLines(bytes)), CountOnly(countOnly) {}
 
     const std::vector<std::string_view> Lines;
     std::vector<TFinding> Findings;
     TCheckTally Tally;
+    // Only the tally is wanted: the findings of the kinds a file may hold by the million are
+    // counted without their messages.
+    const bool CountOnly;
 
     void Add(int line, int column, TSeverity severity, std::string message) {
         Findings.push_back({line, column, severity, std::move(message)});
@@ -148,7 +152,8 @@ class TChecker {
             if (length != map.Width) {
                 ++Tally.OtherLength;
             }
-            if (length < map.Width) {
+            if (CountOnly) {
+            } else if (length < map.Width) {
                 Warn(line, length + 1,
                      "map line is " + Number(length) + " characters, shorter than the first (" +
                          Number(map.Width) + "): the editor leaves the rest of the row empty");
@@ -167,9 +172,29 @@ class TChecker {
                 const char c = text[static_cast<std::size_t>(column)];
                 if (c != ' ' && IsEmptyCell(PositionOfMapChar(c))) {
                     ++Tally.NoTile;
+                    if (CountOnly) {
+                        continue;
+                    }
                     Warn(line, column + 1,
                          Quoted(std::string_view(&c, 1)) +
                              " stands for no tile: the editor leaves the cell empty");
+                }
+            }
+        }
+    }
+
+    // The copies CheckSingleInstanceTiles finds, counted from the map lines as the load decodes
+    // them, without building the level.
+    void CountSingleInstanceCopies(const TMapFile& map) {
+        const int columns = LoadedColumnCount(map);
+        std::array<int, PaletteSize> seen{};
+        for (std::size_t row = 0; row < map.MapLines.size(); ++row) {
+            const std::string_view text = map.MapLines[row];
+            const std::size_t read = std::min(text.size(), static_cast<std::size_t>(columns));
+            for (std::size_t column = 0; column < read; ++column) {
+                const TCell cell = PositionOfMapChar(text[column]);
+                if (IsSingleInstanceTile(cell) && seen[static_cast<std::size_t>(cell)]++ > 0) {
+                    ++Tally.ExtraCopies;
                 }
             }
         }
@@ -195,6 +220,9 @@ class TChecker {
                     continue;
                 }
                 ++Tally.ExtraCopies;
+                if (CountOnly) {
+                    continue;
+                }
                 Warn(here.Line, here.Column,
                      "another " + std::string(Palette[cell].Text) + " (the first is at " +
                          Number(seen->Line) + ":" + Number(seen->Column) +
@@ -210,13 +238,10 @@ std::string_view SeverityName(TSeverity severity) {
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
-std::vector<TFinding> CheckMap(std::string_view bytes) {
-    TCheckTally tally;
-    return CheckMap(bytes, tally);
-}
+namespace {
 
-std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally) {
-    TChecker checker(bytes);
+std::vector<TFinding> Check(std::string_view bytes, TCheckTally& tally, bool countOnly) {
+    TChecker checker(bytes, countOnly);
     TMapFile map;
     try {
         map = ReadMapFile(bytes, std::string());
@@ -224,17 +249,37 @@ std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally) {
         checker.ReportRefusal();
         return checker.Findings;
     }
-    const TLevelGrid level = LoadedLevel(map);
     checker.CheckHeader(map);
     checker.CheckSize(map);
-    checker.CheckMapLines(map, level.ColumnCount());
-    checker.CheckSingleInstanceTiles(level);
+    checker.CheckMapLines(map, LoadedColumnCount(map));
+    if (countOnly) {
+        checker.CountSingleInstanceCopies(map);
+    } else {
+        checker.CheckSingleInstanceTiles(LoadedLevel(map));
+    }
     tally = checker.Tally;
     std::stable_sort(checker.Findings.begin(), checker.Findings.end(),
                      [](const TFinding& a, const TFinding& b) {
                          return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
                      });
     return checker.Findings;
+}
+
+}  // namespace
+
+std::vector<TFinding> CheckMap(std::string_view bytes) {
+    TCheckTally tally;
+    return Check(bytes, tally, false);
+}
+
+std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally) {
+    return Check(bytes, tally, false);
+}
+
+TCheckTally TallyMap(std::string_view bytes) {
+    TCheckTally tally;
+    Check(bytes, tally, true);
+    return tally;
 }
 
 std::string CheckSummary(const TCheckTally& tally) {

@@ -39,10 +39,14 @@ struct TCheckTally {
     int Header = 0;       // header numbers and a water line not taken as written
     int Size = 0;         // a width or height outside the fields' range
     int ExtraCopies = 0;  // copies of a tile a level holds once, after the first
+    friend bool operator==(const TCheckTally&, const TCheckTally&) = default;
 };
 
 // CheckMap, counting its warnings by kind into `tally`.
 std::vector<TFinding> CheckMap(std::string_view bytes, TCheckTally& tally);
+
+// The tally alone, by the same rules, without the findings' messages.
+TCheckTally TallyMap(std::string_view bytes);
 
 // What the tally counts, in one line: "575 characters are no tile and open as empty cells, 3
 // map lines are of another length than the first". Empty when it counts nothing.

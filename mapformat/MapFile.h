@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -102,6 +103,12 @@ void CheckWritableSize(const TLevelProperties& properties);
 // The value a width or height field shows for a number set into it.
 inline constexpr int FieldValue(int value) {
     return value < MinLevelSide ? MinLevelSide : value > MaxLevelSide ? MaxLevelSide : value;
+}
+
+// How many columns the level a map file loads into has: the first map line's length, grown to
+// what the width field will show.
+inline int LoadedColumnCount(const TMapFile& map) {
+    return std::max(map.Width, FieldValue(map.Width));
 }
 
 // The level a map file loads into: as many columns as its first map line is long and as many

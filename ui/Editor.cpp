@@ -989,17 +989,16 @@ void TBrineholdEditor::NoticeMapFindings(const QString& fileName, const QByteArr
     const QString name = QFileInfo(fileName).fileName();
     QPointer<TBrineholdEditor> window(this);
     QThreadPool::globalInstance()->start([window, open, name, bytes] {
-        TCheckTally tally;
-        CheckMap(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                 tally);
-        const std::string summary = CheckSummary(tally);
-        if (summary.empty() || window.isNull()) {
+        const std::string summary = CheckSummary(
+            TallyMap(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        if (summary.empty()) {
             return;
         }
         const QString text = QStringLiteral("%1: %2; see lodeforge-map check")
                                  .arg(name, QString::fromStdString(summary));
+        // The window is looked at on its own thread only, where it may be gone by then.
         QMetaObject::invokeMethod(
-            window.data(),
+            qApp,
             [window, open, text] {
                 if (!window.isNull() && window->FOpenCount == open) {
                     window->ShowNotice(text);

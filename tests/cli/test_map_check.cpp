@@ -267,10 +267,33 @@ TEST(MapCheck, TheSummaryCountsWhatTheCheckLists) {
         TCheckTally tally;
         const std::vector<TFinding> findings = CheckMap(c.Bytes, tally);
         EXPECT_EQ(CheckSummary(tally), c.Summary);
+        EXPECT_EQ(CheckSummary(TallyMap(c.Bytes)), c.Summary);
         EXPECT_EQ(findings, CheckMap(c.Bytes));
         EXPECT_EQ(static_cast<int>(findings.size()),
                   tally.NoTile + tally.OtherLength + tally.Header + tally.Size + tally.ExtraCopies);
     }
+}
+
+// The tally alone counts as the whole check does, on maps of every kind of line and tile.
+TEST(MapCheck, TheTallyAloneCountsAsTheWholeCheck) {
+    std::string text = "title\nterrain 9\nbackground x\nwater\n";
+    std::uint32_t seed = 19;
+    const std::string chars = " xzLG12+#D!?abKVnu()0123456789~.t@";
+    for (int row = 0; row < 300; ++row) {
+        const int length = row == 0 ? 1200 : 900 + static_cast<int>(seed % 400);
+        for (int column = 0; column < length; ++column) {
+            seed = seed * 1664525u + 1013904223u;
+            text += chars[(seed >> 16) % chars.size()];
+        }
+        text += "\r\n";
+    }
+    TCheckTally whole;
+    const std::vector<TFinding> findings = CheckMap(text, whole);
+    EXPECT_GT(whole.ExtraCopies, 1000);
+    EXPECT_GT(whole.NoTile, 1000);
+    EXPECT_EQ(TallyMap(text), whole);
+    EXPECT_EQ(static_cast<int>(findings.size()),
+              whole.NoTile + whole.OtherLength + whole.Header + whole.Size + whole.ExtraCopies);
 }
 
 }  // namespace
