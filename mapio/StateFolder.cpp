@@ -1,5 +1,7 @@
 #include "mapio/StateFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -60,6 +62,14 @@ std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& byt
     errno = 0;
     if (!file.commit()) {
         return Reason(file);
+    }
+    // The file's bytes are on the disk (commit syncs them); so is its name once the folder is:
+    // after a power cut the folder holds the new file, not the old one.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
     }
     return std::nullopt;
 }
