@@ -22,12 +22,18 @@ void TSavedLevel::Take(const TLevelGrid& level, const TLevelProperties& properti
     FHeader = MapHeaderLines(properties);
     FWidth = std::max(properties.Width, 0);
     FHeight = std::max(properties.Height, 0);
-    FCells.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), EmptyCell);
-    for (int column = 0; column < FWidth && column < level.ColumnCount(); ++column) {
-        const TLevelGrid::TColumn& cells = level[column];
-        const auto rows = static_cast<std::size_t>(std::min(FHeight, level.ColumnLength(column)));
-        std::copy_n(cells.begin(), rows,
-                    FCells.begin() + static_cast<std::ptrdiff_t>(column) * FHeight);
+    // One pass over the saved cells: each column's stored part copied, the rest (past a
+    // column's end, or past the stored level) written as empty cells.
+    FCells.clear();
+    FCells.reserve(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight));
+    for (int column = 0; column < FWidth; ++column) {
+        const int stored =
+            column < level.ColumnCount() ? std::min(FHeight, level.ColumnLength(column)) : 0;
+        if (stored > 0) {
+            const TLevelGrid::TColumn& cells = level[column];
+            FCells.insert(FCells.end(), cells.begin(), cells.begin() + stored);
+        }
+        FCells.insert(FCells.end(), static_cast<std::size_t>(FHeight - stored), EmptyCell);
     }
     FTaken = true;
     FLastColumn = -1;

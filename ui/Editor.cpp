@@ -112,6 +112,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     FRecoveryTimer = new QTimer(this);
     FRecoveryTimer->setSingleShot(true);
     connect(FRecoveryTimer, &QTimer::timeout, this, Guarded([this] { RecoveryTimerFire(); }));
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setSingleShot(true);
+    connect(FCheckTimer, &QTimer::timeout, this, Guarded([this] { CheckOpenedMap(); }));
     setWindowTitle(ApplicationTitle);
     setFont(FormFont());
     ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -831,7 +834,7 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
             ShowFileName();
         },
         true);
-    NoticeMapFindings(fileName, bytes);
+    NoticeMapFindings(fileName);
 }
 
 // The level is built whole by the document before anything is shown: when memory runs out
@@ -881,7 +884,10 @@ void TBrineholdEditor::LevelChanged() {
     if (FReplacing > 0) {
         return;
     }
-    const bool modified = FDocument.Differs(LevelProperties());
+    ShowLevelState(FDocument.Differs(LevelProperties()));
+}
+
+void TBrineholdEditor::ShowLevelState(bool modified) {
     if (modified != FModified) {
         FModified = modified;
         ShowModified();
@@ -962,7 +968,7 @@ void TBrineholdEditor::KeepRecoveryCopy() {
 
 void TBrineholdEditor::MarkSaved() {
     FDocument.MarkSaved(LevelProperties());
-    LevelChanged();
+    ShowLevelState(false);  // what Save would write is now the saved state itself
 }
 
 void TBrineholdEditor::ReplaceLevel(const std::function<void()>& replace, bool saved) {
@@ -982,20 +988,32 @@ void TBrineholdEditor::ReplaceLevel(const std::function<void()>& replace, bool s
     }
 }
 
-// The check reads the file again, as lodeforge-map check would: on a thread of the pool, so
-// the Open takes no longer. Its answer is dropped when another Open came meanwhile.
-void TBrineholdEditor::NoticeMapFindings(const QString& fileName, const QByteArray& bytes) {
-    const int open = ++FOpenCount;
-    const QString name = QFileInfo(fileName).fileName();
+// The check reads the file again, as lodeforge-map check would, on a thread of the pool a
+// moment after the Open: the Open takes no longer, and of Opens in quick succession only the
+// last file is checked. Its answer is dropped when another Open came meanwhile.
+void TBrineholdEditor::NoticeMapFindings(const QString& fileName) {
+    ++FOpenCount;
+    FOpenedMap = fileName;
+    FCheckTimer->start(MapCheckDelay);
+}
+
+void TBrineholdEditor::CheckOpenedMap() {
+    const int open = FOpenCount;
+    const QString path = FOpenedMap;
     QPointer<TBrineholdEditor> window(this);
-    QThreadPool::globalInstance()->start([window, open, name, bytes] {
+    QThreadPool::globalInstance()->start([window, open, path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        const QByteArray bytes = file.readAll();
         const std::string summary = CheckSummary(
             TallyMap(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
         if (summary.empty()) {
             return;
         }
         const QString text = QStringLiteral("%1: %2; see lodeforge-map check")
-                                 .arg(name, QString::fromStdString(summary));
+                                 .arg(QFileInfo(path).fileName(), QString::fromStdString(summary));
         // The window is looked at on its own thread only, where it may be gone by then.
         QMetaObject::invokeMethod(
             qApp,

@@ -97,6 +97,9 @@ class TBrineholdEditor : public QMainWindow {
     static constexpr int RecoveryCopyDelay = 1000;  // milliseconds
     // A change waits this long for the next before its copy is written, within the above.
     static constexpr int RecoveryCopyQuiet = 300;
+    // The map check after an Open starts this long after it; Opens in quick succession check
+    // only the last file.
+    static constexpr int MapCheckDelay = 250;  // milliseconds
     // Writes the level's recovery copy now, if it is unsaved and the copy does not hold the last
     // change, and returns once it is written. The benchmarks and tests call it.
     void WriteRecoveryCopyNow();
@@ -208,6 +211,8 @@ class TBrineholdEditor : public QMainWindow {
     // After anything that may have changed what Save would write: the modified mark, and the
     // recovery copy brought up to date within a second.
     void LevelChanged();
+    // The mark, and the copy scheduled or removed, for a level that is or is not modified.
+    void ShowLevelState(bool modified);
     void ShowModified();
     void ScheduleRecoveryCopy();
     void RecoveryTimerFire();
@@ -223,7 +228,8 @@ class TBrineholdEditor : public QMainWindow {
     // Puts a read map into the panel and the grid as Open does.
     void ShowLoadedMap(const TMapFile& map);
     // After an Open: what the map check finds in the file, in one line of the status bar.
-    void NoticeMapFindings(const QString& fileName, const QByteArray& bytes);
+    void NoticeMapFindings(const QString& fileName);
+    void CheckOpenedMap();
     void NoticeRecoverable();
 
     TLevelDocument FDocument;
@@ -241,6 +247,8 @@ class TBrineholdEditor : public QMainWindow {
     QElapsedTimer FClock;
     QTimer* FRecoveryTimer = nullptr;
     int FOpenCount = 0;  // Opens so far, so a late check result of an earlier one is dropped
+    QString FOpenedMap;  // the file the check is to look at
+    QTimer* FCheckTimer = nullptr;
     std::unique_ptr<TRecoveryWriter> FRecovery;
 };
 

@@ -292,7 +292,7 @@ class UnsavedWorkTest : public QObject {
         chosen = folder->filePath("good.txt");
         Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         editor->LoadMap(*chosen);
-        QTest::qWait(200);
+        QTest::qWait(TBrineholdEditor::MapCheckDelay + 400);
         QCOMPARE(editor->stNotice->FullText(), QString());
     }
 
