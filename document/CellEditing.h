@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "common/GridRect.h"
@@ -42,5 +43,25 @@ void FillCells(TLevelGrid& level, const TGridRect& rect, TCell value);
 inline void ClearCells(TLevelGrid& level, const TGridRect& selection) {
     FillCells(level, selection, EmptyCell);
 }
+
+// ---- The painting tools' rules. The caller takes the undo snapshot when a gesture begins. ----
+
+// Writes `value` into each of `cells` that the stored level holds (a brush or eraser stroke's
+// cells, in the order the pointer crossed them). Returns the cells written, those next to each
+// other in a row or a column merged into one rectangle, for the repaint.
+std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>& cells,
+                                  TCell value);
+
+// A stroke of a single-instance tile keeps the tile in one cell, the last the stroke crossed:
+// the tile moves from `from` (where the stroke put it so far) to `to`, `from` emptied. Returns
+// the cells changed. Cells the stored level lacks are skipped.
+std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value);
+
+// Fill: the 4-connected region of cells holding the value of cell `start` gets `value`. The
+// region stays inside the level's first `columns` columns and `rows` rows (its width and
+// height): hidden cells are never read or written. Returns the smallest rectangle holding every
+// changed cell, or nothing when no cell changed (`start` outside, or holding `value` already).
+std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell value, int columns,
+                                   int rows);
 
 }  // namespace lodeforge

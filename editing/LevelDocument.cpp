@@ -37,12 +37,34 @@ TLevelDocument::TLevelDocument() {
     ResetLevel(FLevel, FUndoLevel);
 }
 
+// Every command that takes the snapshot ends a stroke being drawn: what the stroke would paint
+// afterwards would not be in the snapshot.
 void TLevelDocument::Snapshot(TLevelChange& change) {
+    FStroke.reset();
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     change.Undo = FUndoState;
 }
 
+void TLevelDocument::BeginChange(TLevelChange& change, std::string_view /*label*/) {
+    Snapshot(change);
+}
+
+void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& rect,
+                                  TLevelChange& change) {
+    if (!placement.SingleInstance) {
+        change.Cells.push_back(rect);
+        return;
+    }
+    change.Cells.reserve(change.Cells.size() + placement.Emptied.size() + 1);
+    for (const TCellPos& cell : placement.Emptied) {
+        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+    const TCellPos& placed = placement.Placed;
+    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+}
+
 TLevelChange TLevelDocument::NewLevel() {
+    FStroke.reset();
     ResetLevel(FLevel, FUndoLevel);
     TLevelChange change;
     change.AllCells = true;
@@ -60,17 +82,7 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
     TLevelChange change;
     Snapshot(change);
-    const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
-    if (!placement.SingleInstance) {
-        change.Cells.push_back(selection);
-        return change;
-    }
-    change.Cells.reserve(placement.Emptied.size() + 1);
-    for (const TCellPos& cell : placement.Emptied) {
-        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
-    }
-    const TCellPos& placed = placement.Placed;
-    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+    AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
     return change;
 }
 
@@ -109,6 +121,7 @@ TLevelChange TLevelDocument::Undo() {
     if (!FUndoState.UndoEnabled) {
         return change;
     }
+    FStroke.reset();
     lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
@@ -120,6 +133,7 @@ TLevelChange TLevelDocument::Redo() {
     if (!FUndoState.RedoEnabled) {
         return change;
     }
+    FStroke.reset();
     RedoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
@@ -152,6 +166,61 @@ TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
     change.ColumnCount = loaded.Properties.Width;
     change.RowCount = loaded.Properties.Height;
     return loaded;
+}
+
+// ---- The painting tools ----
+
+TLevelChange TLevelDocument::BeginBrush(TCellPos cell, int position) {
+    return BeginStroke("Brush", cell, position);
+}
+
+TLevelChange TLevelDocument::BeginEraser(TCellPos cell) {
+    return BeginStroke("Eraser", cell, -1);
+}
+
+TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, int position) {
+    TLevelChange change;
+    BeginChange(change, label);
+    const TGridRect first{cell.Column, cell.Row, cell.Column, cell.Row};
+    AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
+    FStroke = TStroke{CellOfPosition(position), IsSingleInstanceTile(position), cell};
+    return change;
+}
+
+TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) {
+    TLevelChange change;
+    if (!FStroke || cells.empty()) {
+        return change;
+    }
+    change.Cells = FStroke->SingleInstance
+                       ? MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value)
+                       : PaintCells(FLevel, cells, FStroke->Value);
+    FStroke->Last = cells.back();
+    return change;
+}
+
+void TLevelDocument::EndStroke() {
+    FStroke.reset();
+}
+
+TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position) {
+    TLevelChange change;
+    BeginChange(change, "Rectangle");
+    AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+    return change;
+}
+
+TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int rows) {
+    TLevelChange change;
+    BeginChange(change, "Fill");
+    if (IsSingleInstanceTile(position)) {
+        const TGridRect clicked{cell.Column, cell.Row, cell.Column, cell.Row};
+        AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
+    } else if (const std::optional<TGridRect> filled =
+                   FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
+        change.Cells.push_back(*filled);
+    }
+    return change;
 }
 
 TLevelChange TLevelDocument::KeepSelectionInLevel(const TGridRect& selection, TCellPos current,

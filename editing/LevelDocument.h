@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/GridRect.h"
@@ -90,6 +91,28 @@ class TLevelDocument {
     // and takes the snapshot of it, so Undo never brings back cells of the level before. When
     // memory runs out while the level is built, nothing has changed.
     TLoadedMap LoadMap(const TMapFile& map);
+    // The painting tools. Each gesture is one change: its undo snapshot is taken when it begins,
+    // so Undo takes back the whole of it. The cells given lie within the level's width and height.
+    //
+    // Brush: palette position `position` into `cell`, where the stroke begins. A single-instance
+    // tile is first removed from the whole stored level, hidden cells included, as placing it
+    // does, and then follows the stroke: it stays in the last cell the stroke crossed.
+    TLevelChange BeginBrush(TCellPos cell, int position);
+    // Eraser: a stroke that empties the cells it crosses.
+    TLevelChange BeginEraser(TCellPos cell);
+    // The cells the pointer crossed since the last call, in order; nothing while no stroke is
+    // open (none began, or another command ended it: a stroke never paints past an Undo).
+    TLevelChange ContinueStroke(const std::vector<TCellPos>& cells);
+    void EndStroke();
+    bool StrokeOpen() const { return FStroke.has_value(); }
+    // Rectangle: position `position` into `rect` by the rule of PlaceTile (a single-instance
+    // tile lands in its top-left cell alone).
+    TLevelChange PaintRectangle(const TGridRect& rect, int position);
+    // Fill: the 4-connected region of cells holding the value of `cell` gets position
+    // `position`, within the first `columns` x `rows` cells (the level's width and height). A
+    // single-instance tile lands in `cell` alone, its other copies emptied.
+    TLevelChange Fill(TCellPos cell, int position, int columns, int rows);
+
     // After a new level or a load, once the view shows its counts: a selection that reaches past
     // the stored level (left by a Paste into hidden cells, where the counts did not change and so
     // collapsed nothing) collapses onto the current cell inside the counts, as a count change
@@ -100,12 +123,26 @@ class TLevelDocument {
 
   private:
     void Snapshot(TLevelChange& change);
+    // The one place where the painting tools' changes begin: takes the undo snapshot, reported
+    // in `change`. `label` names the change ("Brush", "Rectangle", "Fill", "Eraser").
+    void BeginChange(TLevelChange& change, std::string_view label);
+    TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
+    // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
+    static void AddPlacement(const TPlacement& placement, const TGridRect& rect,
+                             TLevelChange& change);
+
+    struct TStroke {
+        TCell Value;
+        bool SingleInstance;
+        TCellPos Last;  // the last cell painted
+    };
 
     TLevelGrid FLevel;
     TLevelGrid FUndoLevel;
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;
+    std::optional<TStroke> FStroke;  // the brush or eraser stroke being drawn
 };
 
 }  // namespace lodeforge

@@ -306,5 +306,85 @@ TEST(LevelDocument, ASelectionReachingPastTheLevelCollapsesOntoTheCurrentCell) {
               Cell(39, 39));
 }
 
+// ---- The painting tools ----
+
+TEST(LevelDocument, AStrokeIsOneChangeAndUndoTakesBackAllOfIt) {
+    TLevelDocument document;
+    document.PlaceTile(TGridRect{0, 0, 0, 0}, 4);
+    EXPECT_EQ(document.BeginBrush({1, 1}, 1), CellsChanged({Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{2, 1}, {3, 1}, {3, 2}}),
+              CellsChanged({TGridRect{2, 1, 3, 1}, Cell(3, 2)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(CountOf(document.Level(), 1), 4);
+    // Ended: no more cells.
+    EXPECT_EQ(document.ContinueStroke({{5, 5}}), TLevelChange{});
+    document.Undo();
+    EXPECT_EQ(CountOf(document.Level(), 1), 0);
+    EXPECT_EQ(document.Level()[0][0], TCell{4});  // the change before the stroke stays
+
+    // The eraser empties.
+    document.Redo();
+    document.BeginEraser({1, 1});
+    document.ContinueStroke({{2, 1}});
+    EXPECT_EQ(CountOf(document.Level(), 1), 2);
+    EXPECT_EQ(document.UndoLevel()[2][1], TCell{1});
+}
+
+TEST(LevelDocument, AStrokeNeverPaintsPastAnUndo) {
+    TLevelDocument document;
+    document.BeginBrush({0, 0}, 1);
+    document.Undo();
+    EXPECT_FALSE(document.StrokeOpen());
+    EXPECT_EQ(document.ContinueStroke({{1, 0}}), TLevelChange{});
+    EXPECT_EQ(document.Level(), TLevelGrid(40, 40));
+    // Any other edit ends it as well.
+    document.BeginBrush({0, 0}, 1);
+    document.Clear(Cell(5, 5));
+    EXPECT_EQ(document.ContinueStroke({{1, 0}}), TLevelChange{});
+}
+
+TEST(LevelDocument, ASingleInstanceStrokeEndsInItsLastCellAlone) {
+    TLevelDocument document;
+    document.SetWidth(50);
+    document.PlaceTile(Cell(45, 3), HeartCrate);  // a hidden copy once the width is back at 40
+    document.SetWidth(40);
+    EXPECT_EQ(document.BeginBrush({1, 1}, HeartCrate),
+              CellsChanged({Cell(45, 3), Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{2, 1}, {3, 2}}),
+              CellsChanged({Cell(1, 1), Cell(3, 2)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+    EXPECT_EQ(document.Level()[3][2], TCell{HeartCrate});
+}
+
+TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
+    TLevelDocument document;
+    document.PlaceTile(Cell(7, 7), HeartCrate);
+    EXPECT_EQ(document.PaintRectangle(TGridRect{1, 1, 3, 2}, 1),
+              CellsChanged({TGridRect{1, 1, 3, 2}}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), 1), 6);
+    EXPECT_EQ(document.PaintRectangle(TGridRect{2, 2, 5, 5}, HeartCrate),
+              CellsChanged({Cell(7, 7), Cell(2, 2)}, UndoOn));
+    EXPECT_EQ(document.Level()[2][2], TCell{HeartCrate});
+    EXPECT_EQ(document.Level()[3][3], EmptyCell);
+
+    // Fill within the width and height only: the cells past them stay empty.
+    document.SetWidth(50);
+    document.SetWidth(40);
+    EXPECT_EQ(document.Fill({0, 0}, 4, 40, 40), CellsChanged({TGridRect{0, 0, 39, 39}}, UndoOn));
+    EXPECT_EQ(document.Level()[45][0], EmptyCell);
+    EXPECT_EQ(document.Level()[1][1], TCell{1});
+    EXPECT_EQ(CountOf(document.Level(), 4), 40 * 40 - 6);
+    document.Undo();
+    EXPECT_EQ(CountOf(document.Level(), 4), 0);
+    document.Redo();
+    // A single-instance tile lands in the clicked cell alone.
+    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40),
+              CellsChanged({Cell(2, 2), Cell(9, 9)}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+    // Filling a region with its own value changes nothing but still is a change.
+    EXPECT_EQ(document.Fill({0, 0}, 4, 40, 40), CellsChanged({}, UndoOn));
+}
+
 }  // namespace
 }  // namespace lodeforge
