@@ -114,6 +114,41 @@ int StartOfRun(const TCell* cells, int from, int end, TCell value) {
 
 }  // namespace
 
+bool PlacementChangesCells(const TLevelGrid& level, const TGridRect& rect, int position) {
+    const TCell value = CellOfPosition(position);
+    if (IsSingleInstanceTile(position)) {
+        if (!level.Contains(rect.Left, rect.Top) || level[rect.Left][rect.Top] != value) {
+            return true;
+        }
+        int copies = 0;
+        for (const TLevelGrid::TColumn& column : level.Columns()) {
+            const int length = static_cast<int>(column.size());
+            for (int row = StartOfRun(column.data(), 0, length, value); row < length;
+                 row = StartOfRun(column.data(), row + 1, length, value)) {
+                if (++copies > 1) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    const int right = std::min(rect.Right, level.ColumnCount() - 1);
+    for (int column = std::max(rect.Left, 0); column <= right; ++column) {
+        const int top = std::max(rect.Top, 0);
+        const int end = std::min(rect.Bottom + 1, level.ColumnLength(column));
+        if (top < end && EndOfRun(level[column].data(), top, end, value) != end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnyCellDiffers(const TLevelGrid& level, const std::vector<TCellPos>& cells, TCell value) {
+    return std::any_of(cells.begin(), cells.end(), [&](const TCellPos& cell) {
+        return level.Contains(cell.Column, cell.Row) && level[cell.Column][cell.Row] != value;
+    });
+}
+
 std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>& cells,
                                   TCell value) {
     std::vector<TGridRect> runs;

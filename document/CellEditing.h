@@ -46,6 +46,14 @@ inline void ClearCells(TLevelGrid& level, const TGridRect& selection) {
 
 // ---- The painting tools' rules. The caller takes the undo snapshot when a gesture begins. ----
 
+// Whether PlaceTile(level, rect, position) would change any cell: for a single-instance tile,
+// unless the rectangle's top-left cell holds the level's only copy of it; otherwise, when a
+// stored cell of the rectangle holds another value.
+bool PlacementChangesCells(const TLevelGrid& level, const TGridRect& rect, int position);
+
+// Whether one of `cells` that the stored level holds holds a value other than `value`.
+bool AnyCellDiffers(const TLevelGrid& level, const std::vector<TCellPos>& cells, TCell value);
+
 // Writes `value` into each of `cells` that the stored level holds (a brush or eraser stroke's
 // cells, in the order the pointer crossed them). Returns the cells written, those next to each
 // other in a row or a column merged into one rectangle, for the repaint.

@@ -179,12 +179,24 @@ TLevelChange TLevelDocument::BeginEraser(TCellPos cell) {
 }
 
 TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, int position) {
+    FStroke = TStroke{label, CellOfPosition(position), IsSingleInstanceTile(position), cell};
     TLevelChange change;
-    BeginChange(change, label);
     const TGridRect first{cell.Column, cell.Row, cell.Column, cell.Row};
-    AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
-    FStroke = TStroke{CellOfPosition(position), IsSingleInstanceTile(position), cell};
+    if (PlacementChangesCells(FLevel, first, position)) {
+        BeginStrokeChange(change);
+        AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
+    }
     return change;
+}
+
+void TLevelDocument::BeginStrokeChange(TLevelChange& change) {
+    if (FStroke->Begun) {
+        return;
+    }
+    TStroke stroke = *FStroke;
+    BeginChange(change, stroke.Label);  // which ends any stroke: this one goes on
+    stroke.Begun = true;
+    FStroke = stroke;
 }
 
 TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) {
@@ -192,9 +204,15 @@ TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) 
     if (!FStroke || cells.empty()) {
         return change;
     }
-    change.Cells = FStroke->SingleInstance
-                       ? MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value)
-                       : PaintCells(FLevel, cells, FStroke->Value);
+    if (FStroke->SingleInstance) {
+        if (cells.back() != FStroke->Last) {
+            BeginStrokeChange(change);
+            change.Cells = MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value);
+        }
+    } else if (AnyCellDiffers(FLevel, cells, FStroke->Value)) {
+        BeginStrokeChange(change);
+        change.Cells = PaintCells(FLevel, cells, FStroke->Value);
+    }
     FStroke->Last = cells.back();
     return change;
 }
@@ -205,16 +223,22 @@ void TLevelDocument::EndStroke() {
 
 TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position) {
     TLevelChange change;
-    BeginChange(change, "Rectangle");
-    AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+    if (PlacementChangesCells(FLevel, rect, position)) {
+        BeginChange(change, "Rectangle");
+        AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+    }
     return change;
 }
 
 TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int rows) {
     TLevelChange change;
+    const TGridRect clicked{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (cell.Column >= columns || cell.Row >= rows ||
+        !PlacementChangesCells(FLevel, clicked, position)) {
+        return change;  // nothing to fill
+    }
     BeginChange(change, "Fill");
     if (IsSingleInstanceTile(position)) {
-        const TGridRect clicked{cell.Column, cell.Row, cell.Column, cell.Row};
         AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
     } else if (const std::optional<TGridRect> filled =
                    FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {

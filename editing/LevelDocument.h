@@ -91,8 +91,11 @@ class TLevelDocument {
     // and takes the snapshot of it, so Undo never brings back cells of the level before. When
     // memory runs out while the level is built, nothing has changed.
     TLoadedMap LoadMap(const TMapFile& map);
-    // The painting tools. Each gesture is one change: its undo snapshot is taken when it begins,
-    // so Undo takes back the whole of it. The cells given lie within the level's width and height.
+    // The painting tools. Each gesture is one change: its undo snapshot is taken before its first
+    // cell changes, so Undo takes back the whole of it. A gesture that changes no cell (a stroke
+    // over cells holding its tile already, a second click of a double-click) takes no snapshot
+    // and leaves Undo and Redo as they were. The cells given lie within the level's width and
+    // height.
     //
     // Brush: palette position `position` into `cell`, where the stroke begins. A single-instance
     // tile is first removed from the whole stored level, hidden cells included, as placing it
@@ -127,14 +130,18 @@ class TLevelDocument {
     // in `change`. `label` names the change ("Brush", "Rectangle", "Fill", "Eraser").
     void BeginChange(TLevelChange& change, std::string_view label);
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
+    // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
+    void BeginStrokeChange(TLevelChange& change);
     // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
     static void AddPlacement(const TPlacement& placement, const TGridRect& rect,
                              TLevelChange& change);
 
     struct TStroke {
+        std::string_view Label;
         TCell Value;
         bool SingleInstance;
-        TCellPos Last;  // the last cell painted
+        TCellPos Last;       // the last cell painted; a single-instance tile stands there
+        bool Begun = false;  // the snapshot is taken
     };
 
     TLevelGrid FLevel;

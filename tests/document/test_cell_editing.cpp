@@ -143,6 +143,30 @@ TEST(ForEachCellOnLine, VisitsEveryCellFromOneEndToTheOtherWithoutGaps) {
     EXPECT_EQ(long_line.back(), (TCellPos{993, 400}));
 }
 
+TEST(PlacementChangesCells, TellsWhetherPlaceTileWouldChangeACell) {
+    const TLevelGrid level = GridOf({"bbb.", "bbbm", "...."});
+    const struct {
+        TGridRect rect;
+        int position;
+        bool changes;
+    } cases[] = {
+        {{0, 0, 2, 1}, 1, false},
+        {{0, 0, 3, 1}, 1, true},
+        {{2, 2, 9, 9}, -1, false},                // cut off at the stored extent
+        {{3, 1, 3, 2}, tile::HeartCrate, false},  // the only copy, in the top-left cell
+        {{2, 1, 3, 1}, tile::HeartCrate, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlacementChangesCells(level, c.rect, c.position), c.changes)
+            << c.rect.Left << "," << c.rect.Top << " " << c.position;
+    }
+    TLevelGrid twoCopies = level;
+    twoCopies[0][2] = tile::HeartCrate;
+    EXPECT_TRUE(PlacementChangesCells(twoCopies, {3, 1, 3, 1}, tile::HeartCrate));
+    EXPECT_FALSE(AnyCellDiffers(level, {{0, 0}, {2, 1}, {7, 7}}, 1));
+    EXPECT_TRUE(AnyCellDiffers(level, {{0, 0}, {3, 0}}, 1));
+}
+
 TEST(PaintCells, WritesEachStoredCellAndMergesNeighboursIntoRuns) {
     TLevelGrid level(5, 3);
     const std::vector<TGridRect> runs =

@@ -382,8 +382,36 @@ TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
     EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40),
               CellsChanged({Cell(2, 2), Cell(9, 9)}, UndoOn));
     EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
-    // Filling a region with its own value changes nothing but still is a change.
-    EXPECT_EQ(document.Fill({0, 0}, 4, 40, 40), CellsChanged({}, UndoOn));
+}
+
+TEST(LevelDocument, AGestureThatChangesNoCellTakesNoSnapshot) {
+    TLevelDocument document;
+    document.PlaceTile(TGridRect{0, 0, 4, 0}, 1);
+    document.PlaceTile(Cell(9, 9), HeartCrate);
+    document.Undo();  // Redo available: a snapshot would take it away
+    document.Redo();
+    document.Undo();
+    const TLevelGrid before = document.Level();
+    EXPECT_EQ(document.BeginBrush({0, 0}, 1), TLevelChange{});
+    EXPECT_EQ(document.ContinueStroke({{1, 0}, {2, 0}}), TLevelChange{});
+    document.EndStroke();
+    EXPECT_EQ(document.Fill({3, 0}, 1, 40, 40), TLevelChange{});
+    EXPECT_EQ(document.Fill({39, 39}, 1, 20, 20), TLevelChange{});  // a hidden cell
+    EXPECT_EQ(document.PaintRectangle(TGridRect{1, 0, 3, 0}, 1), TLevelChange{});
+    EXPECT_EQ(document.UndoState(), RedoOn);
+    EXPECT_EQ(document.Level(), before);
+    // A stroke that begins on its tile takes the snapshot at the first cell it changes.
+    document.BeginBrush({4, 0}, 1);
+    EXPECT_EQ(document.ContinueStroke({{5, 0}}), CellsChanged({Cell(5, 0)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{6, 0}}), CellsChanged({Cell(6, 0)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(document.UndoLevel(), before);
+    // The single-instance tile on its own cell, the only copy: nothing.
+    document.Redo();
+    document.PlaceTile(Cell(9, 9), HeartCrate);
+    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40), TLevelChange{});
+    EXPECT_EQ(document.BeginBrush({9, 9}, HeartCrate), TLevelChange{});
+    EXPECT_EQ(document.ContinueStroke({{9, 9}}), TLevelChange{});
 }
 
 }  // namespace
