@@ -1,6 +1,7 @@
 #include "ui/Editor.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -19,12 +20,15 @@
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "common/GridRect.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
@@ -143,9 +147,10 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
     cbTerrainType->setFocus();
-    // The status bar adds to the designed size, so the grid keeps its designed area.
-    resize(ClientWidth,
-           ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
+    // The tool bar and the status bar add to the designed size, so the grid keeps its designed
+    // area.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() +
+                            tbTools->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
 }
 
@@ -198,6 +203,9 @@ void TBrineholdEditor::CreateMenus() {
                     &TBrineholdEditor::miCutClick);
     miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
                       &TBrineholdEditor::miPasteClick);
+    miSelectAll =
+        addItem(mnuEdit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")),
+                &TBrineholdEditor::miSelectAllClick);
     mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
@@ -217,8 +225,72 @@ void TBrineholdEditor::CreateMenus() {
         addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
                 &TBrineholdEditor::miActualSizeClick);
 
+    CreateTools();
+
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
+}
+
+// The pointer tools: each in the Tools menu and on the tool bar above the grid, with its icon,
+// tool tip and a one-letter shortcut. The letters are the grid's alone (a widget shortcut): in
+// the palette they keep their type-ahead and in the fields their text.
+void TBrineholdEditor::CreateTools() {
+    mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tbTools = new QToolBar(QStringLiteral("Tools"), this);
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    tbTools->setMovable(false);
+    tbTools->setFloatable(false);
+    tbTools->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, tbTools);
+    agTools = new QActionGroup(this);
+    agTools->setExclusive(true);
+    const auto addTool = [this](TTool tool, const QString& caption, const QString& picture,
+                                Qt::Key key, const QString& tip) {
+        QAction* action = mnuTools->addAction(
+            QIcon(QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + picture))),
+            caption + u'\t' + QKeySequence(key).toString(QKeySequence::PortableText));
+        action->setCheckable(true);
+        action->setToolTip(
+            QStringLiteral("%1 (%2): %3")
+                .arg(caption, QKeySequence(key).toString(QKeySequence::NativeText), tip));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        dgLevel->addAction(action);
+        agTools->addAction(action);
+        tbTools->addAction(action);
+        tbTools->widgetForAction(action)->setFocusPolicy(Qt::NoFocus);
+        connect(action, &QAction::triggered, this, Guarded([this, tool] { miToolClick(tool); }));
+        return action;
+    };
+    miSelectTool = addTool(TTool::Select, QStringLiteral("Select"), QStringLiteral("select"),
+                           Qt::Key_S, QStringLiteral("press and drag to select cells"));
+    miBrush = addTool(TTool::Brush, QStringLiteral("Brush"), QStringLiteral("brush"), Qt::Key_B,
+                      QStringLiteral("paint the palette's tile into every cell you drag over"));
+    miRectangle =
+        addTool(TTool::Rectangle, QStringLiteral("Rectangle"), QStringLiteral("rectangle"),
+                Qt::Key_R, QStringLiteral("drag a rectangle and fill it with the palette's tile"));
+    miFill = addTool(TTool::Fill, QStringLiteral("Fill"), QStringLiteral("fill"), Qt::Key_F,
+                     QStringLiteral("fill the connected cells like the one clicked with the "
+                                    "palette's tile"));
+    miEraser = addTool(TTool::Eraser, QStringLiteral("Eraser"), QStringLiteral("eraser"), Qt::Key_E,
+                       QStringLiteral("empty every cell you drag over"));
+    miSelectTool->setChecked(true);
+}
+
+QAction* TBrineholdEditor::ToolAction(TTool tool) const {
+    switch (tool) {
+        case TTool::Select:
+            return miSelectTool;
+        case TTool::Brush:
+            return miBrush;
+        case TTool::Rectangle:
+            return miRectangle;
+        case TTool::Fill:
+            return miFill;
+        case TTool::Eraser:
+            return miEraser;
+    }
+    return miSelectTool;
 }
 
 void TBrineholdEditor::CreateGridArea() {
@@ -244,6 +316,23 @@ void TBrineholdEditor::CreateGridArea() {
     connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
         RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
+    connect(dgLevel, &TDrawGrid::KeyPressed, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyDown(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeBegun, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelStrokeBegun(col, row); }); });
+    connect(dgLevel, &TDrawGrid::StrokeCrossed, this, [this](const std::vector<QPoint>& cells) {
+        RunCommand([&] { dgLevelStrokeCrossed(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeEnded, this,
+            [this] { RunCommand([&] { dgLevelStrokeEnded(); }); });
+    connect(dgLevel, &TDrawGrid::RectangleDragged, this, [this](const TGridRect& cells) {
+        RunCommand([&] { dgLevelRectangleDragged(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::CellClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellClicked(col, row); }); });
+    connect(dgLevel, &TDrawGrid::CellRightClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellRightClicked(col, row); }); });
 }
 
 void TBrineholdEditor::CreatePalettePanel() {
@@ -385,6 +474,8 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
+    stNotice = new QLabel(sbStatus);
+    sbStatus->addWidget(stNotice);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -407,6 +498,10 @@ void TBrineholdEditor::ShowZoom() {
     stZoom->setText(QStringLiteral("%1 %").arg(dgLevel->ZoomPercent()));
     miZoomIn->setEnabled(cellSize < TDrawGrid::ZoomCellSizes.back());
     miZoomOut->setEnabled(cellSize > TDrawGrid::ZoomCellSizes.front());
+}
+
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->setText(text);
 }
 
 void TBrineholdEditor::ShowFileName() {
@@ -501,7 +596,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
 QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
     for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miZoomIn, miZoomOut, miActualSize}) {
+                            miSelectAll, miZoomIn, miZoomOut, miActualSize}) {
         if (action->shortcuts().contains(pressed)) {
             return action;
         }
@@ -541,6 +636,113 @@ void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
     if (key == Qt::Key_Delete) {
         btnClearClick();
     }
+}
+
+// Enter and Space place the tile as a double-click in the palette does.
+void TBrineholdEditor::dgLevelKeyDown(int key, Qt::KeyboardModifiers shift) {
+    const bool placing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (placing && (shift & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        lbTilesDblClick();
+    }
+}
+
+void TBrineholdEditor::miSelectAllClick() {
+    dgLevel->SetSelection(TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1});
+}
+
+// ---- The pointer tools ----
+
+void TBrineholdEditor::miToolClick(TTool tool) {
+    SetTool(tool);
+}
+
+void TBrineholdEditor::SetTool(TTool tool) {
+    FTool = tool;
+    ToolAction(tool)->setChecked(true);
+    // Each painting tool's pointer is its icon, pointing where the tool paints.
+    const auto pointer = [](const char* picture, int x, int y) {
+        return QCursor(
+            QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + QLatin1String(picture))),
+            x, y);
+    };
+    switch (tool) {
+        case TTool::Select:
+            dgLevel->SetGesture(TGridGesture::Select);
+            dgLevel->SetPointerShape(Qt::ArrowCursor);
+            break;
+        case TTool::Brush:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("brush", 2, 29));
+            break;
+        case TTool::Rectangle:
+            dgLevel->SetGesture(TGridGesture::Rectangle);
+            dgLevel->SetPointerShape(Qt::CrossCursor);
+            break;
+        case TTool::Fill:
+            dgLevel->SetGesture(TGridGesture::Click);
+            dgLevel->SetPointerShape(pointer("fill", 3, 28));
+            break;
+        case TTool::Eraser:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("eraser", 3, 21));
+            break;
+    }
+}
+
+std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
+    const int position = lbTiles->ItemIndex();
+    if (position < 0) {
+        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
+                                  "right-click a cell holding it")
+                       .arg(tool));
+        return std::nullopt;
+    }
+    return position;
+}
+
+void TBrineholdEditor::dgLevelStrokeBegun(int col, int row) {
+    if (FTool == TTool::Eraser) {
+        Show(FDocument.BeginEraser({col, row}));
+    } else if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Brush"))) {
+        Show(FDocument.BeginBrush({col, row}, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
+    std::vector<TCellPos> crossed;
+    crossed.reserve(cells.size());
+    for (const QPoint& cell : cells) {
+        crossed.push_back({cell.x(), cell.y()});
+    }
+    Show(FDocument.ContinueStroke(crossed));
+}
+
+void TBrineholdEditor::dgLevelStrokeEnded() {
+    FDocument.EndStroke();
+}
+
+void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Rectangle"))) {
+        Show(FDocument.PaintRectangle(cells, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelCellClicked(int col, int row) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("Fill"))) {
+        Show(FDocument.Fill({col, row}, *tile, dgLevel->ColCount(), dgLevel->RowCount()));
+    }
+}
+
+// In any tool: the tile under the pointer becomes the palette's chosen one.
+void TBrineholdEditor::dgLevelCellRightClicked(int col, int row) {
+    const TLevelGrid& level = FDocument.Level();
+    const TCell value = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    if (value < 0) {
+        ShowNotice(QStringLiteral("Column %1, Row %2 is empty: no tile to pick").arg(col).arg(row));
+        return;
+    }
+    lbTiles->SetItemIndex(value);
+    lbTiles->scrollToItem(lbTiles->item(value));
 }
 
 // ---- Block clipboard ----

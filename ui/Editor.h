@@ -12,6 +12,7 @@
 #include "widgets/ImageList.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFileDialog;
 class QFrame;
@@ -20,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QToolBar;
 
 namespace lodeforge {
 
@@ -28,6 +30,9 @@ class TElidedLabel;
 class TLabeledEdit;
 class TSpinEdit;
 class TTextLines;
+
+// The grid's pointer tools. Select is the grid's own selecting; the others paint.
+enum class TTool { Select, Brush, Rectangle, Fill, Eraser };
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
 // copied block) and the current file name; its handlers read the widgets, call the document and
@@ -45,6 +50,10 @@ class TBrineholdEditor : public QMainWindow {
     void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
+    // A short message in the status bar's notice field; the newest replaces any before it.
+    void ShowNotice(const QString& text);
+    TTool Tool() const { return FTool; }
+    void SetTool(TTool tool);
 
     // Handlers.
     void FormCreate();
@@ -63,9 +72,19 @@ class TBrineholdEditor : public QMainWindow {
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
+    void miSelectAllClick();
+    void miToolClick(TTool tool);
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
+    void dgLevelKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The pointer tools' gestures in the grid.
+    void dgLevelStrokeBegun(int col, int row);
+    void dgLevelStrokeCrossed(const std::vector<QPoint>& cells);
+    void dgLevelStrokeEnded();
+    void dgLevelRectangleDragged(const TGridRect& cells);
+    void dgLevelCellClicked(int col, int row);
+    void dgLevelCellRightClicked(int col, int row);
     void dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                          TGridDrawState state);
     void cbTerrainTypeClick();
@@ -89,6 +108,7 @@ class TBrineholdEditor : public QMainWindow {
     QMenu* mnuEdit;
     QMenu* mnuHelp;
     QMenu* mnuView;
+    QMenu* mnuTools;
     QAction* miNew;
     QAction* miOpen;
     QAction* miSave;
@@ -104,6 +124,16 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miZoomIn;
     QAction* miZoomOut;
     QAction* miActualSize;
+    QAction* miSelectAll;
+    // The Tools menu and the tool bar share these; each has a one-letter shortcut that works
+    // while the grid has the focus.
+    QAction* miSelectTool;
+    QAction* miBrush;
+    QAction* miRectangle;
+    QAction* miFill;
+    QAction* miEraser;
+    QActionGroup* agTools;
+    QToolBar* tbTools;
     TDrawGrid* dgLevel;
     QFrame* Panel1;
     QLabel* Label6;
@@ -128,6 +158,7 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* stSelection;       // "3 x 2 selected"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
+    QLabel* stNotice;          // the newest notice (ShowNotice)
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
@@ -136,10 +167,16 @@ class TBrineholdEditor : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window offers no menu of its tool bar: a right-click is the grid's.
+    QMenu* createPopupMenu() override { return nullptr; }
     void showEvent(QShowEvent* event) override;
 
   private:
     void CreateMenus();
+    void CreateTools();
+    QAction* ToolAction(TTool tool) const;
+    // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
+    std::optional<int> TileToPaint(const QString& tool);
     void CreateGridArea();
     void CreatePalettePanel();
     void CreatePropertiesPanel();
@@ -177,6 +214,7 @@ class TBrineholdEditor : public QMainWindow {
     QString FFileName;
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+    TTool FTool = TTool::Select;
 };
 
 }  // namespace lodeforge

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/CellLine.h"
+
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
 // can set any rectangle through SetSelection). Such cells are never painted: painting, CellRect
 // and the repaint requests all clip to the cells within the counts. The first key or Shift-click
@@ -433,6 +435,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
             if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
                 DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
             }
+            PaintRectangleOutline(painter);
             continue;
         }
         const int boxLeft = (cells->Left - LeftCol()) * pitch;
@@ -462,6 +465,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
                 }
             }
         }
+        PaintRectangleOutline(painter);
     }
 }
 
@@ -604,6 +608,12 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
         viewport()->setCursor(Qt::ClosedHandCursor);
         return;
     }
+    if (event->button() == Qt::RightButton && viewport()->rect().contains(pos)) {
+        if (const QPoint cell = CellAt(pos); IsInGrid(cell)) {
+            emit CellRightClicked(cell.x(), cell.y());
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !viewport()->rect().contains(pos)) {
         return;
     }
@@ -612,6 +622,11 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (FGesture != TGridGesture::Select) {
+        FLastDragPos = pos;
+        GesturePress(cell);
+        return;
+    }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     ChangeSelection(cell, extend ? ClampIntoGrid(FCurrent) : cell);
     FDragging = true;
@@ -632,6 +647,18 @@ void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
         verticalScrollBar()->setValue(FPanOrigin.y() - moved.y() / Pitch());
         return;
     }
+    if (FGestureDragging) {
+        if (event->buttons() & Qt::LeftButton) {
+            FLastDragPos = event->position().toPoint();
+            GestureDragTo(ClampIntoGrid(CellAtDragPos()));
+            if (viewport()->rect().contains(FLastDragPos)) {
+                FAutoScrollTimer.stop();
+            } else if (!FAutoScrollTimer.isActive()) {
+                FAutoScrollTimer.start();
+            }
+        }
+        return;
+    }
     if (!FDragging || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -648,27 +675,41 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         FDragging = false;
         FAutoScrollTimer.stop();
+        if (FGestureDragging) {
+            GestureRelease();
+        }
     } else if (event->button() == Qt::MiddleButton && FPanning) {
         FPanning = false;
-        viewport()->unsetCursor();
+        if (FPointerShape) {
+            viewport()->setCursor(*FPointerShape);
+        } else {
+            viewport()->unsetCursor();
+        }
     }
 }
 
 // While the pointer is outside the viewport during a drag, each tick moves the dragged corner
 // towards it, the further the pointer is past the edge the more cells at once, and scrolls that
 // corner into view; the current cell stays where it was pressed.
+// A gesture's drag (a stroke, a rectangle) moves its own dragged cell the same way.
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
+    const QPoint dragged = FGestureDragging ? FGestureCell : FAnchor;
     QPoint cell = CellAtDragPos();
     if (FLastDragPos.x() < 0) {
-        cell.setX(FAnchor.x() - AutoScrollCells(-FLastDragPos.x()));
+        cell.setX(dragged.x() - AutoScrollCells(-FLastDragPos.x()));
     } else if (FLastDragPos.x() > area.right()) {
-        cell.setX(FAnchor.x() + AutoScrollCells(FLastDragPos.x() - area.right()));
+        cell.setX(dragged.x() + AutoScrollCells(FLastDragPos.x() - area.right()));
     }
     if (FLastDragPos.y() < 0) {
-        cell.setY(FAnchor.y() - AutoScrollCells(-FLastDragPos.y()));
+        cell.setY(dragged.y() - AutoScrollCells(-FLastDragPos.y()));
     } else if (FLastDragPos.y() > area.bottom()) {
-        cell.setY(FAnchor.y() + AutoScrollCells(FLastDragPos.y() - area.bottom()));
+        cell.setY(dragged.y() + AutoScrollCells(FLastDragPos.y() - area.bottom()));
+    }
+    if (FGestureDragging) {
+        GestureDragTo(ClampIntoGrid(cell));
+        ScrollIntoView(FGestureCell);
+        return;
     }
     ChangeSelection(ClampIntoGrid(cell), FCurrent);
     ScrollIntoView(FAnchor);
@@ -704,6 +745,9 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
             to.ry() += FullyVisibleRowCount();
             break;
         default:
+            if (!event->isAutoRepeat()) {
+                emit KeyPressed(event->key(), event->modifiers());
+            }
             event->ignore();
             return;
     }
@@ -728,6 +772,163 @@ void TDrawGrid::focusInEvent(QFocusEvent* event) {
 void TDrawGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
+}
+
+// ---- Gestures ----
+// Select is the grid's own selecting above; the other gestures report cells and leave the
+// selection and the current cell alone.
+
+void TDrawGrid::SetGesture(TGridGesture gesture) {
+    if (gesture != FGesture) {
+        EndGesture();
+        FGesture = gesture;
+    }
+}
+
+void TDrawGrid::SetPointerShape(const QCursor& shape) {
+    FPointerShape = shape;
+    if (!FPanning) {
+        viewport()->setCursor(shape);
+    }
+}
+
+std::optional<TGridRect> TDrawGrid::DraggedRectangle() const {
+    if (!FGestureDragging || FGesture != TGridGesture::Rectangle) {
+        return std::nullopt;
+    }
+    return TGridRect{std::min(FGestureStart.x(), FGestureCell.x()),
+                     std::min(FGestureStart.y(), FGestureCell.y()),
+                     std::max(FGestureStart.x(), FGestureCell.x()),
+                     std::max(FGestureStart.y(), FGestureCell.y())};
+}
+
+void TDrawGrid::GesturePress(const QPoint& cell) {
+    EndGesture();
+    switch (FGesture) {
+        case TGridGesture::Select:
+            return;
+        case TGridGesture::Click:
+            emit CellClicked(cell.x(), cell.y());
+            return;
+        case TGridGesture::Stroke:
+            FGestureDragging = true;
+            FGestureStart = FGestureCell = cell;
+            emit StrokeBegun(cell.x(), cell.y());
+            return;
+        case TGridGesture::Rectangle:
+            FGestureDragging = true;
+            FGestureStart = FGestureCell = cell;
+            UpdateRectangleOutline(std::nullopt);
+            return;
+    }
+}
+
+void TDrawGrid::GestureDragTo(const QPoint& cell) {
+    if (!FGestureDragging || cell == FGestureCell) {
+        return;
+    }
+    if (FGesture == TGridGesture::Rectangle) {
+        const std::optional<TGridRect> before = DraggedRectangle();
+        FGestureCell = cell;
+        UpdateRectangleOutline(before);
+        return;
+    }
+    // The cells on the line from the last one reported, which is left out, to this one.
+    std::vector<QPoint> crossed;
+    bool first = true;
+    ForEachCellOnLine(FGestureCell.x(), FGestureCell.y(), cell.x(), cell.y(),
+                      [&](int col, int row) {
+                          if (!first && IsInGrid(QPoint(col, row))) {
+                              crossed.emplace_back(col, row);
+                          }
+                          first = false;
+                      });
+    FGestureCell = cell;
+    if (!crossed.empty()) {
+        emit StrokeCrossed(crossed);
+    }
+}
+
+void TDrawGrid::GestureRelease() {
+    FAutoScrollTimer.stop();
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    FGestureDragging = false;
+    if (FGesture == TGridGesture::Stroke) {
+        emit StrokeEnded();
+    } else if (rectangle) {
+        // The outline goes before the cells are filled, so nothing of it is left on them.
+        viewport()->repaint(OutlineRegion(*rectangle));
+        emit RectangleDragged(*rectangle);
+    }
+}
+
+// A drag in progress ends: a stroke is reported ended, a rectangle dropped unreported.
+void TDrawGrid::EndGesture() {
+    if (!FGestureDragging) {
+        return;
+    }
+    FAutoScrollTimer.stop();
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    FGestureDragging = false;
+    if (FGesture == TGridGesture::Stroke) {
+        emit StrokeEnded();
+    } else if (rectangle) {
+        viewport()->repaint(OutlineRegion(*rectangle));
+    }
+}
+
+void TDrawGrid::UpdateRectangleOutline(const std::optional<TGridRect>& before) {
+    QRegion dirty;
+    if (before) {
+        dirty += OutlineRegion(*before);
+    }
+    if (const std::optional<TGridRect> now = DraggedRectangle()) {
+        dirty += OutlineRegion(*now);
+    }
+    if (!dirty.isEmpty()) {
+        viewport()->update(dirty);
+    }
+}
+
+namespace {
+
+// The outline's width: a light band inside a dark one, so it shows on any cell.
+constexpr int OutlineWidth = 2;
+
+}  // namespace
+
+// The pixels of a block of cells in the viewport, from its first cell's first pixel to its last
+// cell's last, whether in view or not.
+static QRect BlockPixels(const TGridRect& cells, int leftCol, int topRow, int pitch, int cellSize) {
+    return QRect(QPoint((cells.Left - leftCol) * pitch, (cells.Top - topRow) * pitch),
+                 QPoint((cells.Right - leftCol) * pitch + cellSize - 1,
+                        (cells.Bottom - topRow) * pitch + cellSize - 1));
+}
+
+QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
+    const QRect block = BlockPixels(cells, LeftCol(), TopRow(), Pitch(), FCellSize);
+    const QRect inner = block.adjusted(OutlineWidth, OutlineWidth, -OutlineWidth, -OutlineWidth);
+    QRegion region(block);
+    if (inner.isValid()) {
+        region -= QRegion(inner);
+    }
+    return region & QRegion(viewport()->rect());
+}
+
+void TDrawGrid::PaintRectangleOutline(QPainter& painter) {
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    if (!rectangle) {
+        return;
+    }
+    const QRect block = BlockPixels(*rectangle, LeftCol(), TopRow(), Pitch(), FCellSize);
+    const auto frame = [&](const QRect& box, const QColor& colour) {
+        painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), colour);
+        painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), colour);
+        painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), colour);
+        painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
+    };
+    frame(block, Qt::black);
+    frame(block.adjusted(1, 1, -1, -1), Qt::white);
 }
 
 }  // namespace lodeforge

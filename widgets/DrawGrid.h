@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QFlags>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -20,6 +22,14 @@ namespace lodeforge {
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
+
+// What a left-button press and drag does in the grid.
+enum class TGridGesture {
+    Select,     // selects cells: press, drag, Shift-click (the default)
+    Stroke,     // reports the cells the pointer crosses while the button is down
+    Rectangle,  // outlines the rectangle dragged from the pressed cell; reports it on release
+    Click,      // reports the pressed cell
+};
 
 // A grid of equal owner-drawn cells (32x32 px at 100 %, zoomable from 8 to 64 px; 1-px grid
 // lines at every zoom) that scrolls in whole cells. It keeps a current cell and a rectangular
@@ -63,6 +73,15 @@ class TDrawGrid : public QAbstractScrollArea {
     // Whether a drag held past the viewport's edge is scrolling the view.
     bool AutoScrolling() const { return FAutoScrollTimer.isActive(); }
 
+    // ---- Gestures: the pointer tools' presses and drags, reported as cells ----
+    // A change ends a gesture in progress: a stroke is reported ended, a rectangle dropped.
+    void SetGesture(TGridGesture gesture);
+    TGridGesture Gesture() const { return FGesture; }
+    // The pointer's shape over the cells; the middle-button pan shows its own while it lasts.
+    void SetPointerShape(const QCursor& shape);
+    // The rectangle being dragged with the Rectangle gesture, if any.
+    std::optional<TGridRect> DraggedRectangle() const;
+
     // Viewport coordinates; QRect() when the cell is wholly out of view.
     QRect CellRect(int col, int row) const;
 
@@ -100,6 +119,20 @@ class TDrawGrid : public QAbstractScrollArea {
     void ZoomChanged();
     // The cell under the mouse pointer; -1, -1 when the pointer is over no cell.
     void PointerCellChanged(int col, int row);
+    // A key press the grid has no use of itself, not for auto-repeat presses.
+    void KeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The Stroke gesture: the pressed cell; then the cells the pointer crossed since the last
+    // report, in order, each touching the one before, none left out however fast the pointer
+    // moves (a drag past an edge scrolls the view and goes on); then the release.
+    void StrokeBegun(int col, int row);
+    void StrokeCrossed(const std::vector<QPoint>& cells);
+    void StrokeEnded();
+    // The Rectangle gesture's rectangle, from the pressed cell to the cell released over.
+    void RectangleDragged(const TGridRect& cells);
+    // The Click gesture's pressed cell.
+    void CellClicked(int col, int row);
+    // A right-button press on a cell, whatever the gesture.
+    void CellRightClicked(int col, int row);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -143,6 +176,14 @@ class TDrawGrid : public QAbstractScrollArea {
     void ScrollIntoView(const QPoint& cell);
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
+    // Gestures other than Select.
+    void GesturePress(const QPoint& cell);
+    void GestureDragTo(const QPoint& cell);
+    void GestureRelease();
+    void EndGesture();
+    void UpdateRectangleOutline(const std::optional<TGridRect>& before);
+    void PaintRectangleOutline(QPainter& painter);
+    QRegion OutlineRegion(const TGridRect& cells) const;
 
     DrawCellHandler FDrawCell;
     CellImageHandler FCellImage;
@@ -164,6 +205,11 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint FPointerPos{-1, -1};
     QPoint FPointerCell{-1, -1};
     QTimer FAutoScrollTimer;
+    TGridGesture FGesture = TGridGesture::Select;
+    std::optional<QCursor> FPointerShape;  // none: the widget's own
+    bool FGestureDragging = false;
+    QPoint FGestureStart;  // the pressed cell
+    QPoint FGestureCell;   // the cell the drag reached
     // Set only during PaintCellsNow's repaint: these cells are drawn with FOverrideState.
     std::optional<TGridRect> FOverrideCells;
     TGridDrawState FOverrideState;
