@@ -892,22 +892,26 @@ void TDrawGrid::UpdateRectangleOutline(const std::optional<TGridRect>& before) {
 
 namespace {
 
-// The outline's width: a light band inside a dark one, so it shows on any cell.
-constexpr int OutlineWidth = 2;
-
-}  // namespace
+// The outline is a light band between two dark ones along the rectangle's edge, inside it, so
+// it shows on any cell; each band is this wide at a cell size.
+int OutlineBand(int cellSize) {
+    return cellSize >= TDrawGrid::DefaultCellSize ? 2 : 1;
+}
 
 // The pixels of a block of cells in the viewport, from its first cell's first pixel to its last
 // cell's last, whether in view or not.
-static QRect BlockPixels(const TGridRect& cells, int leftCol, int topRow, int pitch, int cellSize) {
+QRect BlockPixels(const TGridRect& cells, int leftCol, int topRow, int pitch, int cellSize) {
     return QRect(QPoint((cells.Left - leftCol) * pitch, (cells.Top - topRow) * pitch),
                  QPoint((cells.Right - leftCol) * pitch + cellSize - 1,
                         (cells.Bottom - topRow) * pitch + cellSize - 1));
 }
 
+}  // namespace
+
 QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
     const QRect block = BlockPixels(cells, LeftCol(), TopRow(), Pitch(), FCellSize);
-    const QRect inner = block.adjusted(OutlineWidth, OutlineWidth, -OutlineWidth, -OutlineWidth);
+    const int width = 3 * OutlineBand(FCellSize);
+    const QRect inner = block.adjusted(width, width, -width, -width);
     QRegion region(block);
     if (inner.isValid()) {
         region -= QRegion(inner);
@@ -921,14 +925,20 @@ void TDrawGrid::PaintRectangleOutline(QPainter& painter) {
         return;
     }
     const QRect block = BlockPixels(*rectangle, LeftCol(), TopRow(), Pitch(), FCellSize);
-    const auto frame = [&](const QRect& box, const QColor& colour) {
-        painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), colour);
-        painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), colour);
-        painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), colour);
-        painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
+    const int band = OutlineBand(FCellSize);
+    const auto frame = [&](int inset, const QColor& colour) {
+        const QRect box = block.adjusted(inset, inset, -inset, -inset);
+        if (!box.isValid()) {
+            return;
+        }
+        painter.fillRect(QRect(box.left(), box.top(), box.width(), band), colour);
+        painter.fillRect(QRect(box.left(), box.bottom() - band + 1, box.width(), band), colour);
+        painter.fillRect(QRect(box.left(), box.top(), band, box.height()), colour);
+        painter.fillRect(QRect(box.right() - band + 1, box.top(), band, box.height()), colour);
     };
-    frame(block, Qt::black);
-    frame(block.adjusted(1, 1, -1, -1), Qt::white);
+    frame(0, Qt::black);
+    frame(band, Qt::white);
+    frame(2 * band, Qt::black);
 }
 
 }  // namespace lodeforge
