@@ -161,16 +161,19 @@ std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>
     return runs;
 }
 
-std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value) {
+std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value,
+                                TCell& covered) {
     std::vector<TGridRect> changed;
     if (from == to) {
         return changed;
     }
     if (level.Contains(from.Column, from.Row)) {
-        level[from.Column][from.Row] = EmptyCell;
+        level[from.Column][from.Row] = covered;
         changed.push_back({from.Column, from.Row, from.Column, from.Row});
     }
+    covered = EmptyCell;
     if (level.Contains(to.Column, to.Row)) {
+        covered = level[to.Column][to.Row];
         level[to.Column][to.Row] = value;
         changed.push_back({to.Column, to.Row, to.Column, to.Row});
     }

@@ -60,10 +60,14 @@ bool AnyCellDiffers(const TLevelGrid& level, const std::vector<TCellPos>& cells,
 std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>& cells,
                                   TCell value);
 
-// A stroke of a single-instance tile keeps the tile in one cell, the last the stroke crossed:
-// the tile moves from `from` (where the stroke put it so far) to `to`, `from` emptied. Returns
-// the cells changed. Cells the stored level lacks are skipped.
-std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value);
+// A stroke of a single-instance tile keeps the tile in one cell, the last the stroke crossed,
+// and the cells it crossed on the way keep their values: the tile moves from `from` (where the
+// stroke put it so far) to `to`. `covered` is what `from` held before the tile came there
+// (EmptyCell where the tile stood before the stroke, as every other copy is emptied); it goes
+// back into `from`, and becomes what `to` held. Returns the cells changed. Cells the stored
+// level lacks are skipped.
+std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value,
+                                TCell& covered);
 
 // Fill: the 4-connected region of cells holding the value of cell `start` gets `value`. The
 // region stays inside the level's first `columns` columns and `rows` rows (its width and

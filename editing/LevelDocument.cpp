@@ -182,6 +182,10 @@ TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, 
     FStroke = TStroke{label, CellOfPosition(position), IsSingleInstanceTile(position), cell};
     TLevelChange change;
     const TGridRect first{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (FStroke->SingleInstance && FLevel.Contains(cell.Column, cell.Row) &&
+        FLevel[cell.Column][cell.Row] != FStroke->Value) {
+        FStroke->Covered = FLevel[cell.Column][cell.Row];
+    }
     if (PlacementChangesCells(FLevel, first, position)) {
         BeginStrokeChange(change);
         AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
@@ -207,7 +211,8 @@ TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) 
     if (FStroke->SingleInstance) {
         if (cells.back() != FStroke->Last) {
             BeginStrokeChange(change);
-            change.Cells = MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value);
+            change.Cells =
+                MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value, FStroke->Covered);
         }
     } else if (AnyCellDiffers(FLevel, cells, FStroke->Value)) {
         BeginStrokeChange(change);

@@ -99,7 +99,8 @@ class TLevelDocument {
     //
     // Brush: palette position `position` into `cell`, where the stroke begins. A single-instance
     // tile is first removed from the whole stored level, hidden cells included, as placing it
-    // does, and then follows the stroke: it stays in the last cell the stroke crossed.
+    // does, and then follows the stroke: it stays in the last cell the stroke crossed, and the
+    // cells it crossed on the way keep what they held.
     TLevelChange BeginBrush(TCellPos cell, int position);
     // Eraser: a stroke that empties the cells it crosses.
     TLevelChange BeginEraser(TCellPos cell);
@@ -140,8 +141,9 @@ class TLevelDocument {
         std::string_view Label;
         TCell Value;
         bool SingleInstance;
-        TCellPos Last;       // the last cell painted; a single-instance tile stands there
-        bool Begun = false;  // the snapshot is taken
+        TCellPos Last;              // the last cell painted; a single-instance tile stands there
+        TCell Covered = EmptyCell;  // what the single-instance tile's cell held before it
+        bool Begun = false;         // the snapshot is taken
     };
 
     TLevelGrid FLevel;

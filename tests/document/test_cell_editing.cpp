@@ -175,13 +175,18 @@ TEST(PaintCells, WritesEachStoredCellAndMergesNeighboursIntoRuns) {
     EXPECT_EQ(runs, (std::vector<TGridRect>{{0, 0, 1, 0}, {2, 1, 2, 2}, {3, 2, 3, 2}}));
 }
 
-TEST(MoveTile, EmptiesWhereTheTileStoodAndPutsItInTheNewCell) {
-    TLevelGrid level = GridOf({"m..", "..."});
-    EXPECT_EQ(MoveTile(level, {0, 0}, {2, 1}, tile::HeartCrate),
-              (std::vector<TGridRect>{{0, 0, 0, 0}, {2, 1, 2, 1}}));
-    EXPECT_EQ(level, GridOf({"...", "..m"}));
-    EXPECT_TRUE(MoveTile(level, {2, 1}, {2, 1}, tile::HeartCrate).empty());
-    EXPECT_EQ(level, GridOf({"...", "..m"}));
+TEST(MoveTile, GivesTheCellItLeavesBackWhatItHeldAndKeepsWhatTheNewOneHeld) {
+    TLevelGrid level = GridOf({"m.b", "..."});
+    TCell covered = EmptyCell;  // the tile stood there before the stroke
+    EXPECT_EQ(MoveTile(level, {0, 0}, {2, 0}, tile::HeartCrate, covered),
+              (std::vector<TGridRect>{{0, 0, 0, 0}, {2, 0, 2, 0}}));
+    EXPECT_EQ(level, GridOf({"..m", "..."}));
+    EXPECT_EQ(covered, TCell{1});
+    EXPECT_EQ(MoveTile(level, {2, 0}, {1, 1}, tile::HeartCrate, covered).size(), 2u);
+    EXPECT_EQ(level, GridOf({"..b", ".m."}));  // the crate it crossed is back
+    EXPECT_EQ(covered, EmptyCell);
+    EXPECT_TRUE(MoveTile(level, {1, 1}, {1, 1}, tile::HeartCrate, covered).empty());
+    EXPECT_EQ(level, GridOf({"..b", ".m."}));
 }
 
 struct FloodCase {

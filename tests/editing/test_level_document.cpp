@@ -348,13 +348,20 @@ TEST(LevelDocument, ASingleInstanceStrokeEndsInItsLastCellAlone) {
     document.SetWidth(50);
     document.PlaceTile(Cell(45, 3), HeartCrate);  // a hidden copy once the width is back at 40
     document.SetWidth(40);
+    document.PlaceTile(Cell(1, 1), 4);
+    document.PlaceTile(Cell(2, 1), 5);
     EXPECT_EQ(document.BeginBrush({1, 1}, HeartCrate),
               CellsChanged({Cell(45, 3), Cell(1, 1)}, UndoOn));
-    EXPECT_EQ(document.ContinueStroke({{2, 1}, {3, 2}}),
-              CellsChanged({Cell(1, 1), Cell(3, 2)}, std::nullopt));
+    EXPECT_EQ(document.ContinueStroke({{2, 1}}),
+              CellsChanged({Cell(1, 1), Cell(2, 1)}, std::nullopt));
+    EXPECT_EQ(document.ContinueStroke({{3, 2}}),
+              CellsChanged({Cell(2, 1), Cell(3, 2)}, std::nullopt));
     document.EndStroke();
     EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
     EXPECT_EQ(document.Level()[3][2], TCell{HeartCrate});
+    // The cells it crossed hold what they held.
+    EXPECT_EQ(document.Level()[1][1], TCell{4});
+    EXPECT_EQ(document.Level()[2][1], TCell{5});
 }
 
 TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
