@@ -15,17 +15,19 @@ std::string Quoted(const std::string& name) {
 }  // namespace
 
 std::string CannotOpenMessage(const std::string& name, const std::string& reason) {
-    if (name == StandardStreamName) {
-        return "Cannot read the standard input. " + reason;
-    }
     return "Cannot open file " + Quoted(name) + ". " + reason;
 }
 
 std::string CannotCreateMessage(const std::string& name, const std::string& reason) {
-    if (name == StandardStreamName) {
-        return "Cannot write the standard output. " + reason;
-    }
     return "Cannot create file " + Quoted(name) + ". " + reason;
+}
+
+std::string CannotReadStandardInputMessage(const std::string& reason) {
+    return "Cannot read the standard input. " + reason;
+}
+
+std::string CannotWriteStandardOutputMessage(const std::string& reason) {
+    return "Cannot write the output. " + reason;
 }
 
 std::string ReasonOfError(int error) {

@@ -31,6 +31,8 @@ inline constexpr const char* StandardStreamName = "-";
 // name as the program shows it; `reason` a sentence without its full stop.
 std::string CannotOpenMessage(const std::string& name, const std::string& reason);
 std::string CannotCreateMessage(const std::string& name, const std::string& reason);
+std::string CannotReadStandardInputMessage(const std::string& reason);
+std::string CannotWriteStandardOutputMessage(const std::string& reason);
 
 // The system's error number as a sentence about the file: "It is a folder", "No such file or
 // directory", "Permission denied".

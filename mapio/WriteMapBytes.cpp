@@ -285,7 +285,8 @@ class TMapFileWriter::TImpl {
 
     [[noreturn]] void Fail(const std::string& reason) {
         Undo();
-        throw TCannotWriteFile(CannotCreateMessage(FShown, reason));
+        throw TCannotWriteFile(FOwned ? CannotCreateMessage(FShown, reason)
+                                      : CannotWriteStandardOutputMessage(reason));
     }
 
   private:
