@@ -623,8 +623,12 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     if (FGesture != TGridGesture::Select) {
+        // Taking the focus may have settled a field and with it the counts: a gesture begins
+        // only on a cell that is still there.
         FLastDragPos = pos;
-        GesturePress(cell);
+        if (IsInGrid(cell)) {
+            GesturePress(cell);
+        }
         return;
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;

@@ -123,6 +123,13 @@ class DrawGridTest : public QObject {
     void autoScrollSpeedsUpWithTheDistance_data();
     void autoScrollSpeedsUpWithTheDistance();
 
+    // Gestures: the pointer tools' presses and drags, reported as cells.
+    void aStrokeReportsEveryCellThePointerCrosses();
+    void aRectangleIsOutlinedWhileDraggedAndReportedOnRelease();
+    void clicksAndRightClicksReportTheirCell();
+    void changingTheGestureEndsADragInProgress();
+    void keyPressedSkipsAutoRepeatAndTheGridsOwnKeys();
+
   private:
     // The grid's pixels as they are on screen, after pending repaints ran (or not).
     QImage Screen(bool settle = true);
@@ -909,6 +916,138 @@ void DrawGridTest::autoScrollSpeedsUpWithTheDistance() {
     QTRY_VERIFY(grid_->Selection().Bottom != edgeRow);
     QCOMPARE(grid_->Selection().Bottom, edgeRow + rows);
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
+}
+
+// --- Gestures -----------------------------------------------------------------------------------
+
+namespace {
+
+// What a grid's gestures reported, in order, as text: "begun 1,1", "crossed 2,1 3,2", "ended",
+// "rectangle 1,1-3,2", "click 2,3", "right 4,1".
+struct GestureLog {
+    QStringList lines;
+    explicit GestureLog(TDrawGrid* grid) {
+        const auto cell = [](int col, int row) {
+            return QStringLiteral("%1,%2").arg(col).arg(row);
+        };
+        QObject::connect(grid, &TDrawGrid::StrokeBegun,
+                         [this, cell](int col, int row) { lines << "begun " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::StrokeCrossed,
+                         [this, cell](const std::vector<QPoint>& cells) {
+                             QString line = QStringLiteral("crossed");
+                             for (const QPoint& c : cells) {
+                                 line += " " + cell(c.x(), c.y());
+                             }
+                             lines << line;
+                         });
+        QObject::connect(grid, &TDrawGrid::StrokeEnded, [this] { lines << "ended"; });
+        QObject::connect(grid, &TDrawGrid::RectangleDragged, [this, cell](const TGridRect& r) {
+            lines << "rectangle " + cell(r.Left, r.Top) + "-" + cell(r.Right, r.Bottom);
+        });
+        QObject::connect(grid, &TDrawGrid::CellClicked,
+                         [this, cell](int col, int row) { lines << "click " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::CellRightClicked,
+                         [this, cell](int col, int row) { lines << "right " + cell(col, row); });
+    }
+};
+
+}  // namespace
+
+void DrawGridTest::aStrokeReportsEveryCellThePointerCrosses() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(5, 3));                 // one fast move across five columns
+    QTest::mouseMove(view, CentreOf(5, 3) + QPoint(3, 3));  // the same cell: nothing new
+    QTest::mouseMove(view, CentreOf(5, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(5, 1));
+    QCOMPARE(log.lines,
+             (QStringList{"begun 1,1", "crossed 2,2 3,2 4,3 5,3", "crossed 5,2 5,1", "ended"}));
+    // The selection is not the stroke's.
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Past the edge the view scrolls and the stroke goes on through the cells it reaches.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(2, 2));
+    QTest::mouseMove(view, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QTRY_VERIFY(grid_->TopRow() > 3);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QVERIFY(!grid_->AutoScrolling());
+    QStringList rows;
+    for (const QString& line : log.lines.mid(1, log.lines.size() - 2)) {
+        rows += line.mid(QStringLiteral("crossed ").size()).split(' ');
+    }
+    QCOMPARE(log.lines.first(), QStringLiteral("begun 2,2"));
+    QCOMPARE(log.lines.last(), QStringLiteral("ended"));
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i], QStringLiteral("2,%1").arg(3 + i));  // no row left out
+    }
+}
+
+void DrawGridTest::aRectangleIsOutlinedWhileDraggedAndReportedOnRelease() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QTest::mouseMove(view, CentreOf(1, 1));
+    QCOMPARE(grid_->DraggedRectangle(), (TGridRect{1, 1, 3, 2}));
+    QImage shown = Screen();
+    KeepTestPicture(shown, QStringLiteral("rectangle-outline"));
+    const QPoint topLeft(TDrawGrid::DefaultPitch, TDrawGrid::DefaultPitch);
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 2)), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 4)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 6)), CellColour(1, 1, false));
+    QVERIFY(log.lines.isEmpty());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QCOMPARE(log.lines, QStringList{"rectangle 1,1-3,2"});
+    QCOMPARE(grid_->DraggedRectangle(), std::nullopt);
+    shown = Screen();
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), CellColour(1, 1, false));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+}
+
+void DrawGridTest::clicksAndRightClicksReportTheirCell() {
+    GestureLog log(grid_);
+    QWidget* view = grid_->viewport();
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(4, 1));  // in Select too
+    grid_->SetGesture(lodeforge::TGridGesture::Click);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(2, 3));
+    QTest::mouseMove(view, CentreOf(4, 3));  // a click has no drag
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(5, 0));
+    grid_->SetColCount(3);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(4, 0));  // past the last column
+    QCOMPARE(log.lines, (QStringList{"right 4,1", "click 2,3", "right 5,0"}));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+}
+
+void DrawGridTest::changingTheGestureEndsADragInProgress() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QTest::mouseMove(view, CentreOf(3, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 1));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    // A rectangle dropped midway is never reported, and its outline goes.
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(3, 2));
+    grid_->SetGesture(lodeforge::TGridGesture::Select);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    QCOMPARE(Screen().pixelColor(CentreOf(1, 1) - QPoint(10, 16)), CellColour(1, 1, false));
+}
+
+void DrawGridTest::keyPressedSkipsAutoRepeatAndTheGridsOwnKeys() {
+    QList<int> pressed;
+    connect(grid_, &TDrawGrid::KeyPressed, [&](int key, Qt::KeyboardModifiers) { pressed << key; });
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(grid_, &repeat);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Right);  // the grid's own
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Space);
+    QCOMPARE(pressed, (QList<int>{Qt::Key_Return, Qt::Key_Space}));
 }
 
 QTEST_MAIN(DrawGridTest)
