@@ -843,8 +843,8 @@ void DrawGridTest::wheel_data() {
                                 << 32;
     QTest::newRow("ctrl: zoom in around the pointer")
         << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QPoint(6, 6) << 40;
-    QTest::newRow("ctrl: zoom out stops at 25 %")
-        << Qt::KeyboardModifiers(Qt::ControlModifier) << -9 << QPoint(0, 0) << 8;
+    QTest::newRow("ctrl: zoom out stops at 4 cells a pixel")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << -12 << QPoint(0, 0) << 1;
 }
 
 void DrawGridTest::wheel() {
