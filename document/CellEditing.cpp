@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lodeforge {
 
@@ -82,6 +85,16 @@ void AddToRuns(std::vector<TGridRect>& runs, const TCellPos& cell) {
 // A fill walks down whole columns of one value, so the cells are compared many at a time.
 int EndOfRun(const TCell* cells, int from, int end, TCell value) {
     int row = from;
+#if defined(__SSE2__)
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+    for (; row + 16 <= end; row += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
+        const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;
+        if (differs != 0) {
+            return row + std::countr_zero(static_cast<unsigned>(differs));
+        }
+    }
+#endif
     std::uint64_t pattern = 0;
     std::memset(&pattern, static_cast<unsigned char>(value), sizeof pattern);
     for (; row + 8 <= end; row += 8) {

@@ -29,6 +29,7 @@ class TImageListBox;
 class TElidedLabel;
 class TLabeledEdit;
 class TSpinEdit;
+class TOverview;
 class TTextLines;
 
 // The grid's pointer tools. Select is the grid's own selecting; the others paint.
@@ -79,6 +80,8 @@ class TBrineholdEditor : public QMainWindow {
     void miActualSizeClick();
     void miSelectAllClick();
     void miToolClick(TTool tool);
+    void miFitLevelClick();
+    void miOverviewClick();
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
@@ -141,7 +144,13 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miEraser;
     QActionGroup* agTools;
     QToolBar* tbTools;
+    QAction* miFitLevel;
+    QAction* miOverview;  // checked while the overview window shows
     TDrawGrid* dgLevel;
+    // The whole level at a glance, in a tool window of its own beside this one; made when first
+    // shown.
+    QWidget* frmOverview = nullptr;
+    TOverview* ovLevel = nullptr;
     QFrame* Panel1;
     QLabel* Label6;
     TImageListBox* lbTiles;
@@ -193,6 +202,8 @@ class TBrineholdEditor : public QMainWindow {
     void ShowPointerCell(int col, int row);
     void ShowSelectionSize();
     void ShowZoom();
+    // The overview's rectangle around the cells the grid shows.
+    void ShowViewInOverview();
     void ShowFileName();
     void LoadPictures();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
@@ -220,7 +231,7 @@ class TBrineholdEditor : public QMainWindow {
     TLevelDocument FDocument;
     std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
-    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
     TTool FTool = TTool::Select;
 };
 

@@ -98,7 +98,10 @@ class MainWindowTest : public QObject {
             (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C", "Cut\tCtrl+X",
                          "Paste\tCtrl+V", "Select All\tCtrl+A", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
-                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0"}));
+                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
+                              "Fit Level\tCtrl+9", "-", "Overview"}));
+        QVERIFY(editor->miOverview->isCheckable());
+        QVERIFY(!editor->miOverview->isChecked());
         QCOMPARE(items(editor->mnuTools),
                  (QStringList{"Select\tS", "Brush\tB", "Rectangle\tR", "Fill\tF", "Eraser\tE"}));
         QVERIFY(editor->miSelectTool->isChecked());
