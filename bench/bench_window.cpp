@@ -359,7 +359,8 @@ void FloodFillOurs(benchmark::State& state) {
         });
 }
 
-// A rectangle over the whole level, onto the random level each time (Undo brings it back).
+// A rectangle over the whole level, of Wooden and Steel Crates in turn, so that each one changes
+// every cell, as the whole-level placement it is measured against writes every cell.
 void RectangleOurs(benchmark::State& state) {
     WholeLevelCommand(
         state,
@@ -368,8 +369,8 @@ void RectangleOurs(benchmark::State& state) {
                 TGridRect{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1});
         },
         [](TBrineholdEditor& editor) {
-            editor.miUndoClick();
-            editor.lbTiles->SetItemIndex(WoodenCrate);
+            editor.lbTiles->SetItemIndex(editor.Level()[0][0] == WoodenCrate ? SteelCrate
+                                                                             : WoodenCrate);
             SelectWholeLevel(editor);
         });
 }
