@@ -183,7 +183,7 @@ class TBrineholdEditor : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The window offers no menu of its tool bar: a right-click is the grid's.
+    // The window offers no menu to hide its tool bar, which nothing would bring back.
     QMenu* createPopupMenu() override { return nullptr; }
     void showEvent(QShowEvent* event) override;
 
