@@ -259,7 +259,7 @@ void TBrineholdEditor::CreateTools() {
             caption + u'\t' + QKeySequence(key).toString(QKeySequence::PortableText));
         action->setCheckable(true);
         action->setToolTip(
-            QStringLiteral("%1 (%2): %3")
+            QStringLiteral("%1 (%2): %3; a right-click picks a cell's tile")
                 .arg(caption, QKeySequence(key).toString(QKeySequence::NativeText), tip));
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::WidgetShortcut);

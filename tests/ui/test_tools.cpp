@@ -99,6 +99,7 @@ class ToolsTest : public QObject {
         // The tool bar stands above the grid, and the grid keeps its designed area.
         QVERIFY(editor->tbTools->geometry().bottom() < editor->centralWidget()->geometry().top());
         QCOMPARE(editor->dgLevel->size(), QSize(631, 436));
+        KeepTestPicture(editor->grab().toImage(), QStringLiteral("window-with-tools"));
         // A click on a tool button chooses it.
         QTest::mouseClick(editor->tbTools->widgetForAction(editor->miFill), Qt::LeftButton);
         QCOMPARE(editor->Tool(), TTool::Fill);
