@@ -1161,6 +1161,18 @@ void DrawGridTest::aRectangleIsOutlinedWhileDraggedAndReportedOnRelease() {
     shown = Screen();
     QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), CellColour(1, 1, false));
     QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Dragged past the right edge, the view scrolls and the rectangle grows with it.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QTRY_VERIFY(grid_->LeftCol() > 3);
+    const TGridRect reached = *grid_->DraggedRectangle();
+    QCOMPARE(reached.Left, 1);
+    QVERIFY(reached.Right >= grid_->LeftCol() + 5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QVERIFY(!grid_->AutoScrolling());
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].startsWith(QStringLiteral("rectangle 1,1-")), qPrintable(log.lines[0]));
 }
 
 void DrawGridTest::clicksAndRightClicksReportTheirCell() {
