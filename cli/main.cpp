@@ -200,9 +200,10 @@ struct TOpenedMap {
 // when the editor would refuse it.
 TOpenedMap LoadMapFile(const QString& path) {
     TOpenedMap opened;
-    const TLoadedMap loaded =
-        opened.Document.LoadMap(ReadMapFile(View(ReadFileBytes(path)), Local(path)));
-    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
+    opened.Properties = opened.Document
+                            .LoadMap(ReadMapFile(View(ReadFileBytes(path)), Local(path)),
+                                     TLevelProperties{}, TGridRect{}, TCellPos{})
+                            .Properties;
     return opened;
 }
 

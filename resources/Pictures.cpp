@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "document/LevelProperties.h"
 #include "document/Palette.h"
-#include "mapformat/LevelProperties.h"
 #include "resources/PicturePixels.h"
 
 namespace lodeforge {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -361,6 +362,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     seHeight = spinEdit(450);
     connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+    connect(seWidth, &TSpinEdit::Left, this, Guarded([this] { seWidthExit(); }));
+    connect(seHeight, &TSpinEdit::Left, this, Guarded([this] { seHeightExit(); }));
 }
 
 // The fields stand at fixed places in the group box; the box, and with it the window, is
@@ -385,6 +388,8 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
+    stNotice = new QLabel(sbStatus);
+    sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -439,21 +444,15 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
-    seWidth->SetValue(NewLevelSize);
-    seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel());
-    KeepSelectionInLevel();
-    cbTerrainType->setCurrentIndex(0);
-    cbBackground->setCurrentIndex(0);
-    cbWaterType->setCurrentIndex(0);
-    leTitle->setText(QString());
+    const TWholeLevelChange fresh =
+        FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(fresh.Properties);
+    Show(fresh.Change);
     if (!FFileName.isEmpty()) {
         FLastMapFolder = QFileInfo(FFileName).absolutePath();
     }
     FFileName.clear();
     ShowFileName();
-    TakeUndoSnapshot();
-    cbTerrainTypeClick();
 }
 
 void TBrineholdEditor::miNewClick() {
@@ -596,6 +595,13 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    if (!change.Notice.empty()) {
+        ShowNotice(QString::fromStdString(change.Notice));
+    }
+}
+
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->setText(text);
 }
 
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
@@ -632,6 +638,20 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
+// A field left holding a size the level did not take shows the size the grid kept, so the
+// field, the grid and a saved file agree.
+void TBrineholdEditor::seWidthExit() {
+    if (seWidth->Value() != FDocument.Width()) {
+        seWidth->SetValue(FDocument.Width());
+    }
+}
+
+void TBrineholdEditor::seHeightExit() {
+    if (seHeight->Value() != FDocument.Height()) {
+        seHeight->SetValue(FDocument.Height());
+    }
+}
+
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
     properties.Title = BytesOfText(leTitle->text());
@@ -641,6 +661,25 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
     properties.Width = seWidth->Value();
     properties.Height = seHeight->Value();
     return properties;
+}
+
+void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+    leTitle->setText(TextOfBytes(properties.Title));
+    // The terrain picture goes in as the chooser's would, the palette repainted if it shows
+    // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
+    // chosen and the picture as it was.
+    cbTerrainType->setCurrentIndex(properties.Terrain);
+    if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+        ShowTerrain(terrain);
+    }
+    cbBackground->setCurrentIndex(properties.Background);
+    cbWaterType->setCurrentIndex(
+        cbWaterType->findText(QString::fromStdString(properties.WaterType)));
+    // The document has already given the level this size: the fields only show it.
+    const QSignalBlocker width(seWidth);
+    const QSignalBlocker height(seHeight);
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
 }
 
 // ---- Map files ----
@@ -729,7 +768,9 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
 
 void TBrineholdEditor::SettleSizeFields() {
     seWidth->Settle();
+    seWidthExit();
     seHeight->Settle();
+    seHeightExit();
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
@@ -740,7 +781,7 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
         return std::runtime_error(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
     };
-    TLoadedMap loaded;
+    TWholeLevelChange loaded;
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -753,39 +794,15 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
         const TMapFile map =
             ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         path.toStdString());
-        loaded = FDocument.LoadMap(map);
+        loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                   {dgLevel->Col(), dgLevel->Row()});
     } catch (const std::bad_alloc&) {
         throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
     }
-
-    const TLoadedProperties& properties = loaded.Properties;
-    leTitle->setText(TextOfBytes(properties.Title));
-    if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
-        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
-        // picture as it was.
-        cbTerrainType->setCurrentIndex(*properties.Terrain);
-        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            ShowTerrain(terrain);
-        }
-    }
-    if (properties.Background) {
-        cbBackground->setCurrentIndex(*properties.Background);
-    }
-    if (properties.WaterType) {
-        cbWaterType->setCurrentIndex(*properties.WaterType);
-    }
-    seWidth->SetValue(properties.Width);
-    seHeight->SetValue(properties.Height);
+    ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    KeepSelectionInLevel();
     FFileName = fileName;
     ShowFileName();
-}
-
-void TBrineholdEditor::KeepSelectionInLevel() {
-    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
-                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- The framed map text ----

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
-#include "mapformat/LevelProperties.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
@@ -71,9 +71,16 @@ class TBrineholdEditor : public QMainWindow {
     void cbTerrainTypeClick();
     void seWidthChange();
     void seHeightChange();
+    void seWidthExit();
+    void seHeightExit();
 
     // The level's properties as the panel's fields hold them now.
     TLevelProperties LevelProperties() const;
+    // Sets the panel's fields to `properties`, the mirror of LevelProperties(): the terrain
+    // picture follows the chooser, the size fields raise no change of the level.
+    void ShowProperties(const TLevelProperties& properties);
+    // A transient message in the status bar; the newest replaces the one before.
+    void ShowNotice(const QString& text);
 
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
@@ -128,6 +135,7 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* stSelection;       // "3 x 2 selected"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
+    QLabel* stNotice;          // ShowNotice's message
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
@@ -159,9 +167,7 @@ class TBrineholdEditor : public QMainWindow {
     // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
     // those commands' states.
     void Show(const TLevelChange& change);
-    // After a new level or a load: a selection reaching past the level collapses.
-    void KeepSelectionInLevel();
-    // Brings the width and height fields to what leaving them would: the level a writer reads
+    // Brings the width and height fields to what leaving them does: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
     QAction* MenuShortcutFor(const QKeyEvent& key) const;

@@ -173,6 +173,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             if (MovesBetweenControls(static_cast<QFocusEvent*>(event)->reason())) {
                 Settle();
+                emit Left();
             }
             break;
         default:

@@ -36,6 +36,8 @@ class TSpinEdit : public QWidget {
   signals:
     // Once per change of the text, whatever made it.
     void Changed();
+    // The focus went on to another control, after the text settled.
+    void Left();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -265,13 +265,7 @@ class TDocumentUnderTest {
             View.Show(Document.SetHeight(height));
         }
     }
-    void NewLevel() {
-        SetFieldWidth(NewLevelSize);
-        SetFieldHeight(NewLevelSize);
-        View.Show(Document.NewLevel());
-        KeepSelectionInLevel();
-        View.Show(Document.TakeUndoSnapshot());
-    }
+    void NewLevel() { ShowWholeLevel(Document.NewLevel(View.Selection, View.Current())); }
     // Save writes what the fields show, as typed; the load sets the fields to what it reports.
     void SaveAndLoad() {
         TLevelProperties properties;
@@ -283,15 +277,13 @@ class TDocumentUnderTest {
         } catch (const TMapFileError&) {
             return;  // a size past the limits, or no map line: refused, nothing changes
         }
-        const TLoadedMap loaded = Document.LoadMap(map);
-        SetFieldWidth(loaded.Properties.Width);
-        SetFieldHeight(loaded.Properties.Height);
-        View.Show(loaded.Change);
-        KeepSelectionInLevel();
+        ShowWholeLevel(Document.LoadMap(map, properties, View.Selection, View.Current()));
     }
-    void KeepSelectionInLevel() {
-        View.Show(Document.KeepSelectionInLevel(View.Selection, View.Current(), View.ColCount,
-                                                View.RowCount));
+    // As the window shows a new or loaded level: the fields show its size, raising no change.
+    void ShowWholeLevel(const TWholeLevelChange& whole) {
+        FieldWidth = whole.Properties.Width;
+        FieldHeight = whole.Properties.Height;
+        View.Show(whole.Change);
     }
 };
 
