@@ -23,6 +23,7 @@
 
 #include "PngBands.h"
 #include "RenderLevel.h"
+#include "common/Version.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "common/Version.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 

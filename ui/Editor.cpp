@@ -37,6 +37,7 @@
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
+#include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -228,6 +229,16 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
+    ConnectGridPainting();
+    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
+    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
+    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
+    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyUp(key, shift); });
+    });
+}
+
+void TBrineholdEditor::ConnectGridPainting() {
     dgLevel->SetOnDrawCell(
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
@@ -238,12 +249,6 @@ void TBrineholdEditor::CreateGridArea() {
             CellPictureIndex(FDocument.Level(), col, row),
             state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
             dgLevel->CellSize());
-    });
-    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
-    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
-    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
-    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
-        RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
 }
 
@@ -487,7 +492,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    const QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
     if (action == nullptr) {
         return false;
     }
@@ -495,17 +500,6 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
-}
-
-QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miZoomIn, miZoomOut, miActualSize}) {
-        if (action->shortcuts().contains(pressed)) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Undo ----
@@ -578,14 +572,9 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
     if (change.AllCells) {
         dgLevel->Refresh();
-    } else if (!change.Cells.empty()) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level.
-        const TGridRect inView = dgLevel->CellsInView();
+    } else {
         for (const TGridRect& cells : change.Cells) {
-            if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                dgLevel->PaintCellsNow(*shown);  // each in its own state
-            }
+            RedrawCell(cells);
         }
     }
     if (change.Undo) {
@@ -604,8 +593,12 @@ void TBrineholdEditor::ShowNotice(const QString& text) {
     stNotice->setText(text);
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    dgLevel->PaintCellNow(column, row, state);
+void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
+    // Cells out of view are painted when they scroll into it; skipping them here saves a
+    // repaint per emptied copy of a single-instance tile on a large level.
+    if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
+        dgLevel->PaintCellsNow(*shown);
+    }
 }
 
 // ---- The properties panel ----

@@ -43,7 +43,9 @@ class TBrineholdEditor : public QMainWindow {
     void LoadMap(const QString& fileName);
     void SaveMap(const QString& fileName);
     void WriteMapText(TTextLines& lines);
-    void RedrawCell(int column, int row, TGridDrawState state);
+    // Paints a changed cell, or a block of them, at once, each as selected or not as the
+    // selection has it; the part out of view is painted when it scrolls into view.
+    void RedrawCell(const TGridRect& cells);
     void TakeUndoSnapshot();
 
     // Handlers.
@@ -149,6 +151,13 @@ class TBrineholdEditor : public QMainWindow {
   private:
     void CreateMenus();
     void CreateGridArea();
+
+  public:
+    // Hands the grid the window's painting of the level's cells: dgLevelDrawCell at 100 % and
+    // above, the cell images below. Benchmarks that put a counting handler there restore it.
+    void ConnectGridPainting();
+
+  private:
     void CreatePalettePanel();
     void CreatePropertiesPanel();
     void KeepPropertiesWhole();
@@ -163,14 +172,13 @@ class TBrineholdEditor : public QMainWindow {
     // picture it shows changed.
     void ShowTerrain(int terrain);
     // Shows what a document operation changed: the grid's counts and selection, the changed
-    // cells repainted at once, each as selected or not as the selection has it, and the
-    // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
-    // those commands' states.
+    // cells repainted at once (RedrawCell) or every cell in view (Refresh), the availability of
+    // Undo, Redo and Paste, and any notice. The one place that paints the grid and sets those
+    // commands' states.
     void Show(const TLevelChange& change);
     // Brings the width and height fields to what leaving them does: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
-    QAction* MenuShortcutFor(const QKeyEvent& key) const;
     QFileDialog* NewMapFileDialog();
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();

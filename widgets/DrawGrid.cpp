@@ -195,19 +195,6 @@ void TDrawGrid::Refresh() {
     viewport()->repaint();
 }
 
-void TDrawGrid::PaintCellNow(int col, int row, TGridDrawState state) {
-    PaintCellsNow(TGridRect{col, row, col, row}, state);
-}
-
-void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
-    // The repaint also flushes any other pending updates of the window; only these cells take
-    // the given state, the others are drawn with their own.
-    FOverrideCells = cells;
-    FOverrideState = state;
-    PaintCellsNow(cells);
-    FOverrideCells.reset();
-}
-
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
     if (const QRect pixels = CellsRectInViewport(cells); !pixels.isEmpty()) {
         viewport()->repaint(pixels);
@@ -467,9 +454,6 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
                                   bool focused) const {
-    if (FOverrideCells && FOverrideCells->Contains(col, row)) {
-        return FOverrideState;
-    }
     TGridDrawState state;
     state.setFlag(gdSelected, selection.Contains(col, row));
     state.setFlag(gdFocused, focused && col == FCurrent.x() && row == FCurrent.y());

@@ -68,13 +68,8 @@ class TDrawGrid : public QAbstractScrollArea {
 
     // Synchronous repaint of every visible cell before it returns.
     void Refresh();
-    // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
-    // `state`, whatever the selection; the focus frame still follows the grid's own focus.
-    void PaintCellNow(int col, int row, TGridDrawState state);
-    // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
-    // `state` for each.
-    void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
-    // The same, each cell in its own state (selected where the selection holds it).
+    // Synchronous repaint of the visible part of a block of cells (one cell or more), each in
+    // its own state (selected where the selection holds it); nothing for cells out of view.
     void PaintCellsNow(const TGridRect& cells);
 
     int CellSize() const;  // pixels, without the grid line
@@ -164,9 +159,6 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint FPointerPos{-1, -1};
     QPoint FPointerCell{-1, -1};
     QTimer FAutoScrollTimer;
-    // Set only during PaintCellsNow's repaint: these cells are drawn with FOverrideState.
-    std::optional<TGridRect> FOverrideCells;
-    TGridDrawState FOverrideState;
 };
 
 }  // namespace lodeforge

@@ -130,7 +130,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
         case QEvent::ShortcutOverride:
-            if (IsWindowShortcut(static_cast<QKeyEvent*>(event))) {
+            if (WindowShortcutFor(this, *static_cast<QKeyEvent*>(event)) != nullptr) {
                 event->ignore();
                 return true;
             }

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "EditorTestSupport.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "ui/CommandLine.h"
 #include "widgets/ImageListBox.h"

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "EditorTestSupport.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "resources/Pictures.h"
 #include "widgets/ImageListBox.h"
