@@ -127,8 +127,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(leTitle, cbTerrainType);
     setTabOrder(cbTerrainType, cbBackground);
     setTabOrder(cbBackground, cbWaterType);
-    setTabOrder(cbWaterType, seWidth->LineEdit());
-    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+    setTabOrder(cbWaterType, seWidth);
+    setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();

@@ -181,7 +181,7 @@ class PropertiesPanelTest : public QObject {
         Type(*editor, QStringLiteral("15"));
         QCOMPARE(columnCounts, (QList<int>{1, 15}));
 
-        FocusOutCounter focusOuts(edit);  // the focus really went away meanwhile
+        FocusOutCounter focusOuts(editor->seWidth);  // the focus really went away meanwhile
         const auto closeThePopupLater = [&] {
             QTimer::singleShot(0, [&] {
                 QWidget* popup = QApplication::activePopupWidget();

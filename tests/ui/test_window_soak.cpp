@@ -1008,9 +1008,9 @@ class WindowSoakTest : public QObject {
             case Place::Title:
                 return editor->leTitle;
             case Place::Width:
-                return editor->seWidth->LineEdit();
+                return editor->seWidth;
             case Place::Height:
-                return editor->seHeight->LineEdit();
+                return editor->seHeight;
         }
         return nullptr;
     }
