@@ -6,7 +6,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // Letters stand for palette positions: 'a' + p. 'm' is 12 (Heart Crate, single instance),
 // 'b' is 1 (Wooden Crate).
@@ -19,6 +19,10 @@ struct PlacementCase {
     bool singleInstance;
     std::vector<TCellPos> emptied;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlaceTileTable : public ::testing::TestWithParam<PlacementCase> {};
 

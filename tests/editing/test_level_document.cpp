@@ -43,8 +43,8 @@ void PrintTo(const TLevelChange& change, std::ostream* out) {
 
 namespace {
 
-using testing::CountOf;
-using testing::GridOf;
+using testkit::CountOf;
+using testkit::GridOf;
 
 constexpr TUndoAvailability UndoOn{true, false};
 constexpr TUndoAvailability RedoOn{false, true};
@@ -153,6 +153,7 @@ TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
     } cases[] = {{50, 50, 50}, {30, 30, 40},    {20, 20, 40}, {0, {}, 40},
                  {-5, {}, 40}, {65536, {}, 40}, {1, 1, 40}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         TLevelDocument document;
         const std::string past =
             c.value > 65535 ? " 65,536 not taken: the level can be at most 65,535 cells " : "";
@@ -166,7 +167,7 @@ TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
         rows.Notice = past.empty() ? "" : "Height" + past + "high";
         EXPECT_EQ(document.SetHeight(c.value), rows) << c.value;
         EXPECT_EQ(document.Level().StoredHeight(), c.stored) << c.value;
-        EXPECT_TRUE(testing::SameShape(document.Level(), document.UndoLevel())) << c.value;
+        EXPECT_TRUE(testkit::SameShape(document.Level(), document.UndoLevel())) << c.value;
     }
 }
 
@@ -277,6 +278,7 @@ TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
                  {3, 2, 20, 20, 20, 20},
                  {1200, 1, 1000, 20, 1200, 20}};  // loaded whole; only the fields clamp
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         TLevelDocument document;
         document.PlaceTile(Cell(0, 0), 2);
         document.Copy(Cell(0, 0));

@@ -590,10 +590,10 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
         return "grid view counts or fields differ";
     }
     const TLevelGrid& level = sut.Document.Level();
-    if (!testing::IsRectangular(level)) {
+    if (!testkit::IsRectangular(level)) {
         return "level columns differ in length";
     }
-    if (!testing::SameShape(level, sut.Document.UndoLevel())) {
+    if (!testkit::SameShape(level, sut.Document.UndoLevel())) {
         return "snapshot lost the level's shape";
     }
     const auto covers = [&](int columns, int rows) {

@@ -24,7 +24,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 

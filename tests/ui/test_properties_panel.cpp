@@ -15,7 +15,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 // Counts the focus-out events a widget receives.
