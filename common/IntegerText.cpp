@@ -41,7 +41,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
         return std::nullopt;
     }
     // The magnitude may reach 2^31 for the most negative value; anything past that is out of range.
-    constexpr std::int64_t limit = std::int64_t{1} << 31;
+    constexpr std::int64_t Limit = std::int64_t{1} << 31;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i], base);
@@ -49,11 +49,11 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
             return std::nullopt;
         }
         magnitude = magnitude * base + digit;
-        if (magnitude > limit) {
+        if (magnitude > Limit) {
             return std::nullopt;
         }
     }
-    if (!negative && magnitude == limit) {
+    if (!negative && magnitude == Limit) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);

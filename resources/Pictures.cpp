@@ -53,8 +53,8 @@ void AddBackgroundPictures(TImageList& backgrounds) {
 }
 
 void ShowTerrainPicture(TImageList& tiles, const TImageList& terrains, int terrain) {
-    constexpr int terrainTile = Palette[tile::Terrain].ImageIndex;
-    tiles.Replace(terrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
+    constexpr int TerrainTile = Palette[tile::Terrain].ImageIndex;
+    tiles.Replace(TerrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
 }
 
 }  // namespace lodeforge

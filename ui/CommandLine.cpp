@@ -9,7 +9,7 @@
 
 namespace lodeforge {
 
-TCommandLine ParseCommandLine(const QStringList& arguments) {
+TEditorCommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
@@ -17,16 +17,16 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOption(version);
     const bool parsed = parser.parse(arguments);
 
-    TCommandLine line;
+    TEditorCommandLine line;
     if (parser.isSet(help)) {
-        line.Request = TCommandLine::TRequest::Help;
+        line.Request = TEditorCommandLine::TRequest::Help;
     } else if (parser.isSet(version)) {
-        line.Request = TCommandLine::TRequest::Version;
+        line.Request = TEditorCommandLine::TRequest::Version;
     } else if (!parsed) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = parser.errorText();
     } else if (parser.positionalArguments().size() > 1) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("expects at most one FILE");
     } else if (!parser.positionalArguments().isEmpty()) {
         line.File = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();

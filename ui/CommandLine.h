@@ -8,7 +8,7 @@ namespace lodeforge {
 class TBrineholdEditor;
 
 // What the editor's command line asks for: `lodeforge [FILE]`, `--help` or `--version`.
-struct TCommandLine {
+struct TEditorCommandLine {
     enum class TRequest { Edit, Help, Version, UsageError };
     TRequest Request = TRequest::Edit;
     QString File;     // Edit: the full path of the map file to open at start, or empty
@@ -18,7 +18,7 @@ struct TCommandLine {
 // Reads the arguments, the program's name first. Options Qt takes for itself (-platform, ...)
 // must have been removed already; where they have not, they show up as a usage error, and
 // --help and --version are still recognised.
-TCommandLine ParseCommandLine(const QStringList& arguments);
+TEditorCommandLine ParseCommandLine(const QStringList& arguments);
 
 QString CommandLineHelp();
 QString VersionLine();  // "lodeforge 1.0.0"

@@ -814,8 +814,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
-    struct ClearGlobal {
-        ~ClearGlobal() { frmTextMap = nullptr; }
+    struct TClearGlobal {
+        ~TClearGlobal() { frmTextMap = nullptr; }
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();

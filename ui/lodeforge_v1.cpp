@@ -22,8 +22,8 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }
 
 // Answers --help and --version; any other request is the editor's.
-bool Answered(const lodeforge::TCommandLine& line) {
-    using TRequest = lodeforge::TCommandLine::TRequest;
+bool Answered(const lodeforge::TEditorCommandLine& line) {
+    using TRequest = lodeforge::TEditorCommandLine::TRequest;
     if (line.Request == TRequest::Help) {
         std::fputs(qPrintable(lodeforge::CommandLineHelp()), stdout);
         return true;
@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     lodeforge::TApplication application(argc, argv);
     fontconfig.join();
     // The application has taken its own options out of the arguments by now.
-    const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(QCoreApplication::arguments());
-    if (line.Request == lodeforge::TCommandLine::TRequest::UsageError) {
+    const lodeforge::TEditorCommandLine line =
+        lodeforge::ParseCommandLine(QCoreApplication::arguments());
+    if (line.Request == lodeforge::TEditorCommandLine::TRequest::UsageError) {
         std::fputs(
             qPrintable(
                 QStringLiteral("lodeforge: %1\nTry \"lodeforge --help\".\n").arg(line.Problem)),

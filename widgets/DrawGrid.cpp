@@ -132,12 +132,12 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateScrollBars();
 }
 
-void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
+void TDrawGrid::SetOnDrawCell(TDrawCellHandler handler) {
     FDrawCell = std::move(handler);
     viewport()->update();
 }
 
-void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
+void TDrawGrid::SetOnCellImage(TCellImageHandler handler) {
     FCellImage = std::move(handler);
     viewport()->update();
 }

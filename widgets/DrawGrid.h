@@ -28,12 +28,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 class TDrawGrid : public QAbstractScrollArea {
     Q_OBJECT
   public:
-    using DrawCellHandler =
+    using TDrawCellHandler =
         std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)>;
 
     // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
     // the draw-cell handler paints for it.
-    using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+    using TCellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
 
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
@@ -43,10 +43,10 @@ class TDrawGrid : public QAbstractScrollArea {
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
-    void SetOnDrawCell(DrawCellHandler handler);
+    void SetOnDrawCell(TDrawCellHandler handler);
     // Optional. Below 100 % a view holds many times more cells; with this handler set they are
     // copied from these images instead of being painted one by one, which keeps a frame fast.
-    void SetOnCellImage(CellImageHandler handler);
+    void SetOnCellImage(TCellImageHandler handler);
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -139,8 +139,8 @@ class TDrawGrid : public QAbstractScrollArea {
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
 
-    DrawCellHandler FDrawCell;
-    CellImageHandler FCellImage;
+    TDrawCellHandler FDrawCell;
+    TCellImageHandler FCellImage;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;

@@ -106,7 +106,7 @@ class OpenFromAnywhereTest : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("file");
-        using R = TCommandLine::TRequest;
+        using R = TEditorCommandLine::TRequest;
         const QString here = QDir::currentPath();
         QTest::newRow("nothing") << QStringList{} << int(R::Edit) << QString();
         QTest::newRow("a file") << QStringList{"/maps/a.txt"} << int(R::Edit) << "/maps/a.txt";
@@ -128,10 +128,10 @@ class OpenFromAnywhereTest : public QObject {
         QFETCH(QStringList, arguments);
         QFETCH(int, request);
         QFETCH(QString, file);
-        const TCommandLine line = ParseCommandLine(QStringList{"lodeforge"} + arguments);
+        const TEditorCommandLine line = ParseCommandLine(QStringList{"lodeforge"} + arguments);
         QCOMPARE(int(line.Request), request);
         QCOMPARE(line.File, file);
-        QCOMPARE(line.Problem.isEmpty(), request != int(TCommandLine::TRequest::UsageError));
+        QCOMPARE(line.Problem.isEmpty(), request != int(TEditorCommandLine::TRequest::UsageError));
     }
 
     void helpAndVersionPrintAndEndWithoutAWindow_data() {

@@ -801,8 +801,8 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
 void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     std::vector<QImage> images;
     int asked = 0;
-    const TDrawGrid::CellImageHandler handler = [&](int col, int row,
-                                                    TGridDrawState state) -> const QImage& {
+    const TDrawGrid::TCellImageHandler handler = [&](int col, int row,
+                                                     TGridDrawState state) -> const QImage& {
         ++asked;
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
