@@ -103,11 +103,7 @@ int CellsInView(const TBrineholdEditor& editor) {
 
 // Gives the grid back the editor's own painting after a benchmark put its own handler there.
 void RestoreEditorPainting(TBrineholdEditor& editor) {
-    TBrineholdEditor* owner = &editor;
-    editor.dgLevel->SetOnDrawCell(
-        [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
-            owner->dgLevelDrawCell(canvas, col, row, rect, state);
-        });
+    editor.ConnectGridPainting();
     Settle();
 }
 
@@ -296,7 +292,7 @@ void ViewPaintLimit(benchmark::State& state) {
     SelectWholeLevel(editor);
     const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
     for (auto _ : state) {
-        editor.dgLevel->PaintCellsNow(view, gdSelected);
+        editor.dgLevel->PaintCellsNow(view);  // every cell selected
     }
     state.counters["cells_in_view"] = CellsInView(editor);
 }

@@ -2,35 +2,45 @@
 
 #include <algorithm>
 
+#include "common/IntegerText.h"
 #include "document/BlockClipboard.h"
 
 namespace lodeforge {
 
-TLevelProperties TLoadedProperties::AppliedTo(TLevelProperties before) const {
-    before.Title = Title;
-    before.Terrain = Terrain.value_or(before.Terrain);
-    before.Background = Background.value_or(before.Background);
-    if (WaterType) {
-        before.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*WaterType)]);
+namespace {
+
+// Why a width or height was not taken, for the status bar; empty when it was, or was ignored.
+std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, const char* extent) {
+    const std::string what = std::string(side) + " " + GroupedDigits(value) + " not taken: ";
+    switch (refusal) {
+        case TSizeRefusal::PastExtent:
+            return what + "the level can be at most " + GroupedDigits(MaxStoredExtent) + " cells " +
+                   extent;
+        case TSizeRefusal::PastCells:
+            return what + "the level can hold at most " + GroupedDigits(MaxStoredCells) + " cells";
+        case TSizeRefusal::None:
+        case TSizeRefusal::Ignored:
+            break;
     }
-    before.Width = Width;
-    before.Height = Height;
-    return before;
+    return {};
 }
 
-TLoadedProperties LoadedProperties(const TMapFile& map) {
-    TLoadedProperties properties;
-    properties.Title = map.Title;
+}  // namespace
+
+TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
+    shown.Title = map.Title;
     if (map.TerrainNumber) {
-        properties.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
+        shown.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
     }
     if (map.BackgroundNumber) {
-        properties.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
+        shown.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
     }
-    properties.WaterType = ReadWaterType(map.WaterLine);
-    properties.Width = FieldValue(map.Width);
-    properties.Height = FieldValue(map.Height);
-    return properties;
+    if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
+        shown.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*water)]);
+    }
+    shown.Width = FieldValue(map.Width);
+    shown.Height = FieldValue(map.Height);
+    return shown;
 }
 
 TLevelDocument::TLevelDocument() {
@@ -63,14 +73,41 @@ void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& 
     change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
 }
 
-TLevelChange TLevelDocument::NewLevel() {
-    FStroke.reset();
-    ResetLevel(FLevel, FUndoLevel);
-    TLevelChange change;
+void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
+                                    const TGridRect& selection, TCellPos current) {
     change.AllCells = true;
-    change.ColumnCount = NewLevelSize;
-    change.RowCount = NewLevelSize;
-    return change;
+    change.ColumnCount = width;
+    change.RowCount = height;
+    // The view collapses its selection onto the current cell, moved inside its counts, whenever
+    // a count really changes: the column count first, while the row count is still the old one.
+    // A selection left reaching past the stored level (by a Paste into hidden cells, where no
+    // count changed) collapses too, so every command keeps acting on cells that exist.
+    const auto inside = [](TCellPos cell, int columns, int rows) {
+        return TCellPos{std::clamp(cell.Column, 0, columns - 1), std::clamp(cell.Row, 0, rows - 1)};
+    };
+    bool collapse =
+        selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight();
+    if (width != FWidth) {
+        current = inside(current, width, FHeight);
+        collapse = true;
+    }
+    if (height != FHeight) {
+        collapse = true;
+    }
+    if (collapse) {
+        current = inside(current, width, height);
+        change.Selection = TGridRect{current.Column, current.Row, current.Column, current.Row};
+    }
+    FWidth = width;
+    FHeight = height;
+}
+
+TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+    ResetLevel(FLevel, FUndoLevel);
+    TWholeLevelChange fresh;
+    ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
+    Snapshot(fresh.Change);
+    return fresh;
 }
 
 TLevelChange TLevelDocument::TakeUndoSnapshot() {
@@ -144,6 +181,9 @@ TLevelChange TLevelDocument::SetWidth(int width) {
     TLevelChange change;
     if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
         change.ColumnCount = width;
+        FWidth = width;
+    } else {
+        change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
     }
     return change;
 }
@@ -152,19 +192,21 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     TLevelChange change;
     if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
         change.RowCount = height;
+        FHeight = height;
+    } else {
+        change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
     }
     return change;
 }
 
-TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
-    TLoadedMap loaded{LoadedProperties(map), {}};
+TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
+                                          const TGridRect& selection, TCellPos current) {
+    TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
-    TLevelChange& change = loaded.Change;
-    Snapshot(change);
-    change.AllCells = true;
-    change.ColumnCount = loaded.Properties.Width;
-    change.RowCount = loaded.Properties.Height;
+    ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
+                   current);
+    Snapshot(loaded.Change);
     return loaded;
 }
 
@@ -248,17 +290,6 @@ TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int 
     } else if (const std::optional<TGridRect> filled =
                    FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
         change.Cells.push_back(*filled);
-    }
-    return change;
-}
-
-TLevelChange TLevelDocument::KeepSelectionInLevel(const TGridRect& selection, TCellPos current,
-                                                  int columns, int rows) const {
-    TLevelChange change;
-    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
-        const int column = std::clamp(current.Column, 0, columns - 1);
-        const int row = std::clamp(current.Row, 0, rows - 1);
-        change.Selection = TGridRect{column, row, column, row};
     }
     return change;
 }

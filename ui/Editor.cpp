@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -40,6 +41,7 @@
 #include "ui/MapFileDrop.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
+#include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -130,8 +132,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(leTitle, cbTerrainType);
     setTabOrder(cbTerrainType, cbBackground);
     setTabOrder(cbBackground, cbWaterType);
-    setTabOrder(cbWaterType, seWidth->LineEdit());
-    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+    setTabOrder(cbWaterType, seWidth);
+    setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();
@@ -307,17 +309,7 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
-    dgLevel->SetOnDrawCell(
-        [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
-            dgLevelDrawCell(canvas, col, row, rect, state);
-        });
-    // The same pictures as dgLevelDrawCell paints, made once per zoom.
-    dgLevel->SetOnCellImage([this](int col, int row, TGridDrawState state) -> const QImage& {
-        return FCellImages.Image(
-            CellPictureIndex(FDocument.Level(), col, row),
-            state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
-            dgLevel->CellSize());
-    });
+    ConnectGridPainting();
     connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
     connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
     connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
@@ -342,6 +334,20 @@ void TBrineholdEditor::CreateGridArea() {
             [this](int col, int row) { RunCommand([&] { dgLevelCellClicked(col, row); }); });
     connect(dgLevel, &TDrawGrid::CellRightClicked, this,
             [this](int col, int row) { RunCommand([&] { dgLevelCellRightClicked(col, row); }); });
+}
+
+void TBrineholdEditor::ConnectGridPainting() {
+    dgLevel->SetOnDrawCell(
+        [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
+            dgLevelDrawCell(canvas, col, row, rect, state);
+        });
+    // The same pictures as dgLevelDrawCell paints, made once per zoom.
+    dgLevel->SetOnCellImage([this](int col, int row, TGridDrawState state) -> const QImage& {
+        return FCellImages.Image(
+            CellPictureIndex(FDocument.Level(), col, row),
+            state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
+            dgLevel->CellSize());
+    });
 }
 
 void TBrineholdEditor::CreatePalettePanel() {
@@ -459,6 +465,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     seHeight = spinEdit(450);
     connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+    connect(seWidth, &TSpinEdit::Left, this, Guarded([this] { seWidthExit(); }));
+    connect(seHeight, &TSpinEdit::Left, this, Guarded([this] { seHeightExit(); }));
 }
 
 // The fields stand at fixed places in the group box; the box, and with it the window, is
@@ -484,7 +492,7 @@ void TBrineholdEditor::CreateStatusBar() {
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
     stNotice = new QLabel(sbStatus);
-    sbStatus->addWidget(stNotice);
+    sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -553,21 +561,15 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
-    seWidth->SetValue(NewLevelSize);
-    seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel());
-    KeepSelectionInLevel();
-    cbTerrainType->setCurrentIndex(0);
-    cbBackground->setCurrentIndex(0);
-    cbWaterType->setCurrentIndex(0);
-    leTitle->setText(QString());
+    const TWholeLevelChange fresh =
+        FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(fresh.Properties);
+    Show(fresh.Change);
     if (!FFilePath.empty()) {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
     FFilePath.clear();
     ShowFileName();
-    TakeUndoSnapshot();
-    cbTerrainTypeClick();
 }
 
 void TBrineholdEditor::miNewClick() {
@@ -606,7 +608,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    const QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
     if (action == nullptr) {
         return false;
     }
@@ -614,17 +616,6 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
-}
-
-QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miSelectAll, miZoomIn, miZoomOut, miActualSize, miFitLevel}) {
-        if (action->shortcuts().contains(pressed)) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Undo ----
@@ -807,18 +798,9 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
         if (ovLevel != nullptr) {
             ovLevel->AllCellsChanged();
         }
-    } else if (!change.Cells.empty()) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level. Zoomed out to a
-        // pixel a cell the grid keeps the level's colours, and hears of every change.
-        const TGridRect inView = dgLevel->CellsInView();
-        const bool keepsColours = dgLevel->CellSize() == 1;
+    } else {
         for (const TGridRect& cells : change.Cells) {
-            if (keepsColours) {
-                dgLevel->PaintCellsNow(cells);
-            } else if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                dgLevel->PaintCellsNow(*shown);  // each in its own state
-            }
+            RedrawCell(cells);
             if (ovLevel != nullptr) {
                 ovLevel->CellsChanged(cells);
             }
@@ -835,10 +817,20 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    if (!change.Notice.empty()) {
+        ShowNotice(QString::fromStdString(change.Notice));
+    }
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    dgLevel->PaintCellNow(column, row, state);
+void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
+    // Cells out of view are painted when they scroll into it; skipping them here saves a
+    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
+    // pixel a cell the grid keeps the level's colours, and hears of every change.
+    if (dgLevel->CellSize() == 1) {
+        dgLevel->PaintCellsNow(cells);
+    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
+        dgLevel->PaintCellsNow(*shown);
+    }
 }
 
 // ---- The properties panel ----
@@ -871,6 +863,20 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
+// A field left holding a size the level did not take shows the size the grid kept, so the
+// field, the grid and a saved file agree.
+void TBrineholdEditor::seWidthExit() {
+    if (seWidth->Value() != FDocument.Width()) {
+        seWidth->SetValue(FDocument.Width());
+    }
+}
+
+void TBrineholdEditor::seHeightExit() {
+    if (seHeight->Value() != FDocument.Height()) {
+        seHeight->SetValue(FDocument.Height());
+    }
+}
+
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
     properties.Title = BytesOfText(leTitle->text());
@@ -880,6 +886,25 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
     properties.Width = seWidth->Value();
     properties.Height = seHeight->Value();
     return properties;
+}
+
+void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+    leTitle->setText(TextOfBytes(properties.Title));
+    // The terrain picture goes in as the chooser's would, the palette repainted if it shows
+    // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
+    // chosen and the picture as it was.
+    cbTerrainType->setCurrentIndex(properties.Terrain);
+    if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+        ShowTerrain(terrain);
+    }
+    cbBackground->setCurrentIndex(properties.Background);
+    cbWaterType->setCurrentIndex(
+        cbWaterType->findText(QString::fromStdString(properties.WaterType)));
+    // The document has already given the level this size: the fields only show it.
+    const QSignalBlocker width(seWidth);
+    const QSignalBlocker height(seHeight);
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
 }
 
 // ---- Map files ----
@@ -977,7 +1002,9 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
 
 void TBrineholdEditor::SettleSizeFields() {
     seWidth->Settle();
+    seWidthExit();
     seHeight->Settle();
+    seHeightExit();
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
@@ -993,43 +1020,19 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
-    TLoadedMap loaded;
+    TWholeLevelChange loaded;
     try {
         const TMapFile map =
             ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
-        loaded = FDocument.LoadMap(map);
+        loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                   {dgLevel->Col(), dgLevel->Row()});
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     }
-
-    const TLoadedProperties& properties = loaded.Properties;
-    leTitle->setText(TextOfBytes(properties.Title));
-    if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
-        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
-        // picture as it was.
-        cbTerrainType->setCurrentIndex(*properties.Terrain);
-        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            ShowTerrain(terrain);
-        }
-    }
-    if (properties.Background) {
-        cbBackground->setCurrentIndex(*properties.Background);
-    }
-    if (properties.WaterType) {
-        cbWaterType->setCurrentIndex(*properties.WaterType);
-    }
-    seWidth->SetValue(properties.Width);
-    seHeight->SetValue(properties.Height);
+    ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    KeepSelectionInLevel();
     FFilePath = fileName;
     ShowFileName();
-}
-
-void TBrineholdEditor::KeepSelectionInLevel() {
-    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
-                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- The framed map text ----
@@ -1048,8 +1051,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
-    struct ClearGlobal {
-        ~ClearGlobal() { frmTextMap = nullptr; }
+    struct TClearGlobal {
+        ~TClearGlobal() { frmTextMap = nullptr; }
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();

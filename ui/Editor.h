@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
-#include "mapformat/LevelProperties.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
@@ -54,7 +54,9 @@ class TBrineholdEditor : public QMainWindow {
     void LoadMapPath(const std::string& path);
     void SaveMapPath(const std::string& path);
     void WriteMapText(TTextLines& lines);
-    void RedrawCell(int column, int row, TGridDrawState state);
+    // Paints a changed cell, or a block of them, at once, each as selected or not as the
+    // selection has it; the part out of view is painted when it scrolls into view.
+    void RedrawCell(const TGridRect& cells);
     void TakeUndoSnapshot();
     // A short message in the status bar's notice field; the newest replaces any before it.
     void ShowNotice(const QString& text);
@@ -98,9 +100,14 @@ class TBrineholdEditor : public QMainWindow {
     void cbTerrainTypeClick();
     void seWidthChange();
     void seHeightChange();
+    void seWidthExit();
+    void seHeightExit();
 
     // The level's properties as the panel's fields hold them now.
     TLevelProperties LevelProperties() const;
+    // Sets the panel's fields to `properties`, the mirror of LevelProperties(): the terrain
+    // picture follows the chooser, the size fields raise no change of the level.
+    void ShowProperties(const TLevelProperties& properties);
 
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
@@ -194,6 +201,13 @@ class TBrineholdEditor : public QMainWindow {
     // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
     std::optional<int> TileToPaint(const QString& tool);
     void CreateGridArea();
+
+  public:
+    // Hands the grid the window's painting of the level's cells: dgLevelDrawCell at 100 % and
+    // above, the cell images below. Benchmarks that put a counting handler there restore it.
+    void ConnectGridPainting();
+
+  private:
     void CreatePalettePanel();
     void CreatePropertiesPanel();
     void KeepPropertiesWhole();
@@ -210,16 +224,13 @@ class TBrineholdEditor : public QMainWindow {
     // picture it shows changed.
     void ShowTerrain(int terrain);
     // Shows what a document operation changed: the grid's counts and selection, the changed
-    // cells repainted at once, each as selected or not as the selection has it, and the
-    // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
-    // those commands' states.
+    // cells repainted at once (RedrawCell) or every cell in view (Refresh), the availability of
+    // Undo, Redo and Paste, and any notice. The one place that paints the grid and sets those
+    // commands' states.
     void Show(const TLevelChange& change);
-    // After a new level or a load: a selection reaching past the level collapses.
-    void KeepSelectionInLevel();
-    // Brings the width and height fields to what leaving them would: the level a writer reads
+    // Brings the width and height fields to what leaving them does: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
-    QAction* MenuShortcutFor(const QKeyEvent& key) const;
     QFileDialog* NewMapFileDialog();
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();

@@ -177,12 +177,12 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateScrollBars();
 }
 
-void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
+void TDrawGrid::SetOnDrawCell(TDrawCellHandler handler) {
     FDrawCell = std::move(handler);
     viewport()->update();
 }
 
-void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
+void TDrawGrid::SetOnCellImage(TCellImageHandler handler) {
     FCellImage = std::move(handler);
     FColoursStale = true;
     viewport()->update();
@@ -241,19 +241,6 @@ QRect TDrawGrid::CellRect(int col, int row) const {
 void TDrawGrid::Refresh() {
     FColoursStale = true;
     viewport()->repaint();
-}
-
-void TDrawGrid::PaintCellNow(int col, int row, TGridDrawState state) {
-    PaintCellsNow(TGridRect{col, row, col, row}, state);
-}
-
-void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
-    // The repaint also flushes any other pending updates of the window; only these cells take
-    // the given state, the others are drawn with their own.
-    FOverrideCells = cells;
-    FOverrideState = state;
-    PaintCellsNow(cells);
-    FOverrideCells.reset();
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
@@ -688,9 +675,6 @@ void TDrawGrid::PaintCellColours(QPainter& painter, const QRect& area, const TGr
     if (focused) {
         own.push_back({FCurrent.x(), FCurrent.y(), FCurrent.x(), FCurrent.y()});
     }
-    if (FOverrideCells) {
-        own.push_back(*FOverrideCells);
-    }
     for (const TGridRect& block : own) {
         const QRect pixels = CellsRectInViewport(block) & clip;
         if (pixels.isEmpty()) {
@@ -788,9 +772,6 @@ QRegion TDrawGrid::SelectionOutline(const TGridRect& selection) const {
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
                                   bool focused) const {
-    if (FOverrideCells && FOverrideCells->Contains(col, row)) {
-        return FOverrideState;
-    }
     TGridDrawState state;
     state.setFlag(gdSelected, selection.Contains(col, row));
     state.setFlag(gdFocused, focused && col == FCurrent.x() && row == FCurrent.y());

@@ -38,12 +38,12 @@ enum class TGridGesture {
 class TDrawGrid : public QAbstractScrollArea {
     Q_OBJECT
   public:
-    using DrawCellHandler =
+    using TDrawCellHandler =
         std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)>;
 
     // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
     // the draw-cell handler paints for it.
-    using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+    using TCellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
 
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
@@ -72,12 +72,12 @@ class TDrawGrid : public QAbstractScrollArea {
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
-    void SetOnDrawCell(DrawCellHandler handler);
+    void SetOnDrawCell(TDrawCellHandler handler);
     // Optional. Below 100 % a view holds many times more cells; with this handler set they are
     // copied from these images instead of being painted one by one, which keeps a frame fast.
     // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
     // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
-    void SetOnCellImage(CellImageHandler handler);
+    void SetOnCellImage(TCellImageHandler handler);
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -108,14 +108,9 @@ class TDrawGrid : public QAbstractScrollArea {
 
     // Synchronous repaint of every visible cell before it returns; any cell may have changed.
     void Refresh();
-    // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
-    // `state`, whatever the selection; the focus frame still follows the grid's own focus.
-    void PaintCellNow(int col, int row, TGridDrawState state);
-    // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
-    // `state` for each.
-    void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
-    // The same, each cell in its own state (selected where the selection holds it). The cells
-    // may have changed, also those out of view.
+    // Synchronous repaint of the visible part of a block of cells (one cell or more), each in
+    // its own state (selected where the selection holds it); nothing for cells out of view. The
+    // cells may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
 
     int CellSize() const;           // pixels, without the grid line
@@ -247,8 +242,8 @@ class TDrawGrid : public QAbstractScrollArea {
     void PaintRectangleOutline(QPainter& painter);
     QRegion OutlineRegion(const TGridRect& cells) const;
 
-    DrawCellHandler FDrawCell;
-    CellImageHandler FCellImage;
+    TDrawCellHandler FDrawCell;
+    TCellImageHandler FCellImage;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;
@@ -281,9 +276,6 @@ class TDrawGrid : public QAbstractScrollArea {
     bool FGestureDragging = false;
     QPoint FGestureStart;  // the pressed cell
     QPoint FGestureCell;   // the cell the drag reached
-    // Set only during PaintCellsNow's repaint: these cells are drawn with FOverrideState.
-    std::optional<TGridRect> FOverrideCells;
-    TGridDrawState FOverrideState;
 };
 
 }  // namespace lodeforge

@@ -7,7 +7,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // Letters stand for palette positions: 'a' + p. 'm' is 12 (Heart Crate, single instance),
 // 'b' is 1 (Wooden Crate).
@@ -20,6 +20,10 @@ struct PlacementCase {
     bool singleInstance;
     std::vector<TCellPos> emptied;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlaceTileTable : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -258,7 +262,7 @@ TEST(FloodFill, FillsAWholeLargeLevelOfOneValue) {
     TLevelGrid level(300, 200, 1);
     level[150][100] = 2;  // one cell of another value stays
     EXPECT_EQ(FloodFill(level, {0, 0}, 4, 300, 200), (TGridRect{0, 0, 299, 199}));
-    EXPECT_EQ(testing::CountOf(level, 4), 300 * 200 - 1);
+    EXPECT_EQ(testkit::CountOf(level, 4), 300 * 200 - 1);
     EXPECT_EQ(level[150][100], TCell{2});
 }
 

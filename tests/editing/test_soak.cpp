@@ -348,13 +348,7 @@ class TDocumentUnderTest {
             View.Show(Document.SetHeight(height));
         }
     }
-    void NewLevel() {
-        SetFieldWidth(NewLevelSize);
-        SetFieldHeight(NewLevelSize);
-        View.Show(Document.NewLevel());
-        KeepSelectionInLevel();
-        View.Show(Document.TakeUndoSnapshot());
-    }
+    void NewLevel() { ShowWholeLevel(Document.NewLevel(View.Selection, View.Current())); }
     // Save writes what the fields show, as typed; the load sets the fields to what it reports.
     void SaveAndLoad() {
         TLevelProperties properties;
@@ -366,15 +360,13 @@ class TDocumentUnderTest {
         } catch (const TMapFileError&) {
             return;  // a size past the limits, or no map line: refused, nothing changes
         }
-        const TLoadedMap loaded = Document.LoadMap(map);
-        SetFieldWidth(loaded.Properties.Width);
-        SetFieldHeight(loaded.Properties.Height);
-        View.Show(loaded.Change);
-        KeepSelectionInLevel();
+        ShowWholeLevel(Document.LoadMap(map, properties, View.Selection, View.Current()));
     }
-    void KeepSelectionInLevel() {
-        View.Show(Document.KeepSelectionInLevel(View.Selection, View.Current(), View.ColCount,
-                                                View.RowCount));
+    // As the window shows a new or loaded level: the fields show its size, raising no change.
+    void ShowWholeLevel(const TWholeLevelChange& whole) {
+        FieldWidth = whole.Properties.Width;
+        FieldHeight = whole.Properties.Height;
+        View.Show(whole.Change);
     }
 };
 
@@ -787,10 +779,10 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
         return "grid view counts or fields differ";
     }
     const TLevelGrid& level = sut.Document.Level();
-    if (!testing::IsRectangular(level)) {
+    if (!testkit::IsRectangular(level)) {
         return "level columns differ in length";
     }
-    if (!testing::SameShape(level, sut.Document.UndoLevel())) {
+    if (!testkit::SameShape(level, sut.Document.UndoLevel())) {
         return "snapshot lost the level's shape";
     }
     const auto covers = [&](int columns, int rows) {

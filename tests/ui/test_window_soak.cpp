@@ -36,7 +36,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -1224,9 +1224,9 @@ class WindowSoakTest : public QObject {
             case Place::Title:
                 return editor->leTitle;
             case Place::Width:
-                return editor->seWidth->LineEdit();
+                return editor->seWidth;
             case Place::Height:
-                return editor->seHeight->LineEdit();
+                return editor->seHeight;
         }
         return nullptr;
     }

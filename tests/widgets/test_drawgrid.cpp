@@ -110,8 +110,8 @@ class DrawGridTest : public QObject {
     void countChangeCollapsesSelection();
     void selectionBeyondCounts();
 
-    void paintCellNowUsesGivenState();
-    void paintCellsNowPaintsVisibleBlock();
+    void paintCellsNowPaintsOneCellInItsOwnState();
+    void paintCellsNowPaintsTheVisibleBlockEachInItsOwnState();
     void refreshRepaintsBeforeReturning();
     void keyReleasedSkipsAutoRepeat();
 
@@ -672,58 +672,65 @@ void DrawGridTest::selectionBeyondCounts() {
     QCOMPARE(image.pixelColor(10, 4 * 33 + 1), face);
 
     // Paint requests for the hidden part are harmless, and so is collapsing onto it.
-    grid_->PaintCellNow(30, 40, gdSelected);
+    grid_->PaintCellsNow(TGridRect{30, 40, 30, 40});
     grid_->SetSelection(TGridRect{25, 25, 26, 26});
     QCOMPARE(Screen().pixelColor(CentreOf(3, 2)), CellColour(17, 18, false));
 }
 
 // --- Painting at once -------------------------------------------------------------------------
 
-void DrawGridTest::paintCellNowUsesGivenState() {
+void DrawGridTest::paintCellsNowPaintsOneCellInItsOwnState() {
     // The current cell (0, 0) is selected; a pending repaint will show the move to (4, 1).
     grid_->SetSelection(TGridRect{4, 1, 4, 1});
     calls_.clear();
 
-    grid_->PaintCellNow(2, 2, gdSelected);
+    grid_->PaintCellsNow(TGridRect{2, 2, 2, 2});
     QImage image = Screen(false);
     KeepTestPicture(image, QStringLiteral("paint-now"));
-    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
-    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
+    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState());
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, false));
     // The pending repaint that ran along drew the other cells with their own state.
     QCOMPARE(LastCallFor(0, 0)->state, TGridDrawState());
     QCOMPARE(LastCallFor(4, 1)->state, gdSelected | gdFocused);
 
     calls_.clear();
-    grid_->PaintCellNow(4, 1, {});
+    grid_->PaintCellsNow(TGridRect{4, 1, 4, 1});
     QCOMPARE(int(calls_.size()), 1);
-    QCOMPARE(calls_[0].state, TGridDrawState());
-    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, false));
+    QCOMPARE(calls_[0].state, gdSelected | gdFocused);
+    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, true));
 
     // Out of view: nothing is drawn, now or later.
     calls_.clear();
-    grid_->PaintCellNow(12, 2, gdSelected);
-    grid_->PaintCellNow(2, 30, gdSelected);
-    grid_->PaintCellNow(-1, 0, gdSelected);
+    grid_->PaintCellsNow(TGridRect{12, 2, 12, 2});
+    grid_->PaintCellsNow(TGridRect{2, 30, 2, 30});
+    grid_->PaintCellsNow(TGridRect{-1, 0, -1, 0});
     Screen();
     QVERIFY(calls_.empty());
 }
 
-void DrawGridTest::paintCellsNowPaintsVisibleBlock() {
-    grid_->SetSelection(TGridRect{5, 3, 5, 3});
+// A block across the selection's edge and past the view: the cells in view are painted before
+// the call returns, each selected or not as the selection has it.
+void DrawGridTest::paintCellsNowPaintsTheVisibleBlockEachInItsOwnState() {
+    grid_->SetSelection(TGridRect{5, 3, 8, 9});
     Screen();
     calls_.clear();
 
-    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30}, {});
-    // Columns 4 to 6 and rows 2 to 4 are in view, all drawn with the given state.
+    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30});
+    // Columns 4 to 6 and rows 2 to 4 are in view.
     QCOMPARE(int(calls_.size()), 3 * 3);
     for (const DrawCall& call : calls_) {
         QVERIFY(call.col >= 4 && call.col <= 6 && call.row >= 2 && call.row <= 4);
-        QCOMPARE(call.state, TGridDrawState());
+        const bool selected = call.col >= 5 && call.row >= 3;
+        QCOMPARE(call.state.testFlag(gdSelected), selected);
     }
-    QCOMPARE(Screen(false).pixelColor(CentreOf(5, 3)), CellColour(5, 3, false));
+    const QImage image = Screen(false);
+    QCOMPARE(image.pixelColor(CentreOf(4, 2)), CellColour(4, 2, false));
+    QCOMPARE(image.pixelColor(CentreOf(5, 3)), CellColour(5, 3, true));
+    QCOMPARE(image.pixelColor(CentreOf(5, 4)), CellColour(5, 4, true));
+    QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
 
     calls_.clear();
-    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9}, gdSelected);
+    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9});
     QVERIFY(calls_.empty());
 }
 
@@ -807,8 +814,8 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
 void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     std::vector<QImage> images;
     int asked = 0;
-    const TDrawGrid::CellImageHandler handler = [&](int col, int row,
-                                                    TGridDrawState state) -> const QImage& {
+    const TDrawGrid::TCellImageHandler handler = [&](int col, int row,
+                                                     TGridDrawState state) -> const QImage& {
         ++asked;
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
