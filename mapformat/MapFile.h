@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "document/LevelGrid.h"
-#include "mapformat/LevelProperties.h"
+#include "document/LevelProperties.h"
 
 namespace lodeforge {
 
@@ -21,8 +22,14 @@ class TMapFileError : public std::runtime_error {
 };
 
 // Splits a map file's bytes into lines: CR LF, a lone CR and a lone LF each end a line, a last
-// line without an end is a line, and reading stops at the first NUL byte.
-std::vector<std::string_view> SplitMapLines(std::string_view bytes);
+// line without an end is a line, and reading stops at the first NUL byte. Only the first
+// `maxLines` lines are split off; the rest are not looked at.
+std::vector<std::string_view> SplitMapLines(std::string_view bytes,
+                                            std::size_t maxLines = SIZE_MAX);
+
+// The number of lines SplitMapLines finds, counted without keeping them: a file of empty lines
+// would otherwise need 16 bytes a line for their views.
+std::size_t CountMapLines(std::string_view bytes);
 
 // The number on a header line: what follows its first space (the whole line when it has none),
 // read as a whole number. No value when that text is not a number.
@@ -44,6 +51,10 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
 // every line ended by CR LF. Throws TMapFileError for a size past the editor's limits and for a
 // header line (the title) holding a CR, an LF or a NUL, which the reader would take apart.
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
+
+// The map file of every cell the level stores, those the width and height hide too: the
+// properties' header, the level's own column and row counts.
+std::string WriteStoredLevel(const TLevelGrid& level, TLevelProperties properties);
 
 // A map file's map lines, their bytes held in one buffer. Each line is handed out as a view
 // into it when asked for, so a copy or a move of the whole stays sound.
@@ -82,10 +93,6 @@ struct TMapFile {
     int Height = 0;  // the number of map lines
 };
 
-// The width and height fields' range.
-inline constexpr int MinLevelSide = 20;
-inline constexpr int MaxLevelSide = 1000;
-
 // Reads and checks a whole map file. Throws TMapFileError, naming `fileName`, when the file
 // has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
@@ -99,11 +106,6 @@ bool FitsEditorLimits(long long width, long long height);
 // check first, so a number typed by mistake into a field (the fields pass any number while
 // typing) cannot make them build gigabytes of text, nor a file the reader refuses.
 void CheckWritableSize(const TLevelProperties& properties);
-
-// The value a width or height field shows for a number set into it.
-inline constexpr int FieldValue(int value) {
-    return value < MinLevelSide ? MinLevelSide : value > MaxLevelSide ? MaxLevelSide : value;
-}
 
 // How many columns the level a map file loads into has: the first map line's length, grown to
 // what the width field will show.

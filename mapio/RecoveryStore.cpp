@@ -5,13 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <stdexcept>
 
-#include "common/IntegerText.h"
+#include <charconv>
+#include <climits>
+
 #include "mapio/StateFolder.h"
 
 namespace lodeforge {
@@ -71,19 +72,16 @@ QString RecoveryFolder() {
     return StateFolder() + QStringLiteral("/recovery");
 }
 
-std::string RecoveryCopyBytes(const TRecoveryLevel& level, const QDateTime& time) {
-    TLevelProperties whole = level.Properties;
-    whole.Width = level.Level.ColumnCount();
-    whole.Height = level.Level.StoredHeight();
-    const std::string map = WriteMapFile(level.Level, whole);
+std::string RecoveryCopyBytes(const std::string& mapFileName, int width, int height,
+                              std::string_view mapBytes, const QDateTime& time) {
     std::string bytes(FirstLine);
     // The file name may hold any byte but NUL; percent-encoded it stays on its line.
-    bytes += "\nfile " + QUrl::toPercentEncoding(level.MapFileName).toStdString();
+    bytes += "\nfile " + QByteArray::fromStdString(mapFileName).toPercentEncoding().toStdString();
     bytes += "\ntime " + Utf8(time.toUTC().toString(Qt::ISODateWithMs));
-    bytes += "\nwidth " + std::to_string(level.Properties.Width);
-    bytes += "\nheight " + std::to_string(level.Properties.Height);
-    bytes += "\nmap " + std::to_string(map.size()) + "\n";
-    bytes += map;
+    bytes += "\nwidth " + std::to_string(width);
+    bytes += "\nheight " + std::to_string(height);
+    bytes += "\nmap " + std::to_string(mapBytes.size()) + "\n";
+    bytes += mapBytes;
     return bytes;
 }
 
@@ -101,27 +99,27 @@ TRecoveredLevel ReadRecoveryCopy(std::string_view bytes, const QString& path) {
         return value;
     };
     const auto number = [&](std::string_view key) {
-        const std::optional<std::int32_t> value = ParseInteger(line(key));
-        if (!value || *value < 0) {
+        const std::string_view text = line(key);
+        long long value = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || value < 0) {
             Unreadable(path, QStringLiteral("its record is damaged"));
         }
-        return *value;
+        return value;
     };
     line(FirstLine);
     const std::string_view file = line("file ");
-    copy.MapFileName = QUrl::fromPercentEncoding(QByteArray(file.data(), qsizetype(file.size())));
+    copy.MapFileName =
+        QByteArray::fromPercentEncoding(QByteArray(file.data(), qsizetype(file.size())))
+            .toStdString();
     copy.Time = QDateTime::fromString(FromUtf8(line("time ")), Qt::ISODateWithMs);
-    copy.Width = number("width ");
-    copy.Height = number("height ");
-    const std::size_t mapSize = static_cast<std::size_t>(number("map "));
+    copy.Width = static_cast<int>(std::min<long long>(number("width "), INT_MAX));
+    copy.Height = static_cast<int>(std::min<long long>(number("height "), INT_MAX));
+    const auto mapSize = static_cast<unsigned long long>(number("map "));
     if (bytes.size() != mapSize) {
         Unreadable(path, QStringLiteral("it is not whole"));
     }
-    try {
-        recovered.Map = ReadMapFile(bytes, Utf8(path));
-    } catch (const TMapFileError& error) {
-        Unreadable(path, QString::fromStdString(error.what()));
-    }
+    recovered.MapBytes = std::string(bytes);
     return recovered;
 }
 
@@ -378,7 +376,9 @@ void TRecoveryWriter::WriteCopy(const TRecoveryLevel& level) {
     }
     if (!failure) {
         try {
-            const std::string bytes = RecoveryCopyBytes(level, QDateTime::currentDateTimeUtc());
+            const std::string bytes =
+                RecoveryCopyBytes(level.MapFileName, level.Width, level.Height, level.MapBytes(),
+                                  QDateTime::currentDateTimeUtc());
             failure = WriteWholeFile(
                 FCopyPath, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         } catch (const std::bad_alloc&) {

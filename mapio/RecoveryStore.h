@@ -12,10 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "document/LevelGrid.h"
-#include "mapformat/LevelProperties.h"
-#include "mapformat/MapFile.h"
-
 class QLockFile;
 
 namespace lodeforge {
@@ -26,21 +22,23 @@ inline constexpr int MaxRecoveryCopies = 20;
 // The recovery copies' folder inside the state folder.
 QString RecoveryFolder();
 
-// A level as a recovery copy holds it: every stored cell, those a narrowing hides too, the
-// properties the panel showed (width and height as the fields did) and the map file it belongs
-// to (empty: not saved yet).
+// A level to keep as a recovery copy: the map file it belongs to (empty: not saved yet), the
+// width and height the fields showed, and what makes its bytes as a map file of every stored
+// cell, those a narrowing hides too. The bytes are made on the writer's thread, from whatever
+// the maker holds (a copy of the level), so the window's share is handing that over.
 struct TRecoveryLevel {
-    TLevelGrid Level;
-    TLevelProperties Properties;
-    QString MapFileName;
+    std::string MapFileName;  // the system's bytes
+    int Width = 0;
+    int Height = 0;
+    std::function<std::string()> MapBytes;
 };
 
 // What a copy records of itself.
 struct TRecoveryCopy {
-    QString Path;         // the copy's own file
-    QString MapFileName;  // the map file the level belongs to; empty: not saved yet
-    QDateTime Time;       // when it was written
-    int Width = 0;        // the level's size, as the width and height fields showed it
+    QString Path;             // the copy's own file
+    std::string MapFileName;  // the map file the level belongs to, the system's bytes; empty: none
+    QDateTime Time;           // when it was written
+    int Width = 0;            // the level's size, as the width and height fields showed it
     int Height = 0;
 };
 
@@ -48,12 +46,13 @@ struct TRecoveryCopy {
 // editor opens and then narrows to the recorded width and height.
 struct TRecoveredLevel {
     TRecoveryCopy Copy;
-    TMapFile Map;
+    std::string MapBytes;
 };
 
-// The bytes of a recovery copy: a few header lines that record it, then the level as a map file
-// of its whole stored extent, whose length the header gives, so a copy cut short is known.
-std::string RecoveryCopyBytes(const TRecoveryLevel& level, const QDateTime& time);
+// The bytes of a recovery copy: a few header lines that record it, then the level's map bytes,
+// whose length the header gives, so a copy cut short is known.
+std::string RecoveryCopyBytes(const std::string& mapFileName, int width, int height,
+                              std::string_view mapBytes, const QDateTime& time);
 // Reads a copy's bytes. Throws std::runtime_error for bytes that are no whole copy.
 TRecoveredLevel ReadRecoveryCopy(std::string_view bytes, const QString& path);
 

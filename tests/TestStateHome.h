@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
-namespace lodeforge::testing {
+namespace lodeforge::testkit {
 
 // Points XDG_STATE_HOME at a folder of its own while alive, so that what an editor keeps there
 // (recovery copies, earlier versions) stays apart from the user's and from other test programs.
@@ -32,4 +32,4 @@ class TPrivateStateHome {
     bool FHadOld;
 };
 
-}  // namespace lodeforge::testing
+}  // namespace lodeforge::testkit

@@ -1,6 +1,7 @@
 #include "ui/Editor.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,35 +20,41 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "common/GridRect.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 #include "mapio/EarlierVersions.h"
+#include "mapio/FileNames.h"
+#include "mapio/ReadMapBytes.h"
 #include "mapio/RecoveryStore.h"
+#include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/KeptLevels.h"
 #include "ui/MapFileDrop.h"
-#include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
+#include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
+#include "widgets/Overview.h"
 #include "widgets/SpinEdit.h"
 
 namespace lodeforge {
@@ -146,8 +153,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(leTitle, cbTerrainType);
     setTabOrder(cbTerrainType, cbBackground);
     setTabOrder(cbBackground, cbWaterType);
-    setTabOrder(cbWaterType, seWidth->LineEdit());
-    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+    setTabOrder(cbWaterType, seWidth);
+    setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();
@@ -170,9 +177,10 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     }
 
     cbTerrainType->setFocus();
-    // The status bar adds to the designed size, so the grid keeps its designed area.
-    resize(ClientWidth,
-           ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
+    // The tool bar and the status bar add to the designed size, so the grid keeps its designed
+    // area.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() +
+                            tbTools->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
     NoticeRecoverable();
 }
@@ -234,6 +242,9 @@ void TBrineholdEditor::CreateMenus() {
                     &TBrineholdEditor::miCutClick);
     miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
                       &TBrineholdEditor::miPasteClick);
+    miSelectAll =
+        addItem(mnuEdit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")),
+                &TBrineholdEditor::miSelectAllClick);
     mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
@@ -252,9 +263,80 @@ void TBrineholdEditor::CreateMenus() {
     miActualSize =
         addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
                 &TBrineholdEditor::miActualSizeClick);
+    miFitLevel =
+        addItem(mnuView, QStringLiteral("Fit Level"), QKeySequence(QStringLiteral("Ctrl+9")),
+                &TBrineholdEditor::miFitLevelClick);
+    mnuView->addSeparator();
+    miOverview =
+        addItem(mnuView, QStringLiteral("Overview"), {}, &TBrineholdEditor::miOverviewClick);
+    miOverview->setCheckable(true);
+
+    CreateTools();
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
+}
+
+// The pointer tools: each in the Tools menu and on the tool bar above the grid, with its icon,
+// tool tip and a one-letter shortcut. The letters are the grid's alone (a widget shortcut): in
+// the palette they keep their type-ahead and in the fields their text.
+void TBrineholdEditor::CreateTools() {
+    mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tbTools = new QToolBar(QStringLiteral("Tools"), this);
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    tbTools->setMovable(false);
+    tbTools->setFloatable(false);
+    tbTools->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, tbTools);
+    agTools = new QActionGroup(this);
+    agTools->setExclusive(true);
+    const auto addTool = [this](TTool tool, const QString& caption, const QString& picture,
+                                Qt::Key key, const QString& tip) {
+        QAction* action = mnuTools->addAction(
+            QIcon(QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + picture))),
+            caption + u'\t' + QKeySequence(key).toString(QKeySequence::PortableText));
+        action->setCheckable(true);
+        action->setToolTip(
+            QStringLiteral("%1 (%2): %3; a right-click picks a cell's tile")
+                .arg(caption, QKeySequence(key).toString(QKeySequence::NativeText), tip));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        dgLevel->addAction(action);
+        agTools->addAction(action);
+        tbTools->addAction(action);
+        tbTools->widgetForAction(action)->setFocusPolicy(Qt::NoFocus);
+        connect(action, &QAction::triggered, this, Guarded([this, tool] { miToolClick(tool); }));
+        return action;
+    };
+    miSelectTool = addTool(TTool::Select, QStringLiteral("Select"), QStringLiteral("select"),
+                           Qt::Key_S, QStringLiteral("press and drag to select cells"));
+    miBrush = addTool(TTool::Brush, QStringLiteral("Brush"), QStringLiteral("brush"), Qt::Key_B,
+                      QStringLiteral("paint the palette's tile into every cell you drag over"));
+    miRectangle =
+        addTool(TTool::Rectangle, QStringLiteral("Rectangle"), QStringLiteral("rectangle"),
+                Qt::Key_R, QStringLiteral("drag a rectangle and fill it with the palette's tile"));
+    miFill = addTool(TTool::Fill, QStringLiteral("Fill"), QStringLiteral("fill"), Qt::Key_F,
+                     QStringLiteral("fill the connected cells like the one clicked with the "
+                                    "palette's tile"));
+    miEraser = addTool(TTool::Eraser, QStringLiteral("Eraser"), QStringLiteral("eraser"), Qt::Key_E,
+                       QStringLiteral("empty every cell you drag over"));
+    miSelectTool->setChecked(true);
+}
+
+QAction* TBrineholdEditor::ToolAction(TTool tool) const {
+    switch (tool) {
+        case TTool::Select:
+            return miSelectTool;
+        case TTool::Brush:
+            return miBrush;
+        case TTool::Rectangle:
+            return miRectangle;
+        case TTool::Fill:
+            return miFill;
+        case TTool::Eraser:
+            return miEraser;
+    }
+    return miSelectTool;
 }
 
 void TBrineholdEditor::CreateGridArea() {
@@ -263,6 +345,34 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
+    ConnectGridPainting();
+    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
+    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
+    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
+    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
+    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyUp(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::KeyPressed, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyDown(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeBegun, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelStrokeBegun(col, row); }); });
+    connect(dgLevel, &TDrawGrid::StrokeCrossed, this, [this](const std::vector<QPoint>& cells) {
+        RunCommand([&] { dgLevelStrokeCrossed(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeEnded, this,
+            [this] { RunCommand([&] { dgLevelStrokeEnded(); }); });
+    connect(dgLevel, &TDrawGrid::RectangleDragged, this, [this](const TGridRect& cells) {
+        RunCommand([&] { dgLevelRectangleDragged(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::CellClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellClicked(col, row); }); });
+    connect(dgLevel, &TDrawGrid::CellRightClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellRightClicked(col, row); }); });
+}
+
+void TBrineholdEditor::ConnectGridPainting() {
     dgLevel->SetOnDrawCell(
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
@@ -273,12 +383,6 @@ void TBrineholdEditor::CreateGridArea() {
             CellPictureIndex(FDocument.Level(), col, row),
             state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
             dgLevel->CellSize());
-    });
-    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
-    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
-    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
-    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
-        RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
 }
 
@@ -397,6 +501,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     seHeight = spinEdit(450);
     connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+    connect(seWidth, &TSpinEdit::Left, this, Guarded([this] { seWidthExit(); }));
+    connect(seHeight, &TSpinEdit::Left, this, Guarded([this] { seHeightExit(); }));
 }
 
 // The fields stand at fixed places in the group box; the box, and with it the window, is
@@ -418,11 +524,14 @@ void TBrineholdEditor::CreateStatusBar() {
     };
     stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 9999, Row 9999"), 0);
     stSelection = field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 selected"), 0);
-    stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
+    stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
     stModified = field(new QLabel(sbStatus), QStringLiteral("modified"), 0);
-    stNotice = new TElidedLabel(sbStatus);
+    stNotice = new QLabel(sbStatus);
+    // A long notice (a map check's summary, the start-up count) takes only the room left: it
+    // never widens the window nor narrows the file name; its tool tip holds all of it.
+    stNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
@@ -443,21 +552,36 @@ void TBrineholdEditor::ShowSelectionSize() {
 }
 
 void TBrineholdEditor::ShowZoom() {
-    const int cellSize = dgLevel->CellSize();
-    stZoom->setText(QStringLiteral("%1 %").arg(dgLevel->ZoomPercent()));
-    miZoomIn->setEnabled(cellSize < TDrawGrid::ZoomCellSizes.back());
-    miZoomOut->setEnabled(cellSize > TDrawGrid::ZoomCellSizes.front());
+    const int step = dgLevel->ZoomStepIndex();
+    // 12.5 %, 6.25 %, 3.12 % ...
+    stZoom->setText(QStringLiteral("%1 %").arg(QString::number(dgLevel->ZoomPercentage(), 'g', 3)));
+    miZoomIn->setEnabled(step < static_cast<int>(TDrawGrid::ZoomSteps.size()) - 1);
+    miZoomOut->setEnabled(step > 0);
+}
+
+void TBrineholdEditor::ShowViewInOverview() {
+    if (ovLevel != nullptr) {
+        ovLevel->SetViewCells(dgLevel->CellsInView());
+    }
+}
+
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->setText(text);
+    stNotice->setToolTip(text);
+}
+
+QString TBrineholdEditor::FileName() const {
+    return ShownFileName(FFilePath);
 }
 
 void TBrineholdEditor::ShowFileName() {
-    if (FFileName.isEmpty()) {
+    if (FFilePath.empty()) {
         stFileName->SetFullText(QStringLiteral("not saved yet"));
         stFileName->setToolTip(QString());
         return;
     }
-    const QFileInfo file(FFileName);
-    stFileName->SetFullText(file.fileName());
-    stFileName->setToolTip(file.absoluteFilePath());
+    stFileName->SetFullText(ShownFileName(LastPartOf(FFilePath)));
+    stFileName->setToolTip(ShownFileName(AbsolutePath(FFilePath)));
 }
 
 // ---- The window's own commands ----
@@ -484,21 +608,15 @@ void TBrineholdEditor::NewLevel() {
 }
 
 void TBrineholdEditor::MakeNewLevel() {
-    seWidth->SetValue(NewLevelSize);
-    seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel());
-    KeepSelectionInLevel();
-    cbTerrainType->setCurrentIndex(0);
-    cbBackground->setCurrentIndex(0);
-    cbWaterType->setCurrentIndex(0);
-    leTitle->setText(QString());
-    if (!FFileName.isEmpty()) {
-        FLastMapFolder = QFileInfo(FFileName).absolutePath();
+    const TWholeLevelChange fresh =
+        FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(fresh.Properties);
+    Show(fresh.Change);
+    if (!FFilePath.empty()) {
+        FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
-    FFileName.clear();
+    FFilePath.clear();
     ShowFileName();
-    TakeUndoSnapshot();
-    cbTerrainTypeClick();
 }
 
 void TBrineholdEditor::miNewClick() {
@@ -532,6 +650,10 @@ void TBrineholdEditor::TakeKeyboardBack() {
 // command would fall through to it; both are stopped here.
 bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == frmOverview && type == QEvent::Close) {
+        miOverview->setChecked(false);
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
         return false;
     }
@@ -539,7 +661,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    const QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
     if (action == nullptr) {
         return false;
     }
@@ -547,17 +669,6 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
-}
-
-QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miZoomIn, miZoomOut, miActualSize}) {
-        if (action->shortcuts().contains(pressed)) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Undo ----
@@ -592,6 +703,113 @@ void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
     if (key == Qt::Key_Delete) {
         btnClearClick();
     }
+}
+
+// Enter and Space place the tile as a double-click in the palette does.
+void TBrineholdEditor::dgLevelKeyDown(int key, Qt::KeyboardModifiers shift) {
+    const bool placing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (placing && (shift & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        lbTilesDblClick();
+    }
+}
+
+void TBrineholdEditor::miSelectAllClick() {
+    dgLevel->SetSelection(TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1});
+}
+
+// ---- The pointer tools ----
+
+void TBrineholdEditor::miToolClick(TTool tool) {
+    SetTool(tool);
+}
+
+void TBrineholdEditor::SetTool(TTool tool) {
+    FTool = tool;
+    ToolAction(tool)->setChecked(true);
+    // Each painting tool's pointer is its icon, pointing where the tool paints.
+    const auto pointer = [](const char* picture, int x, int y) {
+        return QCursor(
+            QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + QLatin1String(picture))),
+            x, y);
+    };
+    switch (tool) {
+        case TTool::Select:
+            dgLevel->SetGesture(TGridGesture::Select);
+            dgLevel->SetPointerShape(Qt::ArrowCursor);
+            break;
+        case TTool::Brush:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("brush", 2, 29));
+            break;
+        case TTool::Rectangle:
+            dgLevel->SetGesture(TGridGesture::Rectangle);
+            dgLevel->SetPointerShape(Qt::CrossCursor);
+            break;
+        case TTool::Fill:
+            dgLevel->SetGesture(TGridGesture::Click);
+            dgLevel->SetPointerShape(pointer("fill", 3, 28));
+            break;
+        case TTool::Eraser:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("eraser", 3, 21));
+            break;
+    }
+}
+
+std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
+    const int position = lbTiles->ItemIndex();
+    if (position < 0) {
+        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
+                                  "right-click a cell holding it")
+                       .arg(tool));
+        return std::nullopt;
+    }
+    return position;
+}
+
+void TBrineholdEditor::dgLevelStrokeBegun(int col, int row) {
+    if (FTool == TTool::Eraser) {
+        Show(FDocument.BeginEraser({col, row}));
+    } else if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Brush"))) {
+        Show(FDocument.BeginBrush({col, row}, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
+    std::vector<TCellPos> crossed;
+    crossed.reserve(cells.size());
+    for (const QPoint& cell : cells) {
+        crossed.push_back({cell.x(), cell.y()});
+    }
+    Show(FDocument.ContinueStroke(crossed));
+}
+
+void TBrineholdEditor::dgLevelStrokeEnded() {
+    FDocument.EndStroke();
+}
+
+void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Rectangle"))) {
+        Show(FDocument.PaintRectangle(cells, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelCellClicked(int col, int row) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("Fill"))) {
+        Show(FDocument.Fill({col, row}, *tile, dgLevel->ColCount(), dgLevel->RowCount()));
+    }
+}
+
+// In any tool: the tile under the pointer becomes the palette's chosen one.
+void TBrineholdEditor::dgLevelCellRightClicked(int col, int row) {
+    const TLevelGrid& level = FDocument.Level();
+    const TCell value = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    if (value < 0) {
+        ShowNotice(QStringLiteral("Column %1, Row %2 is empty: no tile to pick").arg(col).arg(row));
+        return;
+    }
+    lbTiles->SetItemIndex(value);
+    lbTiles->scrollToItem(lbTiles->item(value));
 }
 
 // ---- Block clipboard ----
@@ -630,15 +848,20 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
     if (change.AllCells) {
         dgLevel->Refresh();
-    } else if (!change.Cells.empty()) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level.
-        const TGridRect inView = dgLevel->CellsInView();
+        if (ovLevel != nullptr) {
+            ovLevel->AllCellsChanged();
+        }
+    } else {
         for (const TGridRect& cells : change.Cells) {
-            if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                dgLevel->PaintCellsNow(*shown);  // each in its own state
+            RedrawCell(cells);
+            if (ovLevel != nullptr) {
+                ovLevel->CellsChanged(cells);
             }
         }
+    }
+    if (ovLevel != nullptr && (change.ColumnCount || change.RowCount)) {
+        ovLevel->SetCounts(dgLevel->ColCount(), dgLevel->RowCount());
+        ShowViewInOverview();
     }
     if (change.Undo) {
         miUndo->setEnabled(change.Undo->UndoEnabled);
@@ -647,11 +870,21 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    if (!change.Notice.empty()) {
+        ShowNotice(QString::fromStdString(change.Notice));
+    }
     LevelChanged();
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    dgLevel->PaintCellNow(column, row, state);
+void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
+    // Cells out of view are painted when they scroll into it; skipping them here saves a
+    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
+    // pixel a cell the grid keeps the level's colours, and hears of every change.
+    if (dgLevel->CellSize() == 1) {
+        dgLevel->PaintCellsNow(cells);
+    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
+        dgLevel->PaintCellsNow(*shown);
+    }
 }
 
 // ---- The properties panel ----
@@ -684,6 +917,20 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
+// A field left holding a size the level did not take shows the size the grid kept, so the
+// field, the grid and a saved file agree.
+void TBrineholdEditor::seWidthExit() {
+    if (seWidth->Value() != FDocument.Width()) {
+        seWidth->SetValue(FDocument.Width());
+    }
+}
+
+void TBrineholdEditor::seHeightExit() {
+    if (seHeight->Value() != FDocument.Height()) {
+        seHeight->SetValue(FDocument.Height());
+    }
+}
+
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
     properties.Title = BytesOfText(leTitle->text());
@@ -693,6 +940,25 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
     properties.Width = seWidth->Value();
     properties.Height = seHeight->Value();
     return properties;
+}
+
+void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+    leTitle->setText(TextOfBytes(properties.Title));
+    // The terrain picture goes in as the chooser's would, the palette repainted if it shows
+    // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
+    // chosen and the picture as it was.
+    cbTerrainType->setCurrentIndex(properties.Terrain);
+    if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+        ShowTerrain(terrain);
+    }
+    cbBackground->setCurrentIndex(properties.Background);
+    cbWaterType->setCurrentIndex(
+        cbWaterType->findText(QString::fromStdString(properties.WaterType)));
+    // The document has already given the level this size: the fields only show it.
+    const QSignalBlocker width(seWidth);
+    const QSignalBlocker height(seHeight);
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
 }
 
 // ---- Map files ----
@@ -742,15 +1008,15 @@ void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
 // with neither it stays where the user left it.
 void TBrineholdEditor::StartInMapFolder(QFileDialog& dialog) const {
     const QString folder =
-        FFileName.isEmpty() ? FLastMapFolder : QFileInfo(FFileName).absolutePath();
+        FFilePath.empty() ? FLastMapFolder : ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     if (!folder.isEmpty() && QDir(folder) != dialog.directory()) {
         dialog.setDirectory(folder);
     }
 }
 
 void TBrineholdEditor::miSaveClick() {
-    if (!FFileName.isEmpty()) {
-        SaveMap(FFileName);
+    if (!FFilePath.empty()) {
+        SaveMapPath(FFilePath);
         return;
     }
     miSaveAsClick();
@@ -769,58 +1035,68 @@ void TBrineholdEditor::miOpenClick() {
 }
 
 void TBrineholdEditor::SaveMap(const QString& fileName) {
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotCreateMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    SaveMapPath(*path);
+}
+
+void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     CheckTitleWritable(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    // The map it replaces is kept as an earlier version first. Failing to keep it stops no
-    // Save: the status bar says so.
-    SaveMapFile(fileName, bytes, [this, &bytes](const QString& path, const QByteArray& old) {
-        if (old.size() == static_cast<qsizetype>(bytes.size()) &&
-            std::equal(old.begin(), old.end(), bytes.begin())) {
-            return;  // nothing of it is replaced
-        }
-        try {
-            TEarlierVersions().Keep(path, old);
-        } catch (const std::exception& error) {
-            ShowNotice(QString::fromStdString(error.what()));
-        }
-    });
+    // The map it replaces is kept as an earlier version first. Failing to keep it (a state
+    // folder that is full or not writable) stops no Save: the status bar says so.
+    WriteMapBytes(
+        path, bytes,
+        [this, &bytes](const TOldFile& old) {
+            if (old.Bytes == bytes) {
+                return;  // nothing of it is replaced
+            }
+            try {
+                TEarlierVersions().Keep(old);
+            } catch (const std::exception& error) {
+                ShowNotice(QString::fromStdString(error.what()));
+            }
+        },
+        AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
-    FFileName = fileName;
+    FFilePath = path;
     ShowFileName();
     MarkSaved();
 }
 
 void TBrineholdEditor::SettleSizeFields() {
     seWidth->Settle();
+    seWidthExit();
     seHeight->Settle();
+    seHeightExit();
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotOpenMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    LoadMapPath(*path);
+}
+
+void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
+    const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
-    // changes: a file that cannot be taken leaves the editor as it was.
-    const auto cannotOpen = [&](const QString& reason) {
-        return std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
+    // changes: a file that cannot be taken leaves the editor as it was, its recovery copy too.
+    const auto noMemory = [&path] {
+        return std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     };
-    QByteArray bytes;
     TMapFile map;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw cannotOpen(file.errorString());
-        }
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw cannotOpen(file.errorString());
-        }
-        map =
-            ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                        path.toStdString());
+        map = ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
     } catch (const std::bad_alloc&) {
-        throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
+        throw noMemory();
     }
     KeepRecoveryCopy();
     ReplaceLevel(
@@ -828,9 +1104,9 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
             try {
                 ShowLoadedMap(map);
             } catch (const std::bad_alloc&) {
-                throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
+                throw noMemory();
             }
-            FFileName = fileName;
+            FFilePath = fileName;
             ShowFileName();
         },
         true);
@@ -840,41 +1116,13 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
 // The level is built whole by the document before anything is shown: when memory runs out
 // there, nothing has changed.
 void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
-    const TLoadedMap loaded = FDocument.LoadMap(map);
-    const TLoadedProperties& properties = loaded.Properties;
-    leTitle->setText(TextOfBytes(properties.Title));
-    if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
-        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
-        // picture as it was.
-        cbTerrainType->setCurrentIndex(*properties.Terrain);
-        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            ShowTerrain(terrain);
-        }
-    }
-    if (properties.Background) {
-        cbBackground->setCurrentIndex(*properties.Background);
-    }
-    if (properties.WaterType) {
-        cbWaterType->setCurrentIndex(*properties.WaterType);
-    }
-    seWidth->SetValue(properties.Width);
-    seHeight->SetValue(properties.Height);
+    const TWholeLevelChange loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                                       {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    KeepSelectionInLevel();
-}
-
-void TBrineholdEditor::KeepSelectionInLevel() {
-    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
-                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- Unsaved work ----
-
-void TBrineholdEditor::ShowNotice(const QString& text) {
-    stNotice->SetFullText(text);
-    stNotice->setToolTip(text);
-}
 
 void TBrineholdEditor::ShowModified() {
     stModified->setText(FModified ? QStringLiteral("modified") : QString());
@@ -921,8 +1169,12 @@ void TBrineholdEditor::ScheduleRecoveryCopy() {
 }
 
 TRecoveryLevel TBrineholdEditor::RecoveryLevel() const {
-    return {FDocument.Level(), LevelProperties(),
-            FFileName.isEmpty() ? QString() : QFileInfo(FFileName).absoluteFilePath()};
+    const TLevelProperties properties = LevelProperties();
+    return {
+        FFilePath.empty() ? std::string() : AbsolutePath(FFilePath), properties.Width,
+        properties.Height,
+        // The level's copy goes with the maker; the writer's thread makes the bytes.
+        [level = FDocument.Level(), properties] { return WriteStoredLevel(level, properties); }};
 }
 
 void TBrineholdEditor::RecoveryTimerFire() {
@@ -991,17 +1243,18 @@ void TBrineholdEditor::ReplaceLevel(const std::function<void()>& replace, bool s
 // The check reads the file again, as lodeforge-map check would, on a thread of the pool a
 // moment after the Open: the Open takes no longer, and of Opens in quick succession only the
 // last file is checked. Its answer is dropped when another Open came meanwhile.
-void TBrineholdEditor::NoticeMapFindings(const QString& fileName) {
+void TBrineholdEditor::NoticeMapFindings(const std::string& path) {
     ++FOpenCount;
-    FOpenedMap = fileName;
+    FOpenedMap = path;
     FCheckTimer->start(MapCheckDelay);
 }
 
 void TBrineholdEditor::CheckOpenedMap() {
     const int open = FOpenCount;
-    const QString path = FOpenedMap;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(FOpenedMap));
+    const QString name = ShownFileName(LastPartOf(FOpenedMap));
     QPointer<TBrineholdEditor> window(this);
-    QThreadPool::globalInstance()->start([window, open, path] {
+    QThreadPool::globalInstance()->start([window, open, path, name] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             return;
@@ -1013,7 +1266,7 @@ void TBrineholdEditor::CheckOpenedMap() {
             return;
         }
         const QString text = QStringLiteral("%1: %2; see lodeforge-map check")
-                                 .arg(QFileInfo(path).fileName(), QString::fromStdString(summary));
+                                 .arg(name, QString::fromStdString(summary));
         // The window is looked at on its own thread only, where it may be gone by then.
         QMetaObject::invokeMethod(
             qApp,
@@ -1041,9 +1294,9 @@ void TBrineholdEditor::miRecoverClick() {
     const auto list = [&store] {
         std::vector<TfrmKeptLevels::TEntry> entries;
         for (const TRecoveryCopy& copy : store.Offered()) {
-            const QString name = copy.MapFileName.isEmpty()
+            const QString name = copy.MapFileName.empty()
                                      ? QStringLiteral("not saved yet")
-                                     : QFileInfo(copy.MapFileName).fileName();
+                                     : ShownFileName(LastPartOf(copy.MapFileName));
             entries.push_back({copy.Path, QStringLiteral("%1    %2    %3 x %4")
                                               .arg(name, QLocale().toString(copy.Time.toLocalTime(),
                                                                             QLocale::ShortFormat))
@@ -1061,15 +1314,19 @@ void TBrineholdEditor::miRecoverClick() {
         return;
     }
     const TRecoveredLevel recovered = store.Read(dialog.Chosen());
+    const TMapFile map = ReadMapFile(recovered.MapBytes, recovered.Copy.Path.toStdString());
     KeepRecoveryCopy();
     ReplaceLevel(
         [&] {
-            ShowLoadedMap(recovered.Map);
-            // The copy holds every stored cell: the fields' narrowing hides those it hid.
-            seWidth->SetValue(recovered.Copy.Width);
-            seHeight->SetValue(recovered.Copy.Height);
-            KeepSelectionInLevel();
-            FFileName = recovered.Copy.MapFileName;
+            ShowLoadedMap(map);
+            // The copy holds every stored cell: the narrowing hides again those it hid.
+            Show(FDocument.SetWidth(recovered.Copy.Width));
+            Show(FDocument.SetHeight(recovered.Copy.Height));
+            TLevelProperties properties = LevelProperties();
+            properties.Width = FDocument.Width();
+            properties.Height = FDocument.Height();
+            ShowProperties(properties);
+            FFilePath = recovered.Copy.MapFileName;
             ShowFileName();
         },
         false);
@@ -1082,43 +1339,38 @@ void TBrineholdEditor::miRecoverClick() {
 }
 
 void TBrineholdEditor::miEarlierVersionsClick() {
-    const QString map = FFileName;
+    const std::string map = FFilePath.empty() ? std::string() : AbsolutePath(FFilePath);
     const TEarlierVersions versions;
     const auto list = [&] {
         std::vector<TfrmKeptLevels::TEntry> entries;
-        if (map.isEmpty()) {
+        if (map.empty()) {
             return entries;
         }
-        for (const TEarlierVersion& version : versions.VersionsOf(map)) {
-            entries.push_back(
-                {version.Path, QStringLiteral("%1    %2 bytes")
-                                   .arg(QLocale().toString(version.Time, QLocale::ShortFormat))
-                                   .arg(version.Size)});
+        // Newest first; each version is a plain file, written when its map was replaced.
+        const std::vector<std::string> kept = versions.VersionsOf(map);
+        for (auto version = kept.rbegin(); version != kept.rend(); ++version) {
+            const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(*version)));
+            entries.push_back({file.filePath(), QStringLiteral("%1    %2 bytes")
+                                                    .arg(QLocale().toString(file.lastModified(),
+                                                                            QLocale::ShortFormat))
+                                                    .arg(file.size())});
         }
         return entries;
     };
-    const QString none =
-        map.isEmpty()
-            ? QStringLiteral(
-                  "The level is not saved yet: it has no earlier "
-                  "versions.")
-            : QStringLiteral("No earlier versions of %1 are kept.").arg(QFileInfo(map).fileName());
+    const QString none = map.empty() ? QStringLiteral(
+                                           "The level is not saved yet: it has no earlier "
+                                           "versions.")
+                                     : QStringLiteral("No earlier versions of %1 are kept.")
+                                           .arg(ShownFileName(LastPartOf(map)));
     TfrmKeptLevels dialog(this, QStringLiteral("Earlier Versions"), none, list);
     dialog.exec();
     TakeKeyboardBack();
     if (dialog.Chosen().isEmpty()) {
         return;
     }
-    QFile file(dialog.Chosen());
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(dialog.Chosen(), file.errorString())
-                                     .toStdString());
-    }
-    const QByteArray bytes = file.readAll();
+    const std::string chosen = QFile::encodeName(dialog.Chosen()).toStdString();
     const TMapFile version =
-        ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                    dialog.Chosen().toStdString());
+        ReadMapFile(ReadMapBytes(chosen, TReadSource::RegularFiles, chosen), chosen);
     KeepRecoveryCopy();
     // Opened as an unsaved level of the current map: a Save puts it back in place.
     ReplaceLevel([&] { ShowLoadedMap(version); }, false);
@@ -1140,8 +1392,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
-    struct ClearGlobal {
-        ~ClearGlobal() { frmTextMap = nullptr; }
+    struct TClearGlobal {
+        ~TClearGlobal() { frmTextMap = nullptr; }
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();
@@ -1160,6 +1412,43 @@ void TBrineholdEditor::miZoomOutClick() {
 
 void TBrineholdEditor::miActualSizeClick() {
     dgLevel->ZoomToActualSize();
+}
+
+void TBrineholdEditor::miFitLevelClick() {
+    dgLevel->FitLevel();
+}
+
+// The overview stands beside the window, its own window so the window's layout stays as
+// designed; closing it unchecks the command.
+void TBrineholdEditor::miOverviewClick() {
+    if (frmOverview == nullptr) {
+        frmOverview = new QWidget(this, Qt::Tool);
+        frmOverview->setObjectName(QStringLiteral("frmOverview"));
+        frmOverview->setWindowTitle(QStringLiteral("Overview"));
+        auto* layout = new QVBoxLayout(frmOverview);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        ovLevel = new TOverview(frmOverview);
+        ovLevel->setObjectName(QStringLiteral("ovLevel"));
+        layout->addWidget(ovLevel);
+        ovLevel->SetCounts(dgLevel->ColCount(), dgLevel->RowCount());
+        ovLevel->SetOnCellColour([this](int col, int row) {
+            return *reinterpret_cast<const QRgb*>(
+                FCellImages
+                    .Image(CellPictureIndex(FDocument.Level(), col, row), TDrawingStyle::Normal, 1)
+                    .constBits());
+        });
+        connect(ovLevel, &TOverview::ViewMoveRequested, this,
+                [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
+        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    if (miOverview->isChecked()) {
+        ovLevel->AllCellsChanged();  // it heard of no change while hidden
+        ShowViewInOverview();
+        frmOverview->show();
+    } else {
+        frmOverview->hide();
+    }
 }
 
 }  // namespace lodeforge

@@ -22,7 +22,7 @@ struct TEdited {
     TLevelProperties Properties;
 
     TEdited() {
-        Document.NewLevel();
+        Document.NewLevel({0, 0, 0, 0}, {0, 0});
         Document.MarkSaved(Properties);
     }
     bool Modified() const { return Document.Differs(Properties); }
@@ -88,8 +88,9 @@ TEST(SavedLevel, WhatSaveWritesTheSameIsNoChange) {
 TEST(SavedLevel, AMapOpenedWithOtherLineEndsIsNotModified) {
     const std::string lf = "Cave\nterrain 3\nbackground 1\nwater murky\n x+\n";
     TLevelDocument document;
-    const TLoadedMap loaded = document.LoadMap(ReadMapFile(lf, "cave.txt"));
-    TLevelProperties properties = loaded.Properties.AppliedTo({});
+    const TWholeLevelChange loaded =
+        document.LoadMap(ReadMapFile(lf, "cave.txt"), TLevelProperties(), {0, 0, 0, 0}, {0, 0});
+    const TLevelProperties properties = loaded.Properties;
     document.MarkSaved(properties);
     EXPECT_FALSE(document.Differs(properties));
     EXPECT_NE(WriteMapFile(document.Level(), properties), lf);  // CR LF, 20 x 20

@@ -1,4 +1,3 @@
-// mapio/ sees the core and Qt Core.
+// mapio/ sees itself and Qt Core.
 #include <QString>
-#include "editing/LevelDocument.h"
-#include "mapio/RecoveryStore.h"
+#include "mapio/ReadMapBytes.h"

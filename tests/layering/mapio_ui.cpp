@@ -1,3 +1,3 @@
-// mapio/ lies below the window.
-#include "mapio/RecoveryStore.h"
+// mapio/ stands below the window.
+#include "mapio/ReadMapBytes.h"
 #include "ui/Editor.h"

@@ -1,3 +1,3 @@
-// mapio/ is Qt Core only: no widgets.
-#include <QWidget>
-#include "mapio/RecoveryStore.h"
+// mapio/ does not reach into the toolkit layer.
+#include "mapio/ReadMapBytes.h"
+#include "widgets/ImageList.h"

@@ -9,7 +9,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 std::vector<std::string> Lines(std::string_view bytes) {
     const auto views = SplitMapLines(bytes);
@@ -29,6 +29,44 @@ TEST(SplitMapLines, EveryLineEndReadsTheSame) {
     EXPECT_EQ(Lines(std::string_view("\0abc", 4)), L{});
     EXPECT_EQ(Lines("\r\n"), L{""});
     EXPECT_EQ(Lines("\n\r"), (L{"", ""}));  // LF then a lone CR: two line ends
+}
+
+TEST(SplitMapLines, SplitsOffAtMostTheLinesAskedForAndCountsThemAll) {
+    const std::string_view bytes("a\r\nbc\r\n\r\nd\r\n\0tail\r\n", 18);
+    for (std::size_t most = 0; most <= 5; ++most) {
+        SCOPED_TRACE(most);
+        const std::vector<std::string_view> lines = SplitMapLines(bytes, most);
+        const std::vector<std::string_view> all = SplitMapLines(bytes);
+        EXPECT_EQ(lines, std::vector<std::string_view>(
+                             all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(most, all.size()))));
+    }
+    for (const std::string_view text : {std::string_view("a\nbc\r\n\rd"), std::string_view(""),
+                                        std::string_view("\n\r"), std::string_view("x")}) {
+        EXPECT_EQ(CountMapLines(text), SplitMapLines(text).size()) << text;
+    }
+    EXPECT_EQ(CountMapLines(bytes), 4U);
+}
+
+// A file of nothing but line ends is refused for its height, which is counted in full, while
+// no more lines are kept than a level can have rows.
+TEST(ReadMapFile, ATallFileIsRefusedWithItsWholeHeight) {
+    const std::string header = "t\nterrain 1\nbackground 1\nwater clear\n";
+    const std::string bytes = header + std::string(1'000'000, '\n');
+    try {
+        ReadMapFile(bytes, "newlines.txt");
+        ADD_FAILURE() << "not refused";
+    } catch (const TMapFileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot open file \"newlines.txt\". Its level of 0 by 1000000 cells is too "
+                     "large: the editor takes at most 65535 columns, 65535 rows and 16777216 "
+                     "cells");
+    }
+    std::string tallest = header;
+    for (int row = 0; row < 65535; ++row) {
+        tallest += "b\n";
+    }
+    EXPECT_EQ(ReadMapFile(tallest, "t").Height, 65535);
 }
 
 TEST(WriteMapFile, FreshLevelIs1720BytesOfHeaderAndBlankRows) {
@@ -117,6 +155,7 @@ TEST(ReadMapFile, MapLinesReadTheSameInCopiesAndMovesOfTheMap) {
 
 TEST(ReadMapFile, FewerThanFiveLinesIsRefusedWithAMessageNamingTheFile) {
     for (const char* bytes : {"", "title", "t\nterrain 1\nbackground 1\nwater clear\n"}) {
+        SCOPED_TRACE(bytes);
         try {
             ReadMapFile(bytes, "/maps/short.txt");
             ADD_FAILURE() << "accepted " << bytes;
@@ -229,6 +268,10 @@ struct LoadedSizeCase {
     int columns, rows;  // of the loaded level
 };
 
+void PrintTo(const LoadedSizeCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << " map lines load as " << c.columns << " x " << c.rows;
+}
+
 class LoadedLevelSize : public ::testing::TestWithParam<LoadedSizeCase> {};
 
 TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
@@ -245,11 +288,14 @@ TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
     EXPECT_EQ(level[0][0], c.width > 0 ? 1 : EmptyCell);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoadedLevelSize,
-                         ::testing::Values(LoadedSizeCase{30, 25, 30, 25},
-                                           LoadedSizeCase{15, 10, 20, 20},
-                                           LoadedSizeCase{0, 3, 20, 20},
-                                           LoadedSizeCase{1200, 2, 1200, 20}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedLevelSize,
+    ::testing::Values(LoadedSizeCase{30, 25, 30, 25}, LoadedSizeCase{15, 10, 20, 20},
+                      LoadedSizeCase{0, 3, 20, 20}, LoadedSizeCase{1200, 2, 1200, 20}),
+    [](const auto& info) {
+        const LoadedSizeCase& c = info.param;
+        return "Map" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    });
 
 }  // namespace
 }  // namespace lodeforge

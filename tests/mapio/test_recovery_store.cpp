@@ -13,21 +13,22 @@
 namespace lodeforge {
 namespace {
 
-// A level whose width and height fields show less than it stores: 50 x 45 cells kept, 30 x 25
-// shown, with cells in the hidden part.
-TRecoveryLevel NarrowedLevel() {
+// A level's map bytes, as the window's maker gives them, and a record for it: a width and
+// height the fields showed, a map file name of awkward bytes.
+const std::string Map =
+    "Grotto \xE9\r\nterrain 0\r\nbackground 1\r\nwater murky\r\nx + L\r\n  G\r\n";
+
+TRecoveryLevel NarrowedLevel(std::string bytes = Map) {
     TRecoveryLevel level;
-    level.Level = TLevelGrid(50, 45);
-    level.Level[0][0] = tile::Terrain;
-    level.Level[49][44] = tile::Treasure;   // hidden
-    level.Level[31][3] = tile::HeartCrate;  // hidden
-    level.Properties.Title = "Grotto \xE9";
-    level.Properties.Terrain = -1;
-    level.Properties.WaterType = "Murky";
-    level.Properties.Width = 30;
-    level.Properties.Height = 25;
-    level.MapFileName = QStringLiteral("/maps/odd\nname 100%.txt");
+    level.MapFileName = "/maps/odd\nname 100%\xFF.txt";
+    level.Width = 30;
+    level.Height = 25;
+    level.MapBytes = [bytes] { return bytes; };
     return level;
+}
+
+std::string MapOf(const TRecoveryStore& store, const QString& copy) {
+    return store.Read(copy).MapBytes;
 }
 
 struct TReports {
@@ -41,14 +42,12 @@ struct TReports {
     }
 };
 
-TEST(RecoveryCopy, KeepsEveryStoredCellAndItsRecord) {
+TEST(RecoveryCopy, KeepsTheMapBytesAndItsRecord) {
     const TRecoveryLevel level = NarrowedLevel();
     const QDateTime time = QDateTime::fromString("2024-03-01T10:20:30.456Z", Qt::ISODateWithMs);
-    const TRecoveredLevel back = ReadRecoveryCopy(RecoveryCopyBytes(level, time), "copy");
-    EXPECT_EQ(LoadedLevel(back.Map), level.Level);
-    EXPECT_EQ(back.Map.Title, level.Properties.Title);
-    EXPECT_EQ(back.Map.TerrainNumber, 0);
-    EXPECT_EQ(ReadWaterType(back.Map.WaterLine), 1);
+    const TRecoveredLevel back = ReadRecoveryCopy(
+        RecoveryCopyBytes(level.MapFileName, level.Width, level.Height, Map, time), "copy");
+    EXPECT_EQ(back.MapBytes, Map);
     EXPECT_EQ(back.Copy.MapFileName, level.MapFileName);
     EXPECT_EQ(back.Copy.Time, time);
     EXPECT_EQ(back.Copy.Width, 30);
@@ -56,7 +55,8 @@ TEST(RecoveryCopy, KeepsEveryStoredCellAndItsRecord) {
 }
 
 TEST(RecoveryCopy, ACopyCutShortOrLengthenedIsRefused) {
-    const std::string bytes = RecoveryCopyBytes(NarrowedLevel(), QDateTime::currentDateTimeUtc());
+    const std::string bytes =
+        RecoveryCopyBytes("/maps/a.txt", 30, 25, Map, QDateTime::currentDateTimeUtc());
     for (const std::size_t length :
          {std::size_t{0}, std::size_t{10}, std::size_t{60}, bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE(length);
@@ -83,12 +83,10 @@ TEST(RecoveryWriter, HoldsItsCopyUntilItLetsGo) {
     EXPECT_EQ(store.OfferedCount(), 0);
     EXPECT_THROW(store.Discard(copy), std::runtime_error);
     // Later writes go to the same copy.
-    TRecoveryLevel changed = NarrowedLevel();
-    changed.Level[1][1] = tile::SteelCrate;
-    writer.Write(changed);
+    writer.Write(NarrowedLevel(Map + "xx\r\n"));
     writer.Wait();
     EXPECT_EQ(writer.CurrentCopy(), copy);
-    EXPECT_EQ(LoadedLevel(store.Read(copy).Map), changed.Level);
+    EXPECT_EQ(MapOf(store, copy), Map + "xx\r\n");
     // Let go: offered, as written.
     writer.Release();
     writer.Wait();
@@ -120,7 +118,7 @@ TEST(RecoveryWriter, TheDestructorKeepsTheCopyOffered) {
 TEST(RecoveryStore, ACopyWhoseEditorDiedIsOffered) {
     QTemporaryDir state;
     const QString copy = state.filePath("20240101-000000-000-1-1.lodeforge-recovery");
-    const std::string bytes = RecoveryCopyBytes(NarrowedLevel(), QDateTime::currentDateTimeUtc());
+    const std::string bytes = RecoveryCopyBytes("", 30, 25, Map, QDateTime::currentDateTimeUtc());
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -175,7 +173,7 @@ TEST(RecoveryStore, KeepsTwentyLevelsTheOldestGoFirstAndAHeldOneStays) {
     QStringList written;
     for (int level = 0; level < MaxRecoveryCopies + 5; ++level) {
         TRecoveryLevel copy = NarrowedLevel();
-        copy.Properties.Width = 20 + level;
+        copy.Width = 20 + level;
         writer.Write(copy);
         writer.Wait();
         written << writer.CurrentCopy();

@@ -27,7 +27,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -88,7 +88,7 @@ void Run(TBrineholdEditor& editor, const QString& line) {
         Answer(LevelState(editor) + "end");
         return;
     } else if (command == "notice") {
-        Answer(editor.stNotice->FullText());
+        Answer(editor.stNotice->text());
         return;
     } else if (command == "offered") {
         Answer(QString::number(TRecoveryStore().OfferedCount()));

@@ -11,7 +11,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/KeptLevels.h"
 
-namespace lodeforge::testing {
+namespace lodeforge::testkit {
 
 // A shown, active editor window, as a user meets it after start-up.
 std::unique_ptr<TBrineholdEditor> StartEditor();
@@ -74,13 +74,13 @@ QByteArray FirstLine(const QString& path);
 // Writes `bytes` as the whole file; fails the test when they are not all written.
 void WriteAll(const QString& path, const QByteArray& bytes);
 
-}  // namespace lodeforge::testing
+}  // namespace lodeforge::testkit
 
 // A main for the window test programs: the editor's own application object, and a state
 // folder of the program's own.
 #define LODEFORGE_WINDOW_TEST_MAIN(TestClass)            \
     int main(int argc, char** argv) {                    \
-        lodeforge::testing::TPrivateStateHome state;     \
+        lodeforge::testkit::TPrivateStateHome state;     \
         lodeforge::TApplication application(argc, argv); \
         TestClass test;                                  \
         return QTest::qExec(&test, argc, argv);          \

@@ -20,7 +20,7 @@
 #include "widgets/ElidedLabel.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -159,7 +159,7 @@ class RecoveryProcessTest : public QObject {
         driven.Kill();
 
         const auto editor = StartEditor();
-        QCOMPARE(editor->stNotice->FullText(), OneToRecover);
+        QCOMPARE(editor->stNotice->text(), OneToRecover);
         QCOMPARE(editor->FileName(), QString());  // start-up still shows a fresh level
         const QString listed = RecoverFirst(*editor);
         QVERIFY2(listed.startsWith("hall.txt") && listed.endsWith("33 x 38"), qPrintable(listed));
@@ -192,7 +192,7 @@ class RecoveryProcessTest : public QObject {
             driven.Kill();  // right away
         }
         const auto editor = StartEditor();
-        QCOMPARE(editor->stNotice->FullText(), OneToRecover);
+        QCOMPARE(editor->stNotice->text(), OneToRecover);
         const QString listed = RecoverFirst(*editor);
         QVERIFY2(listed.startsWith("not saved yet"), qPrintable(listed));
         QCOMPARE(LevelState(*editor), onScreen);
@@ -239,7 +239,7 @@ class RecoveryProcessTest : public QObject {
         QCOMPARE(CopyFiles(), QStringList{copy});
         const TRecoveredLevel recovered = TRecoveryStore().Read(copy);  // whole
         QCOMPARE(recovered.Copy.Width, 1000);
-        QCOMPARE(LoadedLevel(recovered.Map)[1][1], TCell(tile::Treasure));
+        QCOMPARE(LoadedLevel(ReadMapFile(recovered.MapBytes, "copy"))[1][1], TCell(tile::Treasure));
         QCOMPARE(TRecoveryStore().OfferedCount(), 1);
         // Nothing else of the cut write is left, the dead editor's lock neither.
         QCOMPARE(QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden),
@@ -285,7 +285,7 @@ class RecoveryProcessTest : public QObject {
         QCOMPARE(second.Ask("offered"), QStringLiteral("1"));
         {
             const auto editor = StartEditor();
-            QCOMPARE(editor->stNotice->FullText(), OneToRecover);
+            QCOMPARE(editor->stNotice->text(), OneToRecover);
             RecoverFirst(*editor);
             QCOMPARE(LevelState(*editor), firstState);
         }

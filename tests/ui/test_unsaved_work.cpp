@@ -22,7 +22,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -112,8 +112,8 @@ class UnsavedWorkTest : public QObject {
         QCOMPARE(CopyFiles().size(), 0);  // not at once: the next change may come
         QTRY_COMPARE_WITH_TIMEOUT(CopyFiles().size(), 1, 2000);
         const TRecoveredLevel copy = ReadCopy(CopyFiles()[0]);
-        QCOMPARE(LoadedLevel(copy.Map), editor->Level());
-        QCOMPARE(copy.Copy.MapFileName, QString());
+        QCOMPARE(LoadedLevel(ReadMapFile(copy.MapBytes, "copy")), editor->Level());
+        QCOMPARE(copy.Copy.MapFileName, std::string());
         // Held by this editor: nothing to recover from another.
         QCOMPARE(TRecoveryStore().OfferedCount(), 0);
         chosen = folder->filePath("saved.txt");
@@ -156,7 +156,8 @@ class UnsavedWorkTest : public QObject {
             QVERIFY(writes[i - 1].msecsTo(writes[i]) >= 950);
         }
         // The last change is in the copy.
-        QCOMPARE(LoadedLevel(ReadCopy(CopyFiles()[0]).Map), editor->Level());
+        QCOMPARE(LoadedLevel(ReadMapFile(ReadCopy(CopyFiles()[0]).MapBytes, "copy")),
+                 editor->Level());
     }
 
     // New Level and Open keep the level they leave; Recover brings it back whole.
@@ -222,13 +223,13 @@ class UnsavedWorkTest : public QObject {
     }
 
     void startUpSaysHowManyLevelsCanBeRecovered() {
-        QCOMPARE(editor->stNotice->FullText(), QString());
+        QCOMPARE(editor->stNotice->text(), QString());
         const QString fresh = LevelState(*editor);
         for (const int levels : {1, 2}) {
             BuildLevel(*editor);
             editor.reset();  // as Exit would
             editor = StartEditor();
-            QCOMPARE(editor->stNotice->FullText(),
+            QCOMPARE(editor->stNotice->text(),
                      levels == 1
                          ? QStringLiteral("1 unsaved level can be recovered: File > Recover "
                                           "Unsaved Work")
@@ -252,7 +253,7 @@ class UnsavedWorkTest : public QObject {
         SelectCells(*editor, 0, 0, 0, 0);
         DoubleClickTile(*editor, tile::Terrain);
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(TEarlierVersions().VersionsOf(map).size(), std::size_t(2));
+        QCOMPARE(TEarlierVersions().VersionsOf(map.toStdString()).size(), std::size_t(2));
         QStringList listed;
         RunKeptLevels(editor->miEarlierVersions, [&](TfrmKeptLevels& dialog) {
             for (int row = 0; row < dialog.lbLevels->count(); ++row) {
@@ -267,21 +268,21 @@ class UnsavedWorkTest : public QObject {
         QVERIFY(editor->Modified());
         // The saved map's level: the hidden heart crate was not saved, so it is not there.
         QCOMPARE(editor->FileName(), map);
-        QCOMPARE(VisibleRows(*editor), VisibleRows(*editor));
         QVERIFY(LevelState(*editor) != firstLevel);
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(ReadAll(map), firstSave);
         // The notes are still there as a plain file, byte for byte.
-        const std::vector<TEarlierVersion> kept = TEarlierVersions().VersionsOf(map);
-        QCOMPARE(ReadAll(kept.back().Path), notes);
-        QVERIFY(kept.back().Path.endsWith(".txt"));
+        const std::vector<std::string> kept = TEarlierVersions().VersionsOf(map.toStdString());
+        QCOMPARE(kept.size(), std::size_t(3));  // oldest first
+        QCOMPARE(ReadAll(QString::fromStdString(kept.front())), notes);
+        QVERIFY(QString::fromStdString(kept.front()).endsWith(".txt"));
     }
 
     void aFileThatIsNotAMapSaysSo() {
         const QByteArray notes = "Shopping\nmilk, eggs\nbread\nto do\nfix the door\ncall Ann\n";
         WriteAll(folder->filePath("notes.txt"), notes);
         ExpectNoError([&] { editor->LoadMap(folder->filePath("notes.txt")); });
-        QTRY_COMPARE(editor->stNotice->FullText(),
+        QTRY_COMPARE(editor->stNotice->text(),
                      QStringLiteral("notes.txt: 11 characters are no tile and open as empty "
                                     "cells, 1 map line is of another length than the first, 3 "
                                     "header lines are not taken as written, 2 sides outside 20 "
@@ -293,7 +294,7 @@ class UnsavedWorkTest : public QObject {
         Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         editor->LoadMap(*chosen);
         QTest::qWait(TBrineholdEditor::MapCheckDelay + 400);
-        QCOMPARE(editor->stNotice->FullText(), QString());
+        QCOMPARE(editor->stNotice->text(), QString());
     }
 
     // A state folder that cannot be written never stops editing nor saving: the status bar says
@@ -308,14 +309,14 @@ class UnsavedWorkTest : public QObject {
         SelectCells(*editor, 3, 3, 3, 3);
         DoubleClickTile(*editor, tile::Treasure);
         QTRY_VERIFY_WITH_TIMEOUT(
-            editor->stNotice->FullText().startsWith("Recovery copies cannot be written: "), 2000);
-        QVERIFY2(editor->stNotice->FullText().contains("Not a directory"),
-                 qPrintable(editor->stNotice->FullText()));
+            editor->stNotice->text().startsWith("Recovery copies cannot be written: "), 2000);
+        QVERIFY2(editor->stNotice->text().contains("Not a directory"),
+                 qPrintable(editor->stNotice->text()));
         editor->ShowNotice(QStringLiteral("something else"));
         DoubleClickTile(*editor, tile::SteelCrate);
         editor->WriteRecoveryCopyNow();
         QTest::qWait(50);
-        QCOMPARE(editor->stNotice->FullText(), QStringLiteral("something else"));  // once
+        QCOMPARE(editor->stNotice->text(), QStringLiteral("something else"));  // once
         QCOMPARE(VisibleRows(*editor)[3].mid(3, 1), QStringLiteral("K"));
         // Saving over a map still works; the earlier version that cannot be kept is said.
         const QString map = folder->filePath("map.txt");
@@ -323,8 +324,8 @@ class UnsavedWorkTest : public QObject {
         chosen = map;
         ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
         QCOMPARE(SavedDifference(*editor, map), QString());
-        QVERIFY2(editor->stNotice->FullText().startsWith("The earlier version of"),
-                 qPrintable(editor->stNotice->FullText()));
+        QVERIFY2(editor->stNotice->text().startsWith("The earlier version of"),
+                 qPrintable(editor->stNotice->text()));
         editor.reset();
         qputenv("XDG_STATE_HOME", state);
     }

@@ -1,5 +1,6 @@
 // Getting around the level: the zoom (View menu, its shortcuts, Ctrl+wheel), what the grid paints
 // at each zoom, and the status bar.
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,17 +8,19 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <tuple>
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
 #include "document/Palette.h"
+#include "mapformat/TileCodes.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -56,8 +59,8 @@ class ViewTest : public QObject {
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
-    // The View menu's keys work wherever the focus is, step through 25 % to 200 % and stop at
-    // either end with the command disabled; the title field never sees them.
+    // The View menu's keys work wherever the focus is, step through 4 cells a pixel to 200 % and
+    // stop at either end with the command disabled; the title field never sees them.
     void zoomShortcutsStepThroughTheZoomWindowWide() {
         editor->leTitle->setFocus();
         const auto zoom = [&] { return editor->dgLevel->CellSize(); };
@@ -73,12 +76,17 @@ class ViewTest : public QObject {
         QVERIFY(!editor->miZoomIn->isEnabled());
         Press(*editor, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(zoom(), 32);
-        const QList<int> out{24, 16, 8, 8};
-        for (int expected : out) {
+        // Cell sizes, cells a pixel and the zoom shown.
+        const QList<std::tuple<int, int, QString>> out{
+            {24, 1, "75 %"},  {16, 1, "50 %"},   {8, 1, "25 %"},
+            {4, 1, "12.5 %"}, {2, 1, "6.25 %"},  {1, 1, "3.13 %"},
+            {1, 2, "1.56 %"}, {1, 4, "0.781 %"}, {1, 4, "0.781 %"}};
+        for (const auto& [size, perPixel, shown] : out) {
             Press(*editor, Qt::Key_Minus, Qt::ControlModifier);
-            QCOMPARE(zoom(), expected);
+            QCOMPARE(zoom(), size);
+            QCOMPARE(editor->dgLevel->CellsPerPixel(), perPixel);
+            QCOMPARE(editor->stZoom->text(), shown);
         }
-        QCOMPARE(editor->stZoom->text(), QStringLiteral("25 %"));
         QVERIFY(!editor->miZoomOut->isEnabled());
         QVERIFY(editor->miZoomIn->isEnabled());
         QCOMPARE(editor->leTitle->text(), QString());
@@ -224,6 +232,40 @@ class ViewTest : public QObject {
                 editor->stFileName->fontMetrics().horizontalAdvance(shown));
         QCOMPARE(editor->stFileName->toolTip(),
                  QFileInfo(folder.filePath(longName)).absoluteFilePath());
+    }
+
+    // New Level and Open each repaint the grid once, showing the new level and its terrain,
+    // from a level of another size and terrain with a selection.
+    void newLevelAndOpenEachRepaintTheGridOnce() {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cave.txt"));
+        WriteAll(path, "Cave\r\nterrain 3\r\nbackground 1\r\nwater dark\r\n" + QByteArray(30, 'x') +
+                           "\r\n" + QByteArray(30, 'o') + "\r\n");
+        for (const bool open : {false, true}) {
+            editor->seWidth->SetValue(open ? 45 : 60);
+            editor->cbTerrainType->setCurrentIndex(1);
+            editor->cbTerrainTypeClick();
+            SelectCells(*editor, 2, 2, 5, 5);
+            const int column = editor->dgLevel->Col();  // where the selection collapses
+            const int row = editor->dgLevel->Row();
+            Settle();
+            TPaintCounter paints(editor->dgLevel->viewport());
+            if (open) {
+                editor->LoadMap(path);
+            } else {
+                Press(*editor, Qt::Key_N, Qt::ControlModifier);
+            }
+            Settle();
+            QCOMPARE(paints.Count, 1);
+            QCOMPARE(editor->dgLevel->ColCount(), open ? 30 : 40);
+            QCOMPARE(editor->dgLevel->Selection(), (TGridRect{column, row, column, row}));
+            const int terrain = open ? 2 : 0;
+            QVERIFY(ShowsCell(ScreenCell(*editor, 0, 0),
+                              ExpectedCell(*editor, open ? PositionOfMapChar('x') : -1, false),
+                              editor->dgLevel->CellSize()));
+            QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
+                     editor->ilTerrain.Render(terrain, TDrawingStyle::Normal));
+        }
     }
 
   private:

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TestPictures.h"
@@ -109,19 +110,31 @@ class DrawGridTest : public QObject {
     void countChangeCollapsesSelection();
     void selectionBeyondCounts();
 
-    void paintCellNowUsesGivenState();
-    void paintCellsNowPaintsVisibleBlock();
+    void paintCellsNowPaintsOneCellInItsOwnState();
+    void paintCellsNowPaintsTheVisibleBlockEachInItsOwnState();
     void refreshRepaintsBeforeReturning();
     void keyReleasedSkipsAutoRepeat();
 
     void zoomedGeometryAndHitTesting_data();
     void zoomedGeometryAndHitTesting();
     void zoomedOutCellsComeFromTheCellImages();
+    void smallStepsPaintAveragesWithoutLines_data();
+    void smallStepsPaintAveragesWithoutLines();
+    void keptColoursFollowPaintCellsNow();
+    void wheelCrossesMoreCellsZoomedOut();
+    void fitLevelAndCentreOn();
     void wheel_data();
     void wheel();
     void middleButtonPans();
     void autoScrollSpeedsUpWithTheDistance_data();
     void autoScrollSpeedsUpWithTheDistance();
+
+    // Gestures: the pointer tools' presses and drags, reported as cells.
+    void aStrokeReportsEveryCellThePointerCrosses();
+    void aRectangleIsOutlinedWhileDraggedAndReportedOnRelease();
+    void clicksAndRightClicksReportTheirCell();
+    void changingTheGestureEndsADragInProgress();
+    void keyPressedSkipsAutoRepeatAndTheGridsOwnKeys();
 
   private:
     // The grid's pixels as they are on screen, after pending repaints ran (or not).
@@ -659,58 +672,65 @@ void DrawGridTest::selectionBeyondCounts() {
     QCOMPARE(image.pixelColor(10, 4 * 33 + 1), face);
 
     // Paint requests for the hidden part are harmless, and so is collapsing onto it.
-    grid_->PaintCellNow(30, 40, gdSelected);
+    grid_->PaintCellsNow(TGridRect{30, 40, 30, 40});
     grid_->SetSelection(TGridRect{25, 25, 26, 26});
     QCOMPARE(Screen().pixelColor(CentreOf(3, 2)), CellColour(17, 18, false));
 }
 
 // --- Painting at once -------------------------------------------------------------------------
 
-void DrawGridTest::paintCellNowUsesGivenState() {
+void DrawGridTest::paintCellsNowPaintsOneCellInItsOwnState() {
     // The current cell (0, 0) is selected; a pending repaint will show the move to (4, 1).
     grid_->SetSelection(TGridRect{4, 1, 4, 1});
     calls_.clear();
 
-    grid_->PaintCellNow(2, 2, gdSelected);
+    grid_->PaintCellsNow(TGridRect{2, 2, 2, 2});
     QImage image = Screen(false);
     KeepTestPicture(image, QStringLiteral("paint-now"));
-    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
-    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
+    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState());
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, false));
     // The pending repaint that ran along drew the other cells with their own state.
     QCOMPARE(LastCallFor(0, 0)->state, TGridDrawState());
     QCOMPARE(LastCallFor(4, 1)->state, gdSelected | gdFocused);
 
     calls_.clear();
-    grid_->PaintCellNow(4, 1, {});
+    grid_->PaintCellsNow(TGridRect{4, 1, 4, 1});
     QCOMPARE(int(calls_.size()), 1);
-    QCOMPARE(calls_[0].state, TGridDrawState());
-    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, false));
+    QCOMPARE(calls_[0].state, gdSelected | gdFocused);
+    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, true));
 
     // Out of view: nothing is drawn, now or later.
     calls_.clear();
-    grid_->PaintCellNow(12, 2, gdSelected);
-    grid_->PaintCellNow(2, 30, gdSelected);
-    grid_->PaintCellNow(-1, 0, gdSelected);
+    grid_->PaintCellsNow(TGridRect{12, 2, 12, 2});
+    grid_->PaintCellsNow(TGridRect{2, 30, 2, 30});
+    grid_->PaintCellsNow(TGridRect{-1, 0, -1, 0});
     Screen();
     QVERIFY(calls_.empty());
 }
 
-void DrawGridTest::paintCellsNowPaintsVisibleBlock() {
-    grid_->SetSelection(TGridRect{5, 3, 5, 3});
+// A block across the selection's edge and past the view: the cells in view are painted before
+// the call returns, each selected or not as the selection has it.
+void DrawGridTest::paintCellsNowPaintsTheVisibleBlockEachInItsOwnState() {
+    grid_->SetSelection(TGridRect{5, 3, 8, 9});
     Screen();
     calls_.clear();
 
-    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30}, {});
-    // Columns 4 to 6 and rows 2 to 4 are in view, all drawn with the given state.
+    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30});
+    // Columns 4 to 6 and rows 2 to 4 are in view.
     QCOMPARE(int(calls_.size()), 3 * 3);
     for (const DrawCall& call : calls_) {
         QVERIFY(call.col >= 4 && call.col <= 6 && call.row >= 2 && call.row <= 4);
-        QCOMPARE(call.state, TGridDrawState());
+        const bool selected = call.col >= 5 && call.row >= 3;
+        QCOMPARE(call.state.testFlag(gdSelected), selected);
     }
-    QCOMPARE(Screen(false).pixelColor(CentreOf(5, 3)), CellColour(5, 3, false));
+    const QImage image = Screen(false);
+    QCOMPARE(image.pixelColor(CentreOf(4, 2)), CellColour(4, 2, false));
+    QCOMPARE(image.pixelColor(CentreOf(5, 3)), CellColour(5, 3, true));
+    QCOMPARE(image.pixelColor(CentreOf(5, 4)), CellColour(5, 4, true));
+    QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
 
     calls_.clear();
-    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9}, gdSelected);
+    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9});
     QVERIFY(calls_.empty());
 }
 
@@ -794,8 +814,8 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
 void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     std::vector<QImage> images;
     int asked = 0;
-    const TDrawGrid::CellImageHandler handler = [&](int col, int row,
-                                                    TGridDrawState state) -> const QImage& {
+    const TDrawGrid::TCellImageHandler handler = [&](int col, int row,
+                                                     TGridDrawState state) -> const QImage& {
         ++asked;
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
@@ -831,6 +851,147 @@ void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     QCOMPARE(asked, 0);
 }
 
+void DrawGridTest::smallStepsPaintAveragesWithoutLines_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("perPixel");
+    for (int step = 0; step < 5; ++step) {
+        const auto [size, perPixel] = TDrawGrid::ZoomSteps[static_cast<std::size_t>(step)];
+        QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 a pixel").arg(size).arg(perPixel)))
+            << step << size << perPixel;
+    }
+}
+
+// Below 25 % the cells touch: each pixel is a cell image's pixel, or the rounded average of the
+// 1 x 1 images of the cells it covers, each in its state; the selection has an outline one
+// pixel out, and the area past the last cell shows the widget's colour.
+void DrawGridTest::smallStepsPaintAveragesWithoutLines() {
+    QFETCH(int, step);
+    QFETCH(int, size);
+    QFETCH(int, perPixel);
+    std::vector<QImage> images;
+    images.reserve(100000);
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        QImage image(grid_->CellSize(), grid_->CellSize(), QImage::Format_RGB32);
+        image.fill(CellColour(col, row, state.testFlag(gdSelected)));
+        images.push_back(image);
+        return images.back();
+    });
+    grid_->SetColCount(90);
+    grid_->SetRowCount(70);
+    grid_->SetSelection(TGridRect{5, 6, 8, 9});
+    grid_->SetZoomStep(step, QPoint(0, 0));
+    QCOMPARE(grid_->ZoomStepIndex(), step);
+    QCOMPARE(grid_->LineWidth(), 0);
+    QCOMPARE(grid_->ZoomPercentage(), size * 100.0 / 32 / perPixel);
+    edit_->setFocus();
+    const QImage image = Screen();
+    const QRgb outline = TDrawGrid::SelectionOutlineColour().rgb();
+    const QRect selected = grid_->CellRect(5, 6) | grid_->CellRect(8, 9);
+    const int endX = (90 + perPixel - 1) / perPixel * size;
+    const int endY = (70 + perPixel - 1) / perPixel * size;
+    for (int y = 0; y < std::min(endY, kViewportSize.height()); ++y) {
+        for (int x = 0; x < std::min(endX, kViewportSize.width()); ++x) {
+            int green = 0;
+            int blue = 0;
+            int red = 0;
+            int count = 0;
+            for (int row = y / size * perPixel; row < std::min(70, (y / size + 1) * perPixel);
+                 ++row) {
+                for (int col = x / size * perPixel; col < std::min(90, (x / size + 1) * perPixel);
+                     ++col) {
+                    const QColor colour =
+                        CellColour(col, row, col >= 5 && col <= 8 && row >= 6 && row <= 9);
+                    red += colour.red();
+                    green += colour.green();
+                    blue += colour.blue();
+                    ++count;
+                }
+            }
+            const QRgb expected = qRgb((red + count / 2) / count, (green + count / 2) / count,
+                                       (blue + count / 2) / count);
+            const bool onRing =
+                selected.adjusted(-1, -1, 1, 1).contains(x, y) && !selected.contains(x, y);
+            QVERIFY2(image.pixel(x, y) == (onRing ? outline : expected),
+                     qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+        }
+    }
+    if (endX < kViewportSize.width()) {
+        QCOMPARE(image.pixelColor(endX, 0), grid_->palette().color(QPalette::Button));
+    }
+    // Hit-testing: a pixel addresses the top-left cell it covers.
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(3 * size + size - 1, 2 * size));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(3 * perPixel, 2 * perPixel));
+}
+
+// At a pixel a cell and below the grid keeps the level's colours: PaintCellsNow brings the
+// cells it names up to date, also those out of view, Refresh all of them.
+void DrawGridTest::keptColoursFollowPaintCellsNow() {
+    QRgb shift = 0;
+    std::vector<QImage> images;
+    images.reserve(100000);
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(CellColour(col, row, state.testFlag(gdSelected)).rgb() + shift));
+        images.push_back(image);
+        return images.back();
+    });
+    grid_->SetColCount(400);
+    grid_->SetRowCount(300);
+    grid_->SetZoomStep(2, QPoint(0, 0));  // a pixel a cell
+    edit_->setFocus();
+    QCOMPARE(Screen().pixelColor(50, 40), CellColour(50, 40, false));
+    const std::size_t asked = images.size();
+    shift = 1;  // the cells change
+    grid_->PaintCellsNow(TGridRect{50, 40, 51, 40});
+    grid_->PaintCellsNow(TGridRect{350, 250, 350, 250});  // out of view
+    QCOMPARE(images.size(), asked + 3);
+    QCOMPARE(Screen().pixel(51, 40), CellColour(51, 40, false).rgb() + 1);
+    QCOMPARE(Screen().pixel(52, 40), CellColour(52, 40, false).rgb());
+    grid_->horizontalScrollBar()->setValue(300);
+    grid_->verticalScrollBar()->setValue(200);
+    const QPoint at = grid_->CellRect(350, 250).topLeft();
+    QCOMPARE(Screen().pixel(at), CellColour(350, 250, false).rgb() + 1);
+    QCOMPARE(Screen().pixel(at + QPoint(1, 0)), CellColour(351, 250, false).rgb());
+    grid_->Refresh();
+    QCOMPARE(Screen().pixel(at + QPoint(1, 0)), CellColour(351, 250, false).rgb() + 1);
+}
+
+// A notch moves the view 99 pixels at every step: at 4 cells a pixel, 396 rows.
+void DrawGridTest::wheelCrossesMoreCellsZoomedOut() {
+    grid_->SetColCount(2000);
+    grid_->SetRowCount(2000);
+    grid_->SetZoomStep(0, QPoint(0, 0));
+    QCOMPARE(grid_->CellsPerPixel(), 4);
+    const QPoint pointer(20, 20);
+    QWheelEvent down(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &down);
+    QCOMPARE(grid_->TopRow(), 396);
+    QWheelEvent sideways(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -60),
+                         Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &sideways);
+    QCOMPARE(grid_->LeftCol(), 49 * 4);  // half a notch: 49.5 px, the half kept
+    QApplication::sendEvent(grid_->viewport(), &sideways);
+    QCOMPARE(grid_->LeftCol(), 99 * 4);
+}
+
+void DrawGridTest::fitLevelAndCentreOn() {
+    grid_->SetColCount(300);
+    grid_->SetRowCount(40);
+    grid_->horizontalScrollBar()->setValue(50);
+    grid_->FitLevel();
+    // 300 columns need 2 cells a pixel in 200 + 16 pixels (the scroll bars go).
+    QCOMPARE(grid_->CellsPerPixel(), 2);
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), QPoint(0, 0));
+    QCOMPARE(grid_->CellsInView(), (TGridRect{0, 0, 299, 39}));
+    grid_->SetZoomStep(8, QPoint(0, 0));  // 100 %
+    grid_->CentreOn(QPoint(100, 20));
+    const TGridRect inView = grid_->CellsInView();
+    QVERIFY(inView.Left <= 100 && inView.Right >= 100);
+    QVERIFY(std::abs((inView.Left + inView.Right) / 2 - 100) <= 1);
+}
+
 void DrawGridTest::wheel_data() {
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("notches");  // positive: away from the user
@@ -843,8 +1004,8 @@ void DrawGridTest::wheel_data() {
                                 << 32;
     QTest::newRow("ctrl: zoom in around the pointer")
         << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QPoint(6, 6) << 40;
-    QTest::newRow("ctrl: zoom out stops at 25 %")
-        << Qt::KeyboardModifiers(Qt::ControlModifier) << -9 << QPoint(0, 0) << 8;
+    QTest::newRow("ctrl: zoom out stops at 4 cells a pixel")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << -12 << QPoint(0, 0) << 1;
 }
 
 void DrawGridTest::wheel() {
@@ -906,9 +1067,162 @@ void DrawGridTest::autoScrollSpeedsUpWithTheDistance() {
     QTest::mouseMove(grid_->viewport(), pointer);
     const int edgeRow = (kViewportSize.height() - 1) / 33;
     QCOMPARE(grid_->Selection().Bottom, edgeRow);
-    QTRY_VERIFY(grid_->Selection().Bottom != edgeRow);
-    QCOMPARE(grid_->Selection().Bottom, edgeRow + rows);
+    // The first tick's selection is taken as it is made: on a busy machine several ticks may
+    // pass before a poll would look.
+    std::optional<int> firstTickBottom;
+    const QMetaObject::Connection watch = connect(grid_, &TDrawGrid::SelectionChanged, this, [&] {
+        if (!firstTickBottom && grid_->Selection().Bottom != edgeRow) {
+            firstTickBottom = grid_->Selection().Bottom;
+        }
+    });
+    QTRY_VERIFY(firstTickBottom.has_value());
+    disconnect(watch);
+    QCOMPARE(*firstTickBottom, edgeRow + rows);
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
+}
+
+// --- Gestures -----------------------------------------------------------------------------------
+
+namespace {
+
+// What a grid's gestures reported, in order, as text: "begun 1,1", "crossed 2,1 3,2", "ended",
+// "rectangle 1,1-3,2", "click 2,3", "right 4,1".
+struct GestureLog {
+    QStringList lines;
+    explicit GestureLog(TDrawGrid* grid) {
+        const auto cell = [](int col, int row) {
+            return QStringLiteral("%1,%2").arg(col).arg(row);
+        };
+        QObject::connect(grid, &TDrawGrid::StrokeBegun,
+                         [this, cell](int col, int row) { lines << "begun " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::StrokeCrossed,
+                         [this, cell](const std::vector<QPoint>& cells) {
+                             QString line = QStringLiteral("crossed");
+                             for (const QPoint& c : cells) {
+                                 line += " " + cell(c.x(), c.y());
+                             }
+                             lines << line;
+                         });
+        QObject::connect(grid, &TDrawGrid::StrokeEnded, [this] { lines << "ended"; });
+        QObject::connect(grid, &TDrawGrid::RectangleDragged, [this, cell](const TGridRect& r) {
+            lines << "rectangle " + cell(r.Left, r.Top) + "-" + cell(r.Right, r.Bottom);
+        });
+        QObject::connect(grid, &TDrawGrid::CellClicked,
+                         [this, cell](int col, int row) { lines << "click " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::CellRightClicked,
+                         [this, cell](int col, int row) { lines << "right " + cell(col, row); });
+    }
+};
+
+}  // namespace
+
+void DrawGridTest::aStrokeReportsEveryCellThePointerCrosses() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(5, 3));                 // one fast move across five columns
+    QTest::mouseMove(view, CentreOf(5, 3) + QPoint(3, 3));  // the same cell: nothing new
+    QTest::mouseMove(view, CentreOf(5, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(5, 1));
+    QCOMPARE(log.lines,
+             (QStringList{"begun 1,1", "crossed 2,2 3,2 4,3 5,3", "crossed 5,2 5,1", "ended"}));
+    // The selection is not the stroke's.
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Past the edge the view scrolls and the stroke goes on through the cells it reaches.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(2, 2));
+    QTest::mouseMove(view, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QTRY_VERIFY(grid_->TopRow() > 3);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QVERIFY(!grid_->AutoScrolling());
+    QStringList rows;
+    for (const QString& line : log.lines.mid(1, log.lines.size() - 2)) {
+        rows += line.mid(QStringLiteral("crossed ").size()).split(' ');
+    }
+    QCOMPARE(log.lines.first(), QStringLiteral("begun 2,2"));
+    QCOMPARE(log.lines.last(), QStringLiteral("ended"));
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i], QStringLiteral("2,%1").arg(3 + i));  // no row left out
+    }
+}
+
+void DrawGridTest::aRectangleIsOutlinedWhileDraggedAndReportedOnRelease() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QTest::mouseMove(view, CentreOf(1, 1));
+    QCOMPARE(grid_->DraggedRectangle(), (TGridRect{1, 1, 3, 2}));
+    QImage shown = Screen();
+    KeepTestPicture(shown, QStringLiteral("rectangle-outline"));
+    const QPoint topLeft(TDrawGrid::DefaultPitch, TDrawGrid::DefaultPitch);
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 2)), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 4)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 6)), CellColour(1, 1, false));
+    QVERIFY(log.lines.isEmpty());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QCOMPARE(log.lines, QStringList{"rectangle 1,1-3,2"});
+    QCOMPARE(grid_->DraggedRectangle(), std::nullopt);
+    shown = Screen();
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), CellColour(1, 1, false));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Dragged past the right edge, the view scrolls and the rectangle grows with it.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QTRY_VERIFY(grid_->LeftCol() > 3);
+    const TGridRect reached = *grid_->DraggedRectangle();
+    QCOMPARE(reached.Left, 1);
+    QVERIFY(reached.Right >= grid_->LeftCol() + 5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QVERIFY(!grid_->AutoScrolling());
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].startsWith(QStringLiteral("rectangle 1,1-")), qPrintable(log.lines[0]));
+}
+
+void DrawGridTest::clicksAndRightClicksReportTheirCell() {
+    GestureLog log(grid_);
+    QWidget* view = grid_->viewport();
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(4, 1));  // in Select too
+    grid_->SetGesture(lodeforge::TGridGesture::Click);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(2, 3));
+    QTest::mouseMove(view, CentreOf(4, 3));  // a click has no drag
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(5, 0));
+    grid_->SetColCount(3);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(4, 0));  // past the last column
+    QCOMPARE(log.lines, (QStringList{"right 4,1", "click 2,3", "right 5,0"}));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+}
+
+void DrawGridTest::changingTheGestureEndsADragInProgress() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QTest::mouseMove(view, CentreOf(3, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 1));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    // A rectangle dropped midway is never reported, and its outline goes.
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(3, 2));
+    grid_->SetGesture(lodeforge::TGridGesture::Select);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    QCOMPARE(Screen().pixelColor(CentreOf(1, 1) - QPoint(10, 16)), CellColour(1, 1, false));
+}
+
+void DrawGridTest::keyPressedSkipsAutoRepeatAndTheGridsOwnKeys() {
+    QList<int> pressed;
+    connect(grid_, &TDrawGrid::KeyPressed, [&](int key, Qt::KeyboardModifiers) { pressed << key; });
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(grid_, &repeat);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Right);  // the grid's own
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Space);
+    QCOMPARE(pressed, (QList<int>{Qt::Key_Return, Qt::Key_Space}));
 }
 
 QTEST_MAIN(DrawGridTest)
