@@ -465,6 +465,52 @@ class MapFilesTest : public QObject {
                      QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
+    // Save and Save As onto what is not a regular file: a device or a pipe is written into as
+    // "cat > NAME" does, never replaced (as root, the editor used to turn /dev/null into a map
+    // file), a pipe no program reads from fails at once, a folder is refused.
+    void saveWritesIntoDevicesAndPipesAndNeverReplacesThem_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");  // the error box's text after the name; empty: none
+        QTest::newRow("/dev/null") << "/dev/null" << QString();
+        QTest::newRow("/dev/full") << "/dev/full"
+                                   << "No space left on device.";
+        QTest::newRow("a pipe without a reader") << "pipe"
+                                                 << "It is a pipe that no program is reading from.";
+        QTest::newRow("a folder") << "levels"
+                                  << "It is a folder.";
+    }
+    void saveWritesIntoDevicesAndPipesAndNeverReplacesThem() {
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        const QString path = target.startsWith('/') ? target : Path(target);
+        if (target == "pipe") {
+            QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        } else if (target == "levels") {
+            QVERIFY(QDir(folder->path()).mkdir(target));
+        }
+        struct stat before {};
+        QCOMPARE(::stat(qPrintable(path), &before), 0);
+        chosen = path;
+        const auto saveAs = [&] {
+            Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        };
+        if (shown.isEmpty()) {
+            ExpectNoError(saveAs);
+            QCOMPARE(editor->FileName(), path);
+        } else {
+            QCOMPARE(ErrorShownBy(saveAs), "Cannot create file \"" + path + "\". " + shown);
+            QVERIFY(editor->FileName().isEmpty());
+        }
+        struct stat after {};
+        QCOMPARE(::stat(qPrintable(path), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(QDir(folder->path())
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                     .filter(".lodeforge-"),
+                 QStringList());
+    }
+
     void aSaveIntoAMissingFolderReportsWhy() {
         const QString nowhere = Path("no/such/folder/map.txt");
         const QString shown = ErrorShownBy([&] { RunCommand([&] { editor->SaveMap(nowhere); }); });
