@@ -423,12 +423,35 @@ class MapFilesTest : public QObject {
         const FolderTakingNoNewFiles synced(folder->path());
         QVERIFY(synced.Ready);
         const QString& map = synced.Map;
+        // The old bytes are handed on to be kept before any of them is written over, so that
+        // a kill midway leaves the old map whole in one place or the other.
+        QStringList kept;
+        editor->KeepOldBytes = [&](const TOldFile& old) {
+            kept << QString::fromStdString(old.Path + "|" + std::string(old.Bytes) + "|" +
+                                           (old.InPlace ? "in place" : "replaced") + "|") +
+                        ReadAll(map);
+        };
         {
             const FilesAsUser user;
             ExpectNoError([&] { editor->SaveMap(map); });
         }
         QCOMPARE(ReadAll(map).size(), 1720);
         QCOMPARE(editor->FileName(), map);
+        QCOMPARE(kept, QStringList{map + "|old bytes|in place|old bytes"});
+
+        // A store that cannot keep them stops the save before the file is touched.
+        editor->KeepOldBytes = [](const TOldFile&) {
+            throw std::runtime_error("Disk quota exceeded");
+        };
+        WriteAll(map, "old bytes");
+        QString shown;
+        {
+            const FilesAsUser user;
+            shown = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        }
+        QCOMPARE(shown, "Cannot create file \"" + map +
+                            "\". The old map could not be kept: Disk quota exceeded.");
+        QCOMPARE(ReadAll(map), QByteArray("old bytes"));
     }
 
     // Written in place, the old file has no copy beside it: a failed write puts its bytes back.
