@@ -28,6 +28,7 @@ class TImageListBox;
 class TElidedLabel;
 class TLabeledEdit;
 class TSpinEdit;
+class TOverview;
 class TTextLines;
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
@@ -69,6 +70,8 @@ class TBrineholdEditor : public QMainWindow {
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
+    void miFitLevelClick();
+    void miOverviewClick();
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
@@ -117,7 +120,13 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miZoomIn;
     QAction* miZoomOut;
     QAction* miActualSize;
+    QAction* miFitLevel;
+    QAction* miOverview;  // checked while the overview window shows
     TDrawGrid* dgLevel;
+    // The whole level at a glance, in a tool window of its own beside this one; made when first
+    // shown.
+    QWidget* frmOverview = nullptr;
+    TOverview* ovLevel = nullptr;
     QFrame* Panel1;
     QLabel* Label6;
     TImageListBox* lbTiles;
@@ -162,6 +171,8 @@ class TBrineholdEditor : public QMainWindow {
     void ShowPointerCell(int col, int row);
     void ShowSelectionSize();
     void ShowZoom();
+    // The overview's rectangle around the cells the grid shows.
+    void ShowViewInOverview();
     void ShowFileName();
     void LoadPictures();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
@@ -189,7 +200,7 @@ class TBrineholdEditor : public QMainWindow {
     TLevelDocument FDocument;
     std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
-    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
 };
 
 }  // namespace lodeforge
