@@ -27,6 +27,7 @@
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
+#include "mapio/EarlierVersions.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
@@ -220,8 +221,10 @@ TOpenedMap LoadMapFile(const std::string& path) {
     return opened;
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    WriteMapBytes(path, bytes);
+// Writes a map file as the editor's Save does: whole or not at all, the old map kept first
+// among the earlier versions.
+void WriteMapFileAsSaveDoes(const std::string& path, const std::string& bytes) {
+    WriteMapBytes(path, bytes, TEarlierVersions().Hook());
 }
 
 // A subcommand's parsed command line. It is read from the arguments' own bytes, so a file
@@ -585,7 +588,7 @@ int RunNormalize(const std::vector<std::string>& arguments) {
         commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
     }
     const TOpenedMap map = LoadMapFile(file);
-    WriteFileAtomically(target, WriteMapFile(map.Level(), map.Properties));
+    WriteMapFileAsSaveDoes(target, WriteMapFile(map.Level(), map.Properties));
     return 0;
 }
 

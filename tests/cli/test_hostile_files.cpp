@@ -213,7 +213,15 @@ class TestHostileFiles : public QObject {
             QVERIFY(::chown(qPrintable(path), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
         }
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        // The old map is kept first among the earlier versions, so that a kill during the
+        // write in place leaves it whole there.
+        const QString state = parent.filePath("state");
+        QVERIFY(QDir(parent.path()).mkdir("state"));
+        QVERIFY(::chown(qPrintable(state), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", state);
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
         process.setChildProcessModifier([] {
             if (::geteuid() == 0) {
@@ -232,6 +240,15 @@ class TestHostileFiles : public QObject {
         QVERIFY(
             FileBytes(map).startsWith("Flawed\r\nterrain 0\r\nbackground 1\r\nwater clear\r\n"));
         QCOMPARE(RawEntries(folder), QList<QByteArray>{"flawed.txt"});
+        const QDir kept(state + "/vantrel-lodeforge/earlier-versions");
+        const QStringList maps = kept.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(maps.size(), 1);
+        const QStringList versions =
+            QDir(kept.filePath(maps.constFirst())).entryList({"*.txt"}, QDir::Files);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(FileBytes(kept.filePath(maps.constFirst() + "/" + versions.constFirst())),
+                 FileBytes(MapPath("flawed.txt")));
+        QCOMPARE(FileBytes(kept.filePath(maps.constFirst() + "/path")), Bytes(map));
     }
 
     // "-" is the standard input, and "-o -" the standard output, as a pipeline expects.
