@@ -139,6 +139,13 @@ class OpenFromAnywhereTest : public QObject {
         QCOMPARE(line.Problem.isEmpty(), request != int(TCommandLine::TRequest::UsageError));
     }
 
+    // The arguments are the system's bytes: a name that is not UTF-8 stays exactly as given.
+    void aFileNameOnTheCommandLineStaysItsBytes() {
+        const std::string here = QDir::currentPath().toStdString();
+        QCOMPARE(ParseCommandLine({"lodeforge", "bad\xff.txt"}).File, here + "/bad\xff.txt");
+        QCOMPARE(ParseCommandLine({"lodeforge", "--", "caf\xe9.txt"}).File, here + "/caf\xe9.txt");
+    }
+
     void helpAndVersionPrintAndEndWithoutAWindow_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("printed");
