@@ -1,5 +1,6 @@
 // Open and Save through the window: the bytes written, what a file sets in the editor, and
 // every way a file can be refused.
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "EditorTestSupport.h"
 #include "widgets/ImageListBox.h"
@@ -532,6 +535,27 @@ class MapFilesTest : public QObject {
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
                      .filter(".lodeforge-"),
                  QStringList());
+    }
+
+    // A pipe whose reader goes away midway: the save fails with the reason, and the editor
+    // (and its level) go on.
+    void aSaveIntoAPipeWhoseReaderLeavesFailsAndTheEditorGoesOn() {
+        const QString pipe = Path("pipe");
+        QCOMPARE(::mkfifo(qPrintable(pipe), 0600), 0);
+        const int reader = ::open(qPrintable(pipe), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        editor->seWidth->SetValue(1000);  // a megabyte: more than the pipe holds
+        editor->seHeight->SetValue(1000);
+        std::jthread leaving([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(reader);
+        });
+        chosen = pipe;
+        const QString shown = ErrorShownBy(
+            [&] { Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+        QCOMPARE(shown, "Cannot create file \"" + pipe + "\". Broken pipe.");
+        QVERIFY(editor->FileName().isEmpty());
+        QCOMPARE(editor->Level().ColumnCount(), 1000);
     }
 
     void aSaveIntoAMissingFolderReportsWhy() {
