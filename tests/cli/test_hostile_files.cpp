@@ -381,23 +381,26 @@ class TestHostileFiles : public QObject {
         static QTemporaryDir folder;
         const QByteArray header = "t\nterrain 1\nbackground 1\nwater clear\n";
         const qint64 mib = 1024 * 1024;
+        // The inputs are written a line at a time: a child's peak memory counts its parent's
+        // from before the child started its program, so this process stays small.
+        const auto writeLines = [&](const QString& name, const QByteArray& first,
+                                    const QByteArray& line, qint64 size) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(header + first), header.size() + first.size());
+            for (qint64 written = header.size() + first.size(); written + line.size() <= size;
+                 written += line.size()) {
+                QCOMPARE(file.write(line), line.size());
+            }
+        };
         if (!QFile::exists(folder.filePath("newlines.txt"))) {
-            WriteBytes(folder.filePath("newlines.txt"),
-                       header + QByteArray(32 * mib - header.size(), '\n'));
+            writeLines("newlines.txt", "", "\n", 32 * mib);
             QFile large(folder.filePath("too-large.txt"));
             QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(2048 * mib));
-            QByteArray largest = header;
             const QByteArray row = QByteArray(4096, 'b') + "\r\n";
-            for (int i = 0; i < 4096; ++i) {
-                largest += row;
-            }
-            WriteBytes(folder.filePath("largest.txt"), largest);
-            QByteArray longLines = header + QByteArray(20, 'b') + '\n';
-            const QByteArray line = QByteArray(1000, 'b') + '\n';
-            while (longLines.size() + line.size() < 32 * mib) {
-                longLines += line;
-            }
-            WriteBytes(folder.filePath("long-lines.txt"), longLines);
+            writeLines("largest.txt", "", row, header.size() + 4096 * row.size());
+            writeLines("long-lines.txt", QByteArray(20, 'b') + '\n', QByteArray(1000, 'b') + '\n',
+                       32 * mib);
         }
         const QString path = input.startsWith('/') || input == "-" ? input : folder.filePath(input);
         const qint64 read = std::min(
@@ -413,7 +416,13 @@ class TestHostileFiles : public QObject {
         const auto [peak, status] =
             PeakMemory(arguments, input == "-" ? QStringLiteral("/dev/zero") : path);
         QCOMPARE(status, exitCode);
+#ifdef __SANITIZE_ADDRESS__
+        // The address sanitizer's shadow memory, red zones and quarantine come on top.
+        const qint64 bound = 2 * (4 * read + 32 * mib);
+#else
         const qint64 bound = 4 * read + 32 * mib;
+#endif
+        qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
         QVERIFY2(peak > 0 && peak <= bound,
                  qPrintable(
                      QStringLiteral("peak %1 MiB, bound %2 MiB").arg(peak / mib).arg(bound / mib)));
