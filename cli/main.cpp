@@ -145,8 +145,13 @@ class TUsageError : public std::runtime_error {
 
 // The system's reason the first time the standard output refused bytes; 0 while it takes them.
 int StandardOutputError = 0;
+// Whether the tool was started with its standard output closed: text printed there is lost.
+bool StandardOutputClosed = false;
 
 void Print(std::FILE* stream, std::string_view text) {
+    if (stream == stdout && StandardOutputClosed && !text.empty() && StandardOutputError == 0) {
+        StandardOutputError = EBADF;
+    }
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout &&
         StandardOutputError == 0) {
         StandardOutputError = errno != 0 ? errno : EIO;
@@ -166,8 +171,8 @@ void CheckStandardOutput() {
 }
 
 // A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
-// place, so that no file the tool opens takes its number and receives its text; a closed
-// standard output counts as one that refused the text, so that --help into it fails.
+// place, so that no file the tool opens takes its number and receives its text; text printed
+// to a closed standard output counts as refused, so that --help into it fails.
 void KeepStandardStreamsOpen() {
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
@@ -179,7 +184,7 @@ void KeepStandardStreamsOpen() {
             ::close(nothing);
         }
         if (stream == STDOUT_FILENO) {
-            StandardOutputError = EBADF;
+            StandardOutputClosed = true;
         }
     }
 }

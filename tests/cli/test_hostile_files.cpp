@@ -291,6 +291,16 @@ class TestHostileFiles : public QObject {
                  run.Err.constData());
     }
 
+    // A command that prints nothing does not fail for a closed standard output.
+    void aClosedOutputIsNoFailureWhereNothingIsPrinted() {
+        QTemporaryDir folder;
+        const TRun run =
+            RunShell(QStringLiteral(CLI_MAPS_DIR), "exec \"$0\" normalize clean.txt -o '" +
+                                                       Bytes(folder.filePath("out.txt")) + "' >&-");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(FileBytes(folder.filePath("out.txt")), FileBytes(MapPath("clean.txt")));
+    }
+
     // A script reading check's JSON alone learns of every file it was given, and why one was
     // not read.
     void checkJsonNamesTheFilesItCannotRead() {
