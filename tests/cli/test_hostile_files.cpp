@@ -398,9 +398,16 @@ class TestHostileFiles : public QObject {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(header + first), header.size() + first.size());
-            for (qint64 written = header.size() + first.size(); written + line.size() <= size;
-                 written += line.size()) {
-                QCOMPARE(file.write(line), line.size());
+            // Whole lines, about 64 KiB at a time.
+            const QByteArray block = line.repeated(std::max<qsizetype>(65536 / line.size(), 1));
+            qint64 written = header.size() + first.size();
+            while (written + line.size() <= size) {
+                const QByteArray part =
+                    written + block.size() <= size
+                        ? block
+                        : line.repeated(static_cast<qsizetype>((size - written) / line.size()));
+                QCOMPARE(file.write(part), part.size());
+                written += part.size();
             }
         };
         if (!QFile::exists(folder.filePath("newlines.txt"))) {

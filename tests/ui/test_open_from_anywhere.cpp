@@ -211,6 +211,81 @@ class OpenFromAnywhereTest : public QObject {
         program.waitForFinished();
     }
 
+    // Files made to eat memory, named on the command line: the editor stays within four times
+    // the bytes it reads and 32 MiB (it used to need 22 times a file of line ends).
+    void thePeakMemoryOfAnOpenStaysWithinABound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("32 MiB of line ends") << "newlines";
+        QTest::newRow("32 MiB of long lines") << "long lines";
+        QTest::newRow("2 GiB, refused unread") << "large";
+    }
+    void thePeakMemoryOfAnOpenStaysWithinABound() {
+        QFETCH(QString, kind);
+        const qint64 mib = 1024 * 1024;
+        const QString path = folder->filePath("hostile.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray header = "t\nterrain 1\nbackground 1\nwater clear\n";
+            QVERIFY(file.write(header) == header.size());
+            if (kind == "large") {
+                QVERIFY(file.resize(2048 * mib));
+            } else {
+                const QByteArray line =
+                    kind == "newlines" ? QByteArray("\n") : QByteArray(1000, 'b') + '\n';
+                if (kind != "newlines") {
+                    QVERIFY(file.write(QByteArray(20, 'b') + '\n') == 21);
+                }
+                // Whole lines, about 64 KiB at a time, up to 32 MiB.
+                const QByteArray block = line.repeated(65536 / line.size());
+                qint64 size = file.size();
+                while (size + line.size() <= 32 * mib) {
+                    const QByteArray part = size + block.size() <= 32 * mib
+                                                ? block
+                                                : line.repeated(static_cast<qsizetype>(
+                                                      (32 * mib - size) / line.size()));
+                    QVERIFY(file.write(part) == part.size());
+                    size += part.size();
+                }
+            }
+        }
+        const qint64 read = std::min(QFileInfo(path).size(), 32 * mib);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                    IN_CLOSE_NOWRITE | IN_ATTRIB) >= 0);
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", path});
+        QVERIFY(program.waitForStarted());
+        bool closed = kind == "large";  // refused unread: nothing to wait for
+        const auto readAndClosed = [&] {
+            alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+            closed = closed || ::read(watch, events, sizeof events) > 0;
+            return closed;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readAndClosed(), 30000);
+        ::close(watch);
+        // The level is built and shown (or the error box is up) after the read.
+        QTest::qWait(2000);
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        qint64 peak = -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            }
+        }
+        program.kill();
+        program.waitForFinished();
+#ifdef __SANITIZE_ADDRESS__
+        const qint64 bound = 2 * (4 * read + 32 * mib);  // with the sanitizer's own memory
+#else
+        const qint64 bound = 4 * read + 32 * mib;
+#endif
+        qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
+        QVERIFY2(peak > 0 && peak <= bound, qPrintable(QString::number(peak / mib)));
+    }
+
     void aFileGivenAtStartOpensAsOpenWould() {
         const QString path = folder->filePath("start.txt");
         WriteAll(path, Map);
