@@ -166,8 +166,8 @@ void CheckStandardOutput() {
         StandardOutputError = errno != 0 ? errno : EIO;
     }
     if (StandardOutputError != 0) {
-        throw std::runtime_error(std::string("Cannot write the output. ") +
-                                 std::strerror(StandardOutputError));
+        throw std::runtime_error(
+            CannotWriteStandardOutputMessage(ReasonOfError(StandardOutputError)));
     }
 }
 
