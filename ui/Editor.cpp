@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -35,6 +36,7 @@
 #include "ui/MapFileDrop.h"
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
+#include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
@@ -431,7 +433,16 @@ void TBrineholdEditor::FormCreate() {
 // application's icon, which is this window's. It is set once this window has its place on the
 // display: set before, Qt would send the icon's 90,000 pixels to the display twice, once as the
 // application's and once as the window's own.
+//
+// The window asks for its place on the screen when it is first shown, with its size laid out.
 void TBrineholdEditor::showEvent(QShowEvent* event) {
+    if (!FPlaced && !event->spontaneous()) {
+        FPlaced = true;
+        if (const QScreen* shown = screen()) {
+            move(WindowPlaceOn(frameGeometry().size(), shown->geometry(),
+                               shown->availableGeometry()));
+        }
+    }
     QMainWindow::showEvent(event);
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(windowIcon());
@@ -646,9 +657,10 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
 // ---- Map files ----
 
 // The file dialogs are made on first use, which keeps start-up quick, and then kept for the
-// window's life, so each remembers the last file chosen in it.
-QFileDialog* TBrineholdEditor::NewMapFileDialog() {
-    auto* dialog = new QFileDialog(this);
+// window's life, so each remembers the last file chosen in it. The desktop shows their captions
+// with the application's name after them ("Open — Vantrel Lodeforge").
+QFileDialog* TBrineholdEditor::NewMapFileDialog(const QString& caption) {
+    auto* dialog = new QFileDialog(this, caption);
     dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     return dialog;
@@ -656,7 +668,7 @@ QFileDialog* TBrineholdEditor::NewMapFileDialog() {
 
 QFileDialog& TBrineholdEditor::SaveDialog() {
     if (sdSave == nullptr) {
-        sdSave = NewMapFileDialog();
+        sdSave = NewMapFileDialog(QStringLiteral("Save As"));
         sdSave->setAcceptMode(QFileDialog::AcceptSave);
         sdSave->setOption(QFileDialog::DontConfirmOverwrite);
     }
@@ -666,7 +678,7 @@ QFileDialog& TBrineholdEditor::SaveDialog() {
 
 QFileDialog& TBrineholdEditor::OpenDialog() {
     if (odOpen == nullptr) {
-        odOpen = NewMapFileDialog();
+        odOpen = NewMapFileDialog(QStringLiteral("Open"));
         odOpen->setAcceptMode(QFileDialog::AcceptOpen);
         odOpen->setFileMode(QFileDialog::AnyFile);
     }

@@ -165,7 +165,7 @@ class TBrineholdEditor : public QMainWindow {
     // from them is the one the grid shows.
     void SettleSizeFields();
     QAction* MenuShortcutFor(const QKeyEvent& key) const;
-    QFileDialog* NewMapFileDialog();
+    QFileDialog* NewMapFileDialog(const QString& caption);
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
     void StartInMapFolder(QFileDialog& dialog) const;
@@ -177,6 +177,7 @@ class TBrineholdEditor : public QMainWindow {
     QString FFileName;
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+    bool FPlaced = false;              // asked for its place on the screen
 };
 
 }  // namespace lodeforge
