@@ -29,6 +29,7 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
@@ -51,23 +52,23 @@ namespace {
 constexpr int ClientWidth = 858;
 constexpr int ClientHeight = 581;
 
-// Titles are bytes, one character each, so any 8-bit title comes back as it was read.
+// Map text is bytes, one character each, read as Windows-1252 (TitleText), so any title comes
+// back as the bytes it was read from.
 QString TextOfBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string BytesOfText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return QString::fromStdU16String(TitleText(bytes));
 }
 
-// The map file holds the title as 8-bit characters. The title field lets in none above U+00FF;
-// should one get there some other way, the save is refused rather than writing it as "?".
-void CheckTitleWritable(const QString& title) {
-    if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+// The title field lets in only characters a map file holds; should another get there some other
+// way, the save is refused rather than writing it as "?".
+std::string TitleBytesOf(const QString& title) {
+    const std::optional<std::string> bytes = TitleBytes(title.toStdU16String());
+    if (!bytes) {
         throw std::runtime_error(QStringLiteral("The title \"%1\" cannot be written: a map file "
-                                                "holds only Latin-1 characters")
+                                                "holds only Windows-1252 characters")
                                      .arg(title)
                                      .toStdString());
     }
+    return *bytes;
 }
 
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
@@ -299,7 +300,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 
     leTitle = new TLabeledEdit(GroupBox1);
     leTitle->SetMaxLength(20);
-    leTitle->SetLatin1Only(true);  // the map file holds the title as 8-bit characters
+    // The map file holds the title as Windows-1252 bytes.
+    leTitle->SetCharacterRule([](char16_t c) { return IsTitleCharacter(c); });
     leTitle->setGeometry(10, 35, 146, 21);
     QLabel* titleLabel = leTitle->EditLabel();
     titleLabel->setText(QStringLiteral("Title"));
@@ -645,7 +647,10 @@ void TBrineholdEditor::seHeightChange() {
 
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
-    properties.Title = BytesOfText(leTitle->text());
+    // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
+    for (const QChar c : leTitle->text()) {
+        properties.Title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
+    }
     properties.Terrain = cbTerrainType->currentIndex();
     properties.Background = cbBackground->currentIndex();
     properties.WaterType = cbWaterType->currentText().toStdString();
@@ -730,7 +735,7 @@ void TBrineholdEditor::miOpenClick() {
 
 void TBrineholdEditor::SaveMap(const QString& fileName) {
     SettleSizeFields();
-    CheckTitleWritable(leTitle->text());
+    TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
     SaveMapFile(fileName, bytes);
     // Only a file that now holds the level becomes the current one: after a failure the next
