@@ -39,7 +39,8 @@ QString CommandLineHelp() {
         "       lodeforge --help | --version\n"
         "\n"
         "Vantrel Lodeforge, the level editor for the cave game Brinehold. Opens the map file\n"
-        "FILE at start when it is given.\n"
+        "FILE at start when it is given; when there is no such file yet, starts a new level\n"
+        "that Save writes to FILE.\n"
         "\n"
         "Options:\n"
         "  -h, --help      show this help\n"
@@ -53,6 +54,13 @@ QString VersionLine() {
 }
 
 void OpenMapAtStart(TBrineholdEditor& editor, const QString& file) {
+    // A name of no file yet (nor of a link, which may lead nowhere) is a new map, as other
+    // editors take it: the first Save makes the file.
+    const QFileInfo named(file);
+    if (!named.exists() && !named.isSymLink()) {
+        editor.NewLevelAs(file);
+        return;
+    }
     bool loaded = false;
     RunCommand([&] {
         editor.LoadMap(file);

@@ -469,6 +469,12 @@ void TBrineholdEditor::NewLevel() {
     cbTerrainTypeClick();
 }
 
+void TBrineholdEditor::NewLevelAs(const QString& fileName) {
+    NewLevel();
+    FFileName = fileName;
+    ShowFileName();
+}
+
 void TBrineholdEditor::miNewClick() {
     NewLevel();
 }

@@ -40,6 +40,9 @@ class TBrineholdEditor : public QMainWindow {
 
     // Operations.
     void NewLevel();
+    // NewLevel with `fileName` as the current file, which Save then writes without asking: a
+    // new map named before it exists (`lodeforge new-level.txt`).
+    void NewLevelAs(const QString& fileName);
     void LoadMap(const QString& fileName);
     void SaveMap(const QString& fileName);
     void WriteMapText(TTextLines& lines);
