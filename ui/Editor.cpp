@@ -32,6 +32,7 @@
 #include "mapformat/TitleText.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/MapFileDrop.h"
@@ -145,6 +146,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
+    NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
     // The status bar adds to the designed size, so the grid keeps its designed area.
     resize(ClientWidth,

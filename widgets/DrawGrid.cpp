@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "widgets/DrawGridAccessible.h"
+
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
 // can set any rectangle through SetSelection). Such cells are never painted: painting, CellRect
 // and the repaint requests all clip to the cells within the counts. The first key or Shift-click
@@ -130,6 +132,7 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     FAutoScrollTimer.setInterval(AutoScrollIntervalMs);
     connect(&FAutoScrollTimer, &QTimer::timeout, this, &TDrawGrid::AutoScrollStep);
     UpdateScrollBars();
+    MakeAccessible(*this);
 }
 
 void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {

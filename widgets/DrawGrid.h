@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/GridRect.h"
@@ -34,6 +36,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
     // the draw-cell handler paints for it.
     using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+    // What a cell holds, in words, for assistive tools (DrawGridAccessible.h).
+    using CellNameHandler = std::function<QString(int col, int row)>;
 
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
@@ -47,6 +51,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // Optional. Below 100 % a view holds many times more cells; with this handler set they are
     // copied from these images instead of being painted one by one, which keeps a frame fast.
     void SetOnCellImage(CellImageHandler handler);
+    void SetOnCellName(CellNameHandler handler) { FCellName = std::move(handler); }
+    const CellNameHandler& OnCellName() const { return FCellName; }
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -146,6 +152,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
     DrawCellHandler FDrawCell;
     CellImageHandler FCellImage;
+    CellNameHandler FCellName;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;
