@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian package and checks the installed programs: the files are in place,
+# Installs the Debian package and checks the installed programs: the files are in place, the
+# desktop entry and the software centre's entry are valid, a map file is of the map type and a
+# plain note stays a text file, no mailcap entry claims text/plain,
 # lodeforge-map runs and draws with the pictures compiled into it, the editor answers --help and
 # --version without a display, and it starts on the offscreen platform with a map file named on
 # its command line, opens that file, and is still running with its window shown a few seconds
@@ -27,8 +29,10 @@ fail() {
 
 doc=/usr/share/doc/vantrel-lodeforge
 example=/usr/share/vantrel-lodeforge/examples/sunken-grotto.txt
+desktop=/usr/share/applications/lodeforge.desktop
+metainfo=/usr/share/metainfo/invalid.vantrel.lodeforge.metainfo.xml
 for file in /usr/bin/lodeforge /usr/bin/lodeforge-map \
-  /usr/share/applications/lodeforge.desktop \
+  "$desktop" "$metainfo" /usr/share/mime/packages/vantrel-lodeforge.xml \
   /usr/share/man/man1/lodeforge.1.gz /usr/share/man/man1/lodeforge-map.1.gz \
   $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example"; do
   [ -f "$file" ] || fail "$file is not installed"
@@ -37,6 +41,10 @@ for size in 16 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/lodeforge.png
   [ -f "$icon" ] || fail "$icon is not installed"
 done
+
+# The desktop's own tools take the entries as they are installed.
+desktop-file-validate "$desktop" || fail "desktop-file-validate found faults in $desktop"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli found faults in $metainfo"
 
 work=$(mktemp -d /tmp/lodeforge-check.XXXXXX)
 editor=
@@ -56,6 +64,26 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # A PNG's width and height stand in bytes 16 to 23: 640 and 640.
 [ "$(od -An -tx1 -j16 -N8 "$work/map.png" | tr -d ' \n')" = 0000028000000280 ] ||
   fail "the rendered map is not 640 x 640 pixels"
+
+# The file type: shared-mime-info's trigger has taken the map type in. A map, named .txt like
+# any note, is a Brinehold map by its header; a note stays a text file; the desktop entry names
+# the map type alone, so mailcap (built from the desktop entries) has no lodeforge entry for
+# text/plain.
+content_type() {
+  gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
+}
+printf 'Shopping list\r\nterrain of the garden, then\r\nbackground music\r\n' >"$work/note.txt"
+for map in "$example" "$work/map.txt"; do
+  [ "$(content_type "$map")" = application/x-brinehold-map ] ||
+    fail "$map is of type $(content_type "$map"), not application/x-brinehold-map"
+done
+[ "$(content_type "$work/note.txt")" = text/plain ] ||
+  fail "a plain note is of type $(content_type "$work/note.txt"), not text/plain"
+grep -q '^MimeType=application/x-brinehold-map;$' "$desktop" ||
+  fail "the desktop entry does not name the map type alone"
+if [ -f /etc/mailcap ] && grep -E '^text/plain;.*lodeforge' /etc/mailcap; then
+  fail "/etc/mailcap has a text/plain entry for the editor"
+fi
 
 # --help and --version need no display: they are answered before any window is tried.
 version=$(/usr/bin/lodeforge-map --version)
