@@ -81,8 +81,12 @@ done
   fail "a plain note is of type $(content_type "$work/note.txt"), not text/plain"
 grep -q '^MimeType=application/x-brinehold-map;$' "$desktop" ||
   fail "the desktop entry does not name the map type alone"
-if [ -f /etc/mailcap ] && grep -E '^text/plain;.*lodeforge' /etc/mailcap; then
-  fail "/etc/mailcap has a text/plain entry for the editor"
+if [ -f /etc/mailcap ]; then
+  if grep -E '^text/plain;.*lodeforge' /etc/mailcap; then
+    fail "/etc/mailcap has a text/plain entry for the editor"
+  fi
+  grep -qE '^application/x-brinehold-map;.*lodeforge' /etc/mailcap ||
+    fail "/etc/mailcap has no entry for the map type"
 fi
 
 # --help and --version need no display: they are answered before any window is tried.

@@ -30,6 +30,7 @@ CONTROL_ROLES = {
 
 XK_RIGHT = 0xFF53
 XK_DOWN = 0xFF54
+XK_ESCAPE = 0xFF1B
 
 failures = []
 
@@ -205,6 +206,23 @@ def main():
         check(wait_for(lambda: focused and focused[-1] == ("Wooden Crate", "Column 2, Row 1")),
               f"the grid took the focus back without its current cell: {focused[-3:]}")
 
+        # The title typed on the X server's keyboard, Windows-1252's typographic characters
+        # among its letters; they reach the file as their bytes.
+        title = by_name.get(("text", "Title"))
+        extents = title.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + 5, extents.y + extents.height // 2, "b1c")
+        check(wait_for(lambda: "focused" in states(title)), "the title field took no focus")
+        typed = "Ren\u2019s \u20ac5 \u2013 \u201cCave\u201d"
+        for length, character in enumerate(typed, 1):
+            code = ord(character)
+            # Latin-1 characters are their own keysyms, the others Unicode's (0x1000000 + code),
+            # for which the registry binds a spare key code for the moment: each key waits for
+            # the one before it to have arrived, before the binding changes again.
+            press(code if code < 0x100 else 0x1000000 + code)
+            wait_for(lambda: title.queryText().getText(0, -1) == typed[:length], 5)
+        check(wait_for(lambda: title.queryText().getText(0, -1) == typed),
+              f"the title reads {title.queryText().getText(0, -1)!r}, not {typed!r}")
+
         # File > Save, by the menu item's action: the new level goes to the named file.
         save = next((node for node, _ in objects if node.getRoleName() == "menu item" and
                      node.name.split("\t")[0] == "Save"), None)
@@ -216,8 +234,41 @@ def main():
             if os.path.exists(map_file):
                 with open(map_file, "rb") as saved:
                     lines = saved.read().split(b"\r\n")
+                check(lines[0] == b"Ren\x92s \x805 \x96 \x93Cave\x94",
+                      f"the saved title: {lines[0]!r}")
                 check(lines[1:4] == [b"terrain 1", b"background 1", b"water clear"] and
                       lines[5] == b"  b" + b" " * 37, f"the saved level: {lines[:6]}")
+
+        # The text map dialog, opened from its menu item: its controls named too; Escape
+        # closes it.
+        view = next((node for node, _ in objects if node.getRoleName() == "menu item" and
+                     node.name == "View Map As Text"), None)
+        if check(view is not None, "no menu item View Map As Text"):
+            # Qt answers the action only once the dialog it opens has closed: the call is
+            # left unanswered.
+            pyatspi.setTimeout(500, 15000)
+            try:
+                view.queryAction().doAction(0)
+            except GLib.Error:
+                pass
+            pyatspi.setTimeout(25000, 15000)
+            dialog = wait_for(lambda: next((child for child in app if child is not None and
+                                            child.name == "frmTextMap"), None))
+            if check(dialog is not None, "the text map dialog did not open"):
+                named = {}
+                for node, path in walk(dialog):
+                    role = node.getRoleName()
+                    check(role != "unknown", f"an object of unknown role in the dialog: {path}")
+                    if role in CONTROL_ROLES:
+                        check(node.name.strip() != "", f"a {role} without a name: {path}")
+                    named[(role, node.name)] = node
+                shown = named.get(("text", "Map as text"))
+                if check(shown is not None, f"no text named Map as text: {sorted(named)}"):
+                    check(shown.queryText().getText(0, -1).startswith(typed + "\n"),
+                          "the dialog does not show the title's characters")
+                press(XK_ESCAPE)
+                check(wait_for(lambda: all(child is None or child.name != "frmTextMap"
+                                           for child in app)), "Escape left the dialog open")
     finally:
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
         editor.kill()
