@@ -48,7 +48,8 @@ appstreamcli validate --no-net "$metainfo" || fail "appstreamcli found faults in
 
 work=$(mktemp -d /tmp/lodeforge-check.XXXXXX)
 editor=
-trap '[ -n "$editor" ] && kill "$editor" 2>/dev/null; rm -rf "$work"' EXIT
+watcher=
+trap '[ -n "$editor" ] && kill "$editor" 2>/dev/null; [ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -99,13 +100,23 @@ no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
 # The editor has no way to close itself: it is started offscreen with a map file, must still be
 # running after three seconds (it shows its window before entering the event loop, and a
-# missing picture or platform plugin ends it at once), and is then ended with SIGTERM. The file
-# is a pipe: the example level can be written into it only once the editor has opened it.
-mkfifo "$work/level.txt"
+# missing picture or platform plugin ends it at once), and is then ended with SIGTERM. That it
+# read the file is seen by inotify: the file is closed after reading (the editor takes regular
+# files only, so a pipe would not do).
+cp "$example" "$work/level.txt"
+inotifywait -m -e close_nowrite --format '%e' "$work/level.txt" >"$work/opened" 2>"$work/watch.log" &
+watcher=$!
+timeout 10 sh -c 'until grep -q "Watches established" "$1"; do sleep 0.05; done' sh "$work/watch.log" ||
+  fail "inotifywait did not start: $(cat "$work/watch.log")"
 QT_QPA_PLATFORM=offscreen /usr/bin/lodeforge "$work/level.txt" >"$work/editor.log" 2>&1 &
 editor=$!
-timeout 20 sh -c 'cat "$1" >"$2"' sh "$example" "$work/level.txt" ||
-  fail "the editor did not open the map file named on its command line: $(cat "$work/editor.log")"
+opened=0
+timeout 20 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/opened" && opened=1
+kill "$watcher" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+watcher=
+[ "$opened" -eq 1 ] ||
+  fail "the editor did not read the map file named on its command line: $(cat "$work/editor.log")"
 sleep 3
 if ! kill -0 "$editor" 2>/dev/null; then
   status=0
