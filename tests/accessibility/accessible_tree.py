@@ -25,7 +25,7 @@ from gi.repository import GLib
 CONTROL_ROLES = {
     "push button", "toggle button", "check box", "radio button", "text", "combo box", "list",
     "list item", "menu item", "spin button", "table", "table cell", "page tab", "slider",
-    "password text", "check menu item", "radio menu item", "tool bar",
+    "password text", "check menu item", "radio menu item",
 }
 
 XK_RIGHT = 0xFF53
