@@ -2,12 +2,14 @@
 """The editor as a screen reader sees it: the accessible tree read through AT-SPI (pyatspi).
 
 Starts the real program with the name of a map file that does not exist yet, on the display and
-session bus it is given (CTest runs it under dbus-run-session and xvfb-run), and checks that:
-every control has a name and no object is of unknown role; the grid is a table named "Level"
-whose cells are made on demand and named by their tiles, with their column and row and their
-selection; the choosers are labelled by their captions and the size fields named "Width" and
-"Height"; the current cell is the focused object and follows the keys pressed on the X server;
-and File > Save, run through the menu item's action, writes the new level to the named file.
+session bus it is given (CTest runs it under xvfb-run and dbus-run-session), and checks that:
+the window stands at left 465, top 204; every control has a name and no object is of unknown
+role; the grid is a table named "Level" whose cells are made on demand and named by their
+tiles, with their column and row and their selection; the choosers are labelled by their
+captions and the size fields named "Width" and "Height"; the current cell is the focused object
+and follows the keys pressed on the X server; the title takes Windows-1252's typographic
+characters typed there; File > Save, run through the menu item's action, writes the new level
+and its title's bytes to the named file; and the text map dialog's controls are named too.
 
 usage: accessible_tree.py PROGRAM
 """
@@ -117,6 +119,10 @@ def main():
                                        child.getRoleName() == "frame"), None))
         check(frame is not None and frame.name == "Vantrel Lodeforge",
               f"main window: {frame.name if frame else None!r}")
+        # The window at its designed place: the screen (1920 x 1200) has room for it, and
+        # without a window manager nothing moves it.
+        place = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        check((place.x, place.y) == (465, 204), f"the window is at {place.x}, {place.y}")
         # The tree is complete once the status bar's file name is there.
         wait_for(lambda: any(node.name == "new-level.txt" for node, _ in walk(frame)))
 
