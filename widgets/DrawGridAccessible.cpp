@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 #include <utility>
 
