@@ -8,14 +8,13 @@
 
 namespace lodeforge {
 
-// The earlier versions of map files, kept before a save replaces one: plain map files, the old
-// bytes byte for byte, the newest VersionsPerFile of each file and at most MaxTotalBytes in all
-// (the oldest go first). They live in
+// The earlier versions of map files, kept before a program replaces one: plain map files, the
+// old bytes byte for byte, the newest VersionsPerFile of each file and at most MaxTotalBytes
+// in all (the oldest go first). They live in
 //   $XDG_STATE_HOME/vantrel-lodeforge/earlier-versions/ (~/.local/state/... when it is unset)
-// one folder a map file, named after its file name and a digest of its full path, holding a
-// note of that path ("map-path") and the versions, each named after the map and the time it
-// was replaced, with the map's own suffix ("cave 2026-12-25 10.20.30.123.txt"), so that a file
-// manager opens one as it opens the map and their names sort oldest first.
+// one folder a map file, named by a hash of its full path, holding the file "path" (that
+// path, the system's bytes) and the versions, named by the time they were kept
+// ("20261224-101500.123456789.txt", in UTC), so that their names sort oldest first.
 class TEarlierVersions {
   public:
     static constexpr int DefaultVersionsPerFile = 10;
@@ -25,18 +24,18 @@ class TEarlierVersions {
                               int versionsPerFile = DefaultVersionsPerFile,
                               std::int64_t maxTotalBytes = DefaultMaxTotalBytes);
 
-    // The store's folder for this user, in the state folder.
+    // The store's folder for this user, from $XDG_STATE_HOME or $HOME.
     static std::string DefaultFolder();
 
     // Keeps `old` as the newest earlier version of its file, written and synced before it
-    // returns, unless the newest kept one holds the same bytes; then lets the oldest go past the
-    // limits. Throws std::runtime_error with the reason when it cannot be kept.
-    void Keep(const TOldFile& old) const;
+    // returns, then lets the oldest go past the limits. Throws std::runtime_error when it
+    // cannot be kept.
+    void Keep(const TOldFile& old);
 
     // The hook for the writers. Before a write in place, a copy that cannot be kept stops the
     // write; before a file is replaced in one step (which leaves it old or new whole) it does
     // not.
-    TKeepOldBytes Hook() const;
+    TKeepOldBytes Hook();
 
     // The kept versions of the file at `path` (its full path), oldest first, as paths.
     std::vector<std::string> VersionsOf(const std::string& path) const;
@@ -45,7 +44,7 @@ class TEarlierVersions {
 
   private:
     std::string FileFolder(const std::string& path) const;
-    void KeepWithinTotal() const;
+    void Prune(const std::string& kept);
 
     std::string FFolder;
     int FVersionsPerFile;

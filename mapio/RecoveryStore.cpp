@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "mapio/StateFolder.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 
@@ -139,9 +140,21 @@ QStringList TRecoveryStore::CopyFiles() const {
 
 void TRecoveryStore::SweepLeftovers() const {
     const QDir folder(FFolder);
+    // A write cut short leaves its temporary file, ".NAME.lodeforge-PID-XXXXXX", beside NAME.
+    for (const QString& name : folder.entryList(
+             {u'.' + QStringLiteral("*") + CopySuffix + QStringLiteral(".lodeforge-*")},
+             QDir::Files | QDir::Hidden)) {
+        const qsizetype end = name.indexOf(CopySuffix) + CopySuffix.size();
+        if (HeldByNone(folder.filePath(name.mid(1, end - 1)))) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
     const QString lockSuffix = QStringLiteral(".lock");
     for (const QString& name : folder.entryList({QStringLiteral("*") + CopySuffix + u'.' + u'*'},
                                                 QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(u'.')) {
+            continue;  // a write's temporary file, above
+        }
         const qsizetype end = name.indexOf(CopySuffix) + CopySuffix.size();
         const QString copy = folder.filePath(name.left(end));
         const QString rest = name.mid(end);
@@ -379,8 +392,9 @@ void TRecoveryWriter::WriteCopy(const TRecoveryLevel& level) {
             const std::string bytes =
                 RecoveryCopyBytes(level.MapFileName, level.Width, level.Height, level.MapBytes(),
                                   QDateTime::currentDateTimeUtc());
-            failure = WriteWholeFile(
-                FCopyPath, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            // Whole or not at all, as Save writes a map.
+            const std::string path = QFile::encodeName(FCopyPath).toStdString();
+            WriteMapBytes(path, bytes, {}, path);
         } catch (const std::bad_alloc&) {
             failure = QStringLiteral("there is not enough memory");
         } catch (const std::exception& error) {

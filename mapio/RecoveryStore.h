@@ -82,8 +82,8 @@ class TRecoveryStore {
   private:
     QStringList CopyFiles() const;
     // What an editor that ended without letting go may leave besides its copy: a lock of a
-    // copy never written, or the temporary file of a write cut short where the system has no
-    // nameless ones. Removed once no running editor holds the copy they belong to.
+    // copy never written, or the temporary file of a write cut short. Removed once no running
+    // editor holds the copy they belong to.
     void SweepLeftovers() const;
     QString FFolder;
 };

@@ -1,93 +1,109 @@
+// The store of earlier versions: plain map files byte for byte, the newest of each file, a cap
+// on them all, and the hook that stops a write in place when the copy cannot be kept.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
+#include "MapIoTestSupport.h"
 #include "mapio/EarlierVersions.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 namespace {
 
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using tests::FileBytes;
+using tests::TTemporaryFolder;
+using tests::WriteFile;
 
-std::string Version(int n) {
-    return "Cave " + std::to_string(n) + "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\nx\r\n";
-}
-
-QByteArray Bytes(const std::string& path) {
-    return Bytes(QFile::decodeName(QByteArray::fromStdString(path)));
-}
-
-void Keep(const TEarlierVersions& versions, const std::string& path, const std::string& bytes) {
-    versions.Keep({path, bytes, false});
-}
-
-void Hook(const TEarlierVersions& versions, const std::string& path, const std::string& bytes,
-          bool inPlace) {
-    versions.Hook()({path, bytes, inPlace});
-}
-
-TEST(EarlierVersions, KeepsTheLastTenOfAMapByteForByteAsPlainMapFiles) {
-    QTemporaryDir state;
-    const TEarlierVersions versions(state.path().toStdString());
-    const std::string map = "/maps/cave.txt";
-    for (int n = 1; n <= 12; ++n) {
-        Keep(versions, map, Version(n));
+std::vector<std::string> Contents(const std::vector<std::string>& paths) {
+    std::vector<std::string> contents;
+    for (const std::string& path : paths) {
+        contents.push_back(FileBytes(path));
     }
-    const std::vector<std::string> kept = versions.VersionsOf(map);
-    ASSERT_EQ(kept.size(), 10u);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(Bytes(kept[i]), QByteArray::fromStdString(Version(i + 3)));
+    return contents;
+}
+
+TEST(EarlierVersions, TheStoreIsUnderTheStateFolder) {
+    const char* const saved = std::getenv("XDG_STATE_HOME");
+    const std::string before = saved != nullptr ? saved : "";
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("XDG_STATE_HOME", "/state/here", 1);
+    EXPECT_EQ(TEarlierVersions::DefaultFolder(), "/state/here/vantrel-lodeforge/earlier-versions");
+    ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored, as the rules say
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(TEarlierVersions::DefaultFolder(),
+              "/home/someone/.local/state/vantrel-lodeforge/earlier-versions");
+    ::setenv("HOME", home.c_str(), 1);
+    if (saved != nullptr) {
+        ::setenv("XDG_STATE_HOME", before.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
     }
-    EXPECT_TRUE(QString::fromStdString(kept.back()).endsWith(".txt"));
-    // Another map of the same name elsewhere keeps its own.
-    EXPECT_TRUE(versions.VersionsOf("/other/cave.txt").empty());
 }
 
-TEST(EarlierVersions, TheSameBytesTwiceAreKeptOnce) {
-    QTemporaryDir state;
-    const TEarlierVersions versions(state.path().toStdString());
-    Keep(versions, "/maps/a.txt", Version(1));
-    Keep(versions, "/maps/a.txt", Version(1));
-    EXPECT_EQ(versions.VersionsOf("/maps/a.txt").size(), 1u);
-}
-
-TEST(EarlierVersions, TheOldestGoFirstPastTheTotal) {
-    QTemporaryDir state;
-    const auto size = static_cast<std::int64_t>(Version(1).size());
-    const TEarlierVersions versions(state.path().toStdString(), 10, 3 * size);
-    Keep(versions, "/maps/a.txt", Version(1));
-    Keep(versions, "/maps/b.txt", Version(2));
-    Keep(versions, "/maps/a.txt", Version(3));
-    Keep(versions, "/maps/b.txt", Version(4));
-    const auto a = versions.VersionsOf("/maps/a.txt");
-    const auto b = versions.VersionsOf("/maps/b.txt");
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(Bytes(a[0]), QByteArray::fromStdString(Version(3)));
-    ASSERT_EQ(b.size(), 2u);
-}
-
-TEST(EarlierVersions, AVersionThatCannotBeKeptSaysWhy) {
-    QTemporaryDir state;
-    QFile blocker(state.filePath("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const TEarlierVersions versions(state.filePath("file/earlier").toStdString());
-    // The hook lets a save that replaces the map in one step go on, and stops a write in place.
-    EXPECT_NO_THROW(Hook(versions, "/maps/a.txt", Version(1), false));
-    EXPECT_THROW(Hook(versions, "/maps/a.txt", Version(1), true), std::runtime_error);
-    try {
-        Keep(versions, "/maps/a.txt", Version(1));
-        FAIL() << "kept";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("/maps/a.txt"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("Not a directory"), std::string::npos)
-            << error.what();
+// Each write that replaces a map keeps its old bytes, byte for byte, in a file of its own; the
+// newest ten of each map stay.
+TEST(EarlierVersions, EachReplacedMapIsKeptByteForByteTheNewestTen) {
+    const TTemporaryFolder folder;
+    TEarlierVersions store(folder / "state");
+    const std::string map = folder / "map.txt";
+    const std::string other = folder / "other.txt";
+    WriteFile(map, std::string("version 0\r\n\0\xff", 13));
+    WriteFile(other, "other 0");
+    for (int i = 1; i <= 12; ++i) {
+        WriteMapBytes(map, "version " + std::to_string(i), store.Hook());
     }
+    WriteMapBytes(other, "other 1", store.Hook());
+    const std::vector<std::string> versions = store.VersionsOf(map);
+    ASSERT_EQ(versions.size(), 10U);
+    EXPECT_EQ(FileBytes(versions.back()), "version 11");
+    EXPECT_EQ(FileBytes(versions.front()), "version 2");
+    EXPECT_EQ(Contents(store.VersionsOf(other)), std::vector<std::string>{"other 0"});
+    // The folder of a map names it.
+    const std::string mapFolder = versions.front().substr(0, versions.front().rfind('/'));
+    EXPECT_EQ(FileBytes(mapFolder + "/path"), map);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "state").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700U);
+
+    TEarlierVersions first(folder / "state2");
+    WriteMapBytes(map, std::string("version 0\r\n\0\xff", 13), first.Hook());
+    WriteMapBytes(map, "after", first.Hook());
+    EXPECT_EQ(FileBytes(first.VersionsOf(map).back()), std::string("version 0\r\n\0\xff", 13));
+}
+
+// Past the cap on them all, the oldest versions of any map go first; the one just kept stays.
+TEST(EarlierVersions, TheOldestGoPastTheCapOnThemAll) {
+    const TTemporaryFolder folder;
+    TEarlierVersions store(folder / "state", 10, 2500);
+    const std::string a = folder / "a.txt";
+    const std::string b = folder / "b.txt";
+    WriteFile(a, std::string(1000, 'a'));
+    WriteFile(b, std::string(1000, 'b'));
+    WriteMapBytes(a, std::string(1000, 'A'), store.Hook());  // keeps 1000 a
+    WriteMapBytes(b, std::string(1000, 'B'), store.Hook());  // keeps 1000 b: 2000
+    WriteMapBytes(a, "small", store.Hook());                 // keeps 1000 A: 3000, a goes
+    EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, 'A')});
+    EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
+    TEarlierVersions tiny(folder / "tiny", 10, 10);
+    WriteMapBytes(a, "again", tiny.Hook());
+    EXPECT_EQ(Contents(tiny.VersionsOf(a)), std::vector<std::string>{"small"});
+}
+
+// A store that cannot keep the copy stops a write in place, and lets a write that replaces
+// the file in one step go on.
+TEST(EarlierVersions, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
+    const TTemporaryFolder folder;
+    WriteFile(folder / "not-a-folder", "");
+    TEarlierVersions store(folder / "not-a-folder/state");
+    const TKeepOldBytes hook = store.Hook();
+    const std::string map = folder / "map.txt";
+    WriteFile(map, "old");
+    EXPECT_THROW(hook(TOldFile{map, "old", true}), std::runtime_error);
+    EXPECT_NO_THROW(hook(TOldFile{map, "old", false}));
+    WriteMapBytes(map, "new", hook);
+    EXPECT_EQ(FileBytes(map), "new");
 }
 
 }  // namespace

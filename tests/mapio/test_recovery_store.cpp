@@ -149,7 +149,11 @@ TEST(RecoveryStore, LeftoversOfEditorsThatEndedAreClearedAndHeldOnesKept) {
     writer.Wait();
     const QString held = writer.CurrentCopy();
     const QString dead = state.filePath("20240101-000000-000-1-1.lodeforge-recovery");
-    const QStringList leftovers{dead + ".lock", dead + ".Ab12Cd", held + ".Xy34Zw"};
+    const QString cut =
+        state.filePath(".20240101-000000-000-1-1.lodeforge-recovery.lodeforge-1-Ab12Cd");
+    const QString writing =
+        QFileInfo(held).path() + "/." + QFileInfo(held).fileName() + ".lodeforge-2-Xy34Zw";
+    const QStringList leftovers{dead + ".lock", dead + ".Ab12Cd", held + ".Xy34Zw", cut, writing};
     for (const QString& path : leftovers) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -159,6 +163,8 @@ TEST(RecoveryStore, LeftoversOfEditorsThatEndedAreClearedAndHeldOnesKept) {
     EXPECT_FALSE(QFile::exists(dead + ".lock"));
     EXPECT_FALSE(QFile::exists(dead + ".Ab12Cd"));
     EXPECT_TRUE(QFile::exists(held + ".Xy34Zw"));  // its write may be under way
+    EXPECT_FALSE(QFile::exists(cut));
+    EXPECT_TRUE(QFile::exists(writing));
     EXPECT_TRUE(QFile::exists(held + ".lock"));
 }
 

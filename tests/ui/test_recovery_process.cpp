@@ -258,7 +258,10 @@ class RecoveryProcessTest : public QObject {
                !(notice = driven.Ask("notice")).startsWith("Recovery copies cannot be written")) {
             QTest::qWait(100);
         }
-        QCOMPARE(notice, QStringLiteral("Recovery copies cannot be written: File too large"));
+        QVERIFY2(notice.startsWith("Recovery copies cannot be written: Cannot create file \"" +
+                                   RecoveryFolder() + u'/') &&
+                     notice.endsWith("File too large"),
+                 qPrintable(notice));
         driven.Do(QStringLiteral("tile 5 5 %1").arg(tile::SteelCrate));
         driven.Do("title Still here");
         const QString state = driven.Ask("state");

@@ -53,6 +53,11 @@ void BuildLevel(TBrineholdEditor& editor) {
     editor.seWidth->SetValue(30);  // the heart crate is hidden now
 }
 
+// Earlier versions kept as the program keeps them (lodeforge_v1.cpp).
+void KeepEarlierVersions(TBrineholdEditor& editor) {
+    editor.KeepOldBytes = [](const TOldFile& old) { TEarlierVersions().Keep(old); };
+}
+
 const QByteArray LfMap = "Cave\nterrain 2\nbackground 1\nwater murky\n x+\n";
 
 }  // namespace
@@ -65,6 +70,7 @@ class UnsavedWorkTest : public QObject {
         folder = std::make_unique<QTemporaryDir>();
         editor = StartEditor();
         editor->RunFileDialog = [this](QFileDialog&) -> std::optional<QString> { return chosen; };
+        KeepEarlierVersions(*editor);
     }
     void cleanup() {
         editor.reset();
@@ -306,6 +312,7 @@ class UnsavedWorkTest : public QObject {
         qputenv("XDG_STATE_HOME", folder->filePath("blocker").toLocal8Bit());
         editor = StartEditor();
         editor->RunFileDialog = [this](QFileDialog&) -> std::optional<QString> { return chosen; };
+        KeepEarlierVersions(*editor);
         SelectCells(*editor, 3, 3, 3, 3);
         DoubleClickTile(*editor, tile::Treasure);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -324,7 +331,8 @@ class UnsavedWorkTest : public QObject {
         chosen = map;
         ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
         QCOMPARE(SavedDifference(*editor, map), QString());
-        QVERIFY2(editor->stNotice->text().startsWith("The earlier version of"),
+        // The store's reason, naming the folder it could not make.
+        QVERIFY2(editor->stNotice->text().contains(folder->filePath("blocker")),
                  qPrintable(editor->stNotice->text()));
         editor.reset();
         qputenv("XDG_STATE_HOME", state);
