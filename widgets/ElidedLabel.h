@@ -13,7 +13,6 @@ class TElidedLabel : public QLabel {
     using QLabel::QLabel;
 
     void SetFullText(const QString& text);
-    const QString& FullText() const { return FFullText; }
     QSize minimumSizeHint() const override;
 
   protected:
