@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot from the running editor: starts it under Xvfb, opens a map
 # through File > Open as a user would, selects a few cells and grabs the screen.
-# Usage: tools/take-screenshot.sh [MAP] [OUT.png] [ZOOM]   (needs xdotool and imagemagick)
+# Usage: tools/take-screenshot.sh [MAP] [OUT.png] [ZOOM]   (needs xdotool and imagemagick:
+# ./dev screenshot installs them, builds the editor and runs this)
 # ZOOM: zoom steps after opening the map, as Ctrl+wheel notches over the grid: -3 is 25 %,
 # 4 is 200 %; 0, the default, stays at 100 %.
 set -euo pipefail
