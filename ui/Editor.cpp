@@ -1126,7 +1126,12 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
-        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside this window, on its screen: a frame as wide as this window's is counted in.
+        const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
+        const QScreen* shown = screen();
+        frmOverview->move(shown == nullptr ? frameGeometry().topRight() + QPoint(8, 0)
+                                           : BesideWindowPlace(frame, frameGeometry(),
+                                                               shown->availableGeometry(), 8));
     }
     if (miOverview->isChecked()) {
         ovLevel->AllCellsChanged();  // it heard of no change while hidden
