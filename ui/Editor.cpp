@@ -533,11 +533,10 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
-    stModified = field(new QLabel(sbStatus), QStringLiteral("modified"), 0);
+    // Shown only while the level is modified: the notice beside it keeps its width otherwise.
+    stModified = new QLabel(sbStatus);
+    sbStatus->addWidget(stModified, 0);
     stNotice = new QLabel(sbStatus);
-    // A long notice (a map check's summary, the start-up count) takes only the room left: it
-    // never widens the window nor narrows the file name; its tool tip holds all of it.
-    stNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
@@ -573,6 +572,7 @@ void TBrineholdEditor::ShowViewInOverview() {
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
     stNotice->setText(text);
+    // Where a narrowed window cuts it, the pointer over it still reads it whole.
     stNotice->setToolTip(text);
 }
 
@@ -780,8 +780,8 @@ void TBrineholdEditor::SetTool(TTool tool) {
 std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
     const int position = lbTiles->ItemIndex();
     if (position < 0) {
-        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
-                                  "right-click a cell holding it")
+        // Short enough for the status bar of the window as designed.
+        ShowNotice(QStringLiteral("%1 needs a tile: pick one in the palette or right-click a cell")
                        .arg(tool));
         return std::nullopt;
     }
@@ -1155,6 +1155,7 @@ void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
 
 void TBrineholdEditor::ShowModified() {
     stModified->setText(FModified ? QStringLiteral("modified") : QString());
+    stModified->setVisible(FModified);
 }
 
 void TBrineholdEditor::LevelChanged() {
@@ -1469,7 +1470,12 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
-        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside this window, on its screen: a frame as wide as this window's is counted in.
+        const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
+        const QScreen* shown = screen();
+        frmOverview->move(shown == nullptr ? frameGeometry().topRight() + QPoint(8, 0)
+                                           : BesideWindowPlace(frame, frameGeometry(),
+                                                               shown->availableGeometry(), 8));
     }
     if (miOverview->isChecked()) {
         ovLevel->AllCellsChanged();  // it heard of no change while hidden

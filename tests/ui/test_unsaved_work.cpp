@@ -79,10 +79,11 @@ class UnsavedWorkTest : public QObject {
 
     void theMarkShowsWhetherSaveWouldWriteOtherBytes() {
         const auto modified = [this] {
-            return editor->Modified() && editor->stModified->text() == QStringLiteral("modified");
+            return editor->Modified() && editor->stModified->isVisible() &&
+                   editor->stModified->text() == QStringLiteral("modified");
         };
         const auto unmodified = [this] {
-            return !editor->Modified() && editor->stModified->text().isEmpty();
+            return !editor->Modified() && !editor->stModified->isVisible();
         };
         QVERIFY(unmodified());
         SelectCells(*editor, 1, 1, 1, 1);
