@@ -1,0 +1,155 @@
+#include "document/CellMerge.h"
+
+#include <algorithm>
+
+namespace lodeforge {
+
+namespace {
+
+// Marks the cells that have become conflicts, row * columns + column, made on the first one.
+class TConflictMarks {
+  public:
+    TConflictMarks(int columns, int rows) : FColumns(columns), FRows(rows) {}
+
+    bool IsMarked(int column, int row) const {
+        return !FMarks.empty() &&
+               FMarks[static_cast<std::size_t>(row) * static_cast<std::size_t>(FColumns) +
+                      static_cast<std::size_t>(column)] != 0;
+    }
+    void Mark(int column, int row) {
+        if (FMarks.empty()) {
+            FMarks.assign(static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows), 0);
+        }
+        FMarks[static_cast<std::size_t>(row) * static_cast<std::size_t>(FColumns) +
+               static_cast<std::size_t>(column)] = 1;
+    }
+
+  private:
+    int FColumns;
+    int FRows;
+    std::vector<std::uint8_t> FMarks;
+};
+
+}  // namespace
+
+TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
+                      int columns, int rows) {
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    TCellMerge merge{TLevelGrid(columns, rows), {}};
+    TConflictMarks marks(columns, rows);
+    std::array<std::int64_t, PaletteSize> copies{};
+    for (int column = 0; column < columns; ++column) {
+        TLevelGrid::TColumn& merged = merge.Level[column];
+        for (int row = 0; row < rows; ++row) {
+            const TCell b = base.At(column, row);
+            const TCell o = ours.At(column, row);
+            const TCell t = theirs.At(column, row);
+            const std::optional<TCell> value = MergeValue(b, o, t);
+            merged[static_cast<std::size_t>(row)] = value.value_or(o);
+            if (!value) {
+                merge.Conflicts.push_back({column, row, b, o, t, false});
+                marks.Mark(column, row);
+            }
+            const TCell cell = merged[static_cast<std::size_t>(row)];
+            if (!IsEmptyCell(cell)) {
+                ++copies[static_cast<std::size_t>(cell)];
+            }
+        }
+    }
+    // A single-instance tile left more than once: every copy becomes a conflict holding ours.
+    // Ours may bring another such tile back into one of those cells, so this runs until no copy
+    // is left undecided.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const int tile : SingleInstanceTiles) {
+            if (copies[static_cast<std::size_t>(tile)] < 2) {
+                continue;
+            }
+            for (int column = 0; column < columns; ++column) {
+                TLevelGrid::TColumn& merged = merge.Level[column];
+                for (int row = 0; row < rows; ++row) {
+                    if (merged[static_cast<std::size_t>(row)] != tile ||
+                        marks.IsMarked(column, row)) {
+                        continue;
+                    }
+                    const TCell o = ours.At(column, row);
+                    merge.Conflicts.push_back(
+                        {column, row, base.At(column, row), o, theirs.At(column, row), true});
+                    marks.Mark(column, row);
+                    if (o != tile) {
+                        --copies[static_cast<std::size_t>(tile)];
+                        if (!IsEmptyCell(o)) {
+                            ++copies[static_cast<std::size_t>(o)];
+                        }
+                        merged[static_cast<std::size_t>(row)] = o;
+                        changed = true;
+                    }
+                }
+            }
+        }
+    }
+    std::sort(merge.Conflicts.begin(), merge.Conflicts.end(),
+              [](const TCellConflict& a, const TCellConflict& b) {
+                  return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+              });
+    return merge;
+}
+
+TCellChanges CompareCells(const TShownCells& before, const TShownCells& after) {
+    const int columns = std::max(std::max(before.Columns, after.Columns), 0);
+    const int rows = std::max(std::max(before.Rows, after.Rows), 0);
+    TCellChanges changes;
+    // The runs of the row above, each with the block it extends.
+    struct TRun {
+        int Left;
+        int Right;
+        TCell Was;
+        TCell Is;
+        std::size_t Block;
+    };
+    // Blocks are made in the order of their top row and their left column, the order they keep.
+    std::vector<TRun> above;
+    std::vector<TRun> here;
+    for (int row = 0; row < rows; ++row) {
+        here.clear();
+        std::size_t next = 0;  // the first run above that may still continue here
+        for (int column = 0; column < columns;) {
+            const TCell was = before.At(column, row);
+            const TCell is = after.At(column, row);
+            if (was == is) {
+                ++column;
+                continue;
+            }
+            const int left = column;
+            while (column + 1 < columns && before.At(column + 1, row) == was &&
+                   after.At(column + 1, row) == is) {
+                ++column;
+            }
+            const int right = column++;
+            changes.ChangedCells += right - left + 1;
+            if (!IsEmptyCell(was)) {
+                changes.Removed[static_cast<std::size_t>(was)] += right - left + 1;
+            }
+            if (!IsEmptyCell(is)) {
+                changes.Added[static_cast<std::size_t>(is)] += right - left + 1;
+            }
+            while (next < above.size() && above[next].Left < left) {
+                ++next;
+            }
+            if (next < above.size() && above[next].Left == left && above[next].Right == right &&
+                above[next].Was == was && above[next].Is == is) {
+                changes.Blocks[above[next].Block].Bottom = row;
+                here.push_back({left, right, was, is, above[next].Block});
+                ++next;
+                continue;
+            }
+            changes.Blocks.push_back({left, row, right, row, was, is});
+            here.push_back({left, right, was, is, changes.Blocks.size() - 1});
+        }
+        std::swap(above, here);
+    }
+    return changes;
+}
+
+}  // namespace lodeforge
