@@ -19,7 +19,7 @@ struct TShownCells {
 
     TCell At(int column, int row) const {
         return column < Columns && row < Rows && Level.Contains(column, row) ? Level[column][row]
-                                                                              : EmptyCell;
+                                                                             : EmptyCell;
     }
 };
 

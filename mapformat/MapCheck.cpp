@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "document/Palette.h"
 #include "mapformat/MapFile.h"
@@ -47,19 +49,167 @@ std::string Number(long long value) {
     return std::to_string(value);
 }
 
-// Collects the findings of one file, whose lines it holds as the editor splits them.
+// What a group of findings not kept is called in the line that counts them.
+std::string GroupWhat(TRule rule, int detail) {
+    switch (rule) {
+        case TRule::TooFewLines:
+            return "too few lines";
+        case TRule::LevelTooLarge:
+            return "level too large";
+        case TRule::NulCharacter:
+            return "NUL character";
+        case TRule::TerrainUnreadable:
+            return "unreadable terrain number";
+        case TRule::TerrainUnknown:
+            return "terrain naming no terrain";
+        case TRule::BackgroundUnreadable:
+            return "unreadable background number";
+        case TRule::BackgroundUnknown:
+            return "background naming no background";
+        case TRule::WaterUnknown:
+            return "water line naming no water type";
+        case TRule::WidthOutsideFields:
+            return "width outside the fields";
+        case TRule::HeightOutsideFields:
+            return "height outside the fields";
+        case TRule::LineShorter:
+            return "map line shorter than the first";
+        case TRule::LineLonger:
+            return "map line longer than the first";
+        case TRule::NoTileCharacter:
+            return "character standing for no tile";
+        case TRule::ExtraSingleInstance:
+            return "another " + std::string(Palette[static_cast<std::size_t>(detail)].Text);
+    }
+    return std::string(RuleId(rule));
+}
+
+// "1 character", "2 characters".
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+    return Number(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Collects the findings of one file, whose lines it holds as the editor splits them. The first
+// `kept` findings by line and column are kept (a heap whose top is the last of them); the others
+// are only counted, so memory does not grow with the findings and a message is built only for a
+// finding that is kept.
 class TChecker {
   public:
-    explicit TChecker(std::string_view bytes) : Lines(SplitMapLines(bytes)) {}
+    TChecker(std::string_view bytes, std::size_t kept) : Lines(SplitMapLines(bytes)), FKept(kept) {}
 
     const std::vector<std::string_view> Lines;
-    std::vector<TFinding> Findings;
 
-    void Add(int line, int column, TSeverity severity, std::string message) {
-        Findings.push_back({line, column, severity, std::move(message)});
+    template <typename TMessage>
+    void Add(int line, int column, TSeverity severity, TRule rule, int detail, TMessage&& message) {
+        ++(severity == TSeverity::Error ? FCheck.Errors : FCheck.Warnings);
+        const TKey key{line, column, FSequence++};
+        const int rank = rule == TRule::NulCharacter ? 0 : severity == TSeverity::Error ? 1 : 2;
+        if (!FCheck.Headline || std::tie(rank, key) < std::tie(FHeadlineRank, FHeadlineKey)) {
+            FCheck.Headline = TFinding{line, column, severity, message(), rule};
+            FHeadlineRank = rank;
+            FHeadlineKey = key;
+        }
+        const auto later = [](const TKept& a, const TKept& b) { return a.Key < b.Key; };
+        if (FHeap.size() < FKept) {
+            FHeap.push_back({key, detail, {line, column, severity, message(), rule}});
+            std::push_heap(FHeap.begin(), FHeap.end(), later);
+            return;
+        }
+        if (FKept == 0 || !(key < FHeap.front().Key)) {
+            CountNotKept(rule, detail);
+            return;
+        }
+        std::pop_heap(FHeap.begin(), FHeap.end(), later);
+        CountNotKept(FHeap.back().Finding.Rule, FHeap.back().Detail);
+        FHeap.back() = {key, detail, {line, column, severity, message(), rule}};
+        std::push_heap(FHeap.begin(), FHeap.end(), later);
     }
-    void Warn(int line, int column, std::string message) {
-        Add(line, column, TSeverity::Warning, std::move(message));
+    template <typename TMessage>
+    void Warn(int line, int column, TRule rule, TMessage&& message) {
+        Add(line, column, TSeverity::Warning, rule, -1, std::forward<TMessage>(message));
+    }
+
+    TMapCheck Result() {
+        std::sort(FHeap.begin(), FHeap.end(),
+                  [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
+        for (TKept& kept : FHeap) {
+            FCheck.Findings.push_back(std::move(kept.Finding));
+        }
+        for (const TGroup& group : FGroups) {
+            FCheck.NotKept.push_back(
+                {group.Rule, GroupWhat(group.Rule, group.Detail), group.Count});
+        }
+        std::stable_sort(
+            FCheck.NotKept.begin(), FCheck.NotKept.end(),
+            [](const TFindingGroup& a, const TFindingGroup& b) { return a.Count > b.Count; });
+        return std::move(FCheck);
+    }
+
+    // A NUL ends the reading: where it is, and what the editor then never reads.
+    void CheckNul(std::string_view bytes) {
+        const void* found = std::memchr(bytes.data(), '\0', bytes.size());
+        if (found == nullptr) {
+            return;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        const std::string_view before = bytes.substr(0, at);
+        // The lines before it as the reader splits them; a NUL right after a line end begins a
+        // line of its own.
+        const bool lineStart = before.empty() || before.back() == '\r' || before.back() == '\n';
+        const int line = static_cast<int>(Lines.size()) + (lineStart ? 1 : 0);
+        const int column = lineStart ? 1 : static_cast<int>(Lines.back().size()) + 1;
+        // The rest of the file, with its line ends counted as the reader would have, and the
+        // tiles its map lines hold.
+        std::array<long long, PaletteSize> tiles{};
+        long long laterLines = 0;
+        int current = line;
+        const std::string_view rest = bytes.substr(at + 1);
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') {
+                    ++i;
+                }
+                if (i + 1 < rest.size()) {
+                    ++laterLines;
+                    ++current;
+                }
+                continue;
+            }
+            const TCell cell = PositionOfMapChar(c);
+            if (current >= FirstMapLine && !IsEmptyCell(cell)) {
+                ++tiles[static_cast<std::size_t>(cell)];
+            }
+        }
+        Warn(line, column, TRule::NulCharacter, [&] {
+            std::string message =
+                "a NUL character ends the reading here: the editor reads nothing after it, "
+                "neither the rest of this line nor the " +
+                Counted(laterLines, "line", "lines") + " after it";
+            std::vector<std::pair<long long, int>> held;
+            for (int position = 0; position < PaletteSize; ++position) {
+                if (tiles[static_cast<std::size_t>(position)] > 0) {
+                    held.emplace_back(-tiles[static_cast<std::size_t>(position)], position);
+                }
+            }
+            std::sort(held.begin(), held.end());
+            if (held.empty()) {
+                return message + ", which hold no tile";
+            }
+            message += ", which hold ";
+            constexpr std::size_t Named = 5;
+            for (std::size_t i = 0; i < std::min(held.size(), Named); ++i) {
+                message += (i == 0 ? "" : ", ") + GroupedNumber(-held[i].first) + " " +
+                           std::string(Palette[static_cast<std::size_t>(held[i].second)].Text);
+            }
+            if (held.size() > Named) {
+                message += " and " +
+                           Counted(static_cast<long long>(held.size() - Named), "other kind",
+                                   "other kinds") +
+                           " of tile";
+            }
+            return message;
+        });
     }
 
     // The editor refuses the file: too few lines, or a level past its limits.
@@ -67,48 +217,56 @@ class TChecker {
         const long long count = static_cast<long long>(Lines.size());
         if (count < FirstMapLine) {
             Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TSeverity::Error,
-                "the file has " + Number(count) + (count == 1 ? " line" : " lines") +
-                    ", but a map needs four header lines and at least one map line: the "
-                    "editor refuses it");
+                TRule::TooFewLines, -1, [&] {
+                    return "the file has " + Counted(count, "line", "lines") +
+                           ", but a map needs four header lines and at least one map line: the "
+                           "editor refuses it";
+                });
             return;
         }
-        Add(FirstMapLine, 0, TSeverity::Error,
-            "the level of " + Number(static_cast<long long>(Lines[FirstMapLine - 1].size())) +
-                " by " + Number(count - (FirstMapLine - 1)) +
-                " cells is too large: the editor takes at most " + Number(MaxStoredExtent) +
-                " columns, " + Number(MaxStoredExtent) + " rows and " + Number(MaxStoredCells) +
-                " cells, and refuses it");
+        Add(FirstMapLine, 0, TSeverity::Error, TRule::LevelTooLarge, -1, [&] {
+            return "the level of " +
+                   Number(static_cast<long long>(Lines[FirstMapLine - 1].size())) + " by " +
+                   Number(count - (FirstMapLine - 1)) +
+                   " cells is too large: the editor takes at most " + Number(MaxStoredExtent) +
+                   " columns, " + Number(MaxStoredExtent) + " rows and " + Number(MaxStoredCells) +
+                   " cells, and refuses it";
+        });
     }
 
     // A terrain or background line. The number is what follows the first space.
     void CheckChooserNumber(int line, std::string_view text, std::optional<std::int32_t> number,
-                            std::string_view what, int count) {
+                            std::string_view what, int count, TRule unreadable, TRule unknown) {
         const std::size_t space = text.find(' ');
         const std::size_t start = space == std::string_view::npos ? 0 : space + 1;
         const int column = static_cast<int>(start) + 1;
         if (!number) {
-            Warn(line, column,
-                 std::string(what) + " number " + Quoted(text.substr(start)) +
-                     " is unreadable: the editor ignores it");
+            Warn(line, column, unreadable, [&] {
+                return std::string(what) + " number " + Quoted(text.substr(start)) +
+                       " is unreadable: the editor ignores it";
+            });
         } else if (ChooserPosition(*number, count) < 0) {
-            const std::string range = count == 1 ? "only 1" : "1 to " + Number(count);
-            Warn(line, column,
-                 std::string(what) + " " + Number(*number) + " names no " + std::string(what) +
-                     " (" + range + "): the editor chooses none and saves " + std::string(what) +
-                     " 0");
+            Warn(line, column, unknown, [&] {
+                const std::string range = count == 1 ? "only 1" : "1 to " + Number(count);
+                return std::string(what) + " " + Number(*number) + " names no " +
+                       std::string(what) + " (" + range + "): the editor chooses none and saves " +
+                       std::string(what) + " 0";
+            });
         }
     }
 
     void CheckHeader(const TMapFile& map) {
         CheckChooserNumber(TerrainLine, Lines[TerrainLine - 1], map.TerrainNumber, "terrain",
-                           TerrainTypeCount);
+                           TerrainTypeCount, TRule::TerrainUnreadable, TRule::TerrainUnknown);
         CheckChooserNumber(BackgroundLine, Lines[BackgroundLine - 1], map.BackgroundNumber,
-                           "background", BackgroundTypeCount);
+                           "background", BackgroundTypeCount, TRule::BackgroundUnreadable,
+                           TRule::BackgroundUnknown);
         if (!ReadWaterType(map.WaterLine)) {
-            Warn(WaterLine, 0,
-                 "water line " + Quoted(map.WaterLine) +
-                     " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
-                     "keeps its water type");
+            Warn(WaterLine, 0, TRule::WaterUnknown, [&] {
+                return "water line " + Quoted(map.WaterLine) +
+                       " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
+                       "keeps its water type";
+            });
         }
     }
 
@@ -116,19 +274,23 @@ class TChecker {
         const auto outside = [](int value) { return FieldValue(value) != value; };
         if (outside(map.Width)) {
             const bool wide = map.Width > MaxLevelSide;
-            Warn(FirstMapLine, wide ? MaxLevelSide + 1 : 0,
-                 "the level is " + Number(map.Width) + " cells wide, outside " +
-                     Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
-                     ": the editor clamps the width to " + Number(FieldValue(map.Width)) +
-                     (wide ? " and saves only the columns before this one" : ""));
+            Warn(FirstMapLine, wide ? MaxLevelSide + 1 : 0, TRule::WidthOutsideFields, [&] {
+                return "the level is " + Counted(map.Width, "cell", "cells") + " wide, outside " +
+                       Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
+                       ": the editor clamps the width to " + Number(FieldValue(map.Width)) +
+                       (wide ? " and saves only the columns before this one" : "");
+            });
         }
         if (outside(map.Height)) {
             const bool tall = map.Height > MaxLevelSide;
             Warn(tall ? FirstMapLine + MaxLevelSide : FirstMapLine + map.Height - 1, 0,
-                 "the level is " + Number(map.Height) + " rows high, outside " +
-                     Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
-                     ": the editor clamps the height to " + Number(FieldValue(map.Height)) +
-                     (tall ? " and saves only the rows before this line" : ""));
+                 TRule::HeightOutsideFields, [&] {
+                     return "the level is " + Counted(map.Height, "row", "rows") +
+                            " high, outside " + Number(MinLevelSide) + " to " +
+                            Number(MaxLevelSide) + ": the editor clamps the height to " +
+                            Number(FieldValue(map.Height)) +
+                            (tall ? " and saves only the rows before this line" : "");
+                 });
         }
     }
 
@@ -140,26 +302,31 @@ class TChecker {
             const int line = FirstMapLine + static_cast<int>(row);
             const int length = static_cast<int>(text.size());
             if (length < map.Width) {
-                Warn(line, length + 1,
-                     "map line is " + Number(length) + " characters, shorter than the first (" +
-                         Number(map.Width) + "): the editor leaves the rest of the row empty");
+                Warn(line, length + 1, TRule::LineShorter, [&] {
+                    return "map line is " + Counted(length, "character", "characters") +
+                           ", shorter than the first (" + Number(map.Width) +
+                           "): the editor leaves the rest of the row empty";
+                });
             } else if (length > map.Width) {
-                std::string message = "map line is " + Number(length) +
-                                      " characters, longer than the first (" + Number(map.Width) +
-                                      ")";
-                if (length > levelColumns) {
-                    message +=
-                        ": the editor ignores it from column " + Number(levelColumns + 1) + " on";
-                }
-                Warn(line, map.Width + 1, std::move(message));
+                Warn(line, map.Width + 1, TRule::LineLonger, [&] {
+                    std::string message = "map line is " +
+                                          Counted(length, "character", "characters") +
+                                          ", longer than the first (" + Number(map.Width) + ")";
+                    if (length > levelColumns) {
+                        message += ": the editor ignores it from column " +
+                                   Number(levelColumns + 1) + " on";
+                    }
+                    return message;
+                });
             }
             const int read = std::min(length, levelColumns);
             for (int column = 0; column < read; ++column) {
                 const char c = text[static_cast<std::size_t>(column)];
                 if (c != ' ' && IsEmptyCell(PositionOfMapChar(c))) {
-                    Warn(line, column + 1,
-                         Quoted(std::string_view(&c, 1)) +
-                             " stands for no tile: the editor leaves the cell empty");
+                    Warn(line, column + 1, TRule::NoTileCharacter, [&] {
+                        return Quoted(std::string_view(&c, 1)) +
+                               " stands for no tile: the editor leaves the cell empty";
+                    });
                 }
             }
         }
@@ -184,13 +351,52 @@ class TChecker {
                     seen = here;
                     continue;
                 }
-                Warn(here.Line, here.Column,
-                     "another " + std::string(Palette[cell].Text) + " (the first is at " +
-                         Number(seen->Line) + ":" + Number(seen->Column) +
-                         "): a level holds one, and placing it in the editor removes the others");
+                Add(here.Line, here.Column, TSeverity::Warning, TRule::ExtraSingleInstance, cell,
+                    [&] {
+                        return "another " + std::string(Palette[cell].Text) + " (the first is at " +
+                               Number(seen->Line) + ":" + Number(seen->Column) +
+                               "): a level holds one, and placing it in the editor removes the "
+                               "others";
+                    });
             }
         }
     }
+
+  private:
+    struct TKey {
+        int Line;
+        int Column;
+        std::uint64_t Sequence;
+        friend auto operator<=>(const TKey&, const TKey&) = default;
+    };
+    struct TKept {
+        TKey Key;
+        int Detail;
+        TFinding Finding;
+    };
+    struct TGroup {
+        TRule Rule;
+        int Detail;
+        std::int64_t Count;
+    };
+
+    void CountNotKept(TRule rule, int detail) {
+        for (TGroup& group : FGroups) {
+            if (group.Rule == rule && group.Detail == detail) {
+                ++group.Count;
+                return;
+            }
+        }
+        FGroups.push_back({rule, detail, 1});
+    }
+
+    std::size_t FKept;
+    std::vector<TKept> FHeap;
+    std::vector<TGroup> FGroups;
+    std::uint64_t FSequence = 0;
+    TMapCheck FCheck;
+    int FHeadlineRank = 0;
+    TKey FHeadlineKey{};
 };
 
 }  // namespace
@@ -199,25 +405,51 @@ std::string_view SeverityName(TSeverity severity) {
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
-std::vector<TFinding> CheckMap(std::string_view bytes) {
-    TChecker checker(bytes);
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept) {
+    TChecker checker(bytes, kept);
+    checker.CheckNul(bytes);
     TMapFile map;
     try {
         map = ReadMapFile(bytes, std::string());
     } catch (const TMapFileError&) {
         checker.ReportRefusal();
-        return checker.Findings;
+        return checker.Result();
     }
     const TLevelGrid level = LoadedLevel(map);
     checker.CheckHeader(map);
     checker.CheckSize(map);
     checker.CheckMapLines(map, level.ColumnCount());
     checker.CheckSingleInstanceTiles(level);
-    std::stable_sort(checker.Findings.begin(), checker.Findings.end(),
-                     [](const TFinding& a, const TFinding& b) {
-                         return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
-                     });
-    return checker.Findings;
+    return checker.Result();
+}
+
+std::vector<TFinding> CheckMap(std::string_view bytes) {
+    return CheckMapFile(bytes).Findings;
+}
+
+std::string FindingsSummary(const TMapCheck& check) {
+    if (!check.Headline) {
+        return {};
+    }
+    const TFinding& headline = *check.Headline;
+    std::string text = "Line " + Number(headline.Line);
+    if (headline.Column > 0) {
+        text += ", column " + Number(headline.Column);
+    }
+    text += ": " + headline.Message;
+    if (const std::int64_t others = check.Count() - 1; others > 0) {
+        text += " (and " + GroupedNumber(others) +
+                (others == 1 ? " other finding" : " other findings") + ")";
+    }
+    return text;
+}
+
+std::string GroupedNumber(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return value < 0 ? "-" + digits : digits;
 }
 
 }  // namespace lodeforge

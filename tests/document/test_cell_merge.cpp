@@ -52,34 +52,54 @@ TEST_P(MergeCellsTable, MergesCellByCell) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeCellsTable,
     ::testing::Values(
-        MergeCase{"OneSideEach", GridOf({"...", "..."}), GridOf({"b..", "..."}),
-                  GridOf({"...", "..c"}), GridOf({"b..", "..c"}), {}},
-        MergeCase{"BothTheSame", GridOf({"..."}), GridOf({".b."}), GridOf({".b."}),
-                  GridOf({".b."}), {}},
+        MergeCase{"OneSideEach",
+                  GridOf({"...", "..."}),
+                  GridOf({"b..", "..."}),
+                  GridOf({"...", "..c"}),
+                  GridOf({"b..", "..c"}),
+                  {}},
+        MergeCase{
+            "BothTheSame", GridOf({"..."}), GridOf({".b."}), GridOf({".b."}), GridOf({".b."}), {}},
         MergeCase{"BothDifferentKeepsOurs",
                   GridOf({"..."}),
                   GridOf({".b."}),
                   GridOf({".c."}),
                   GridOf({".b."}),
                   {{1, 0, EmptyCell, Wooden, Steel, false}}},
-        MergeCase{"OneSideRemovesTheOtherKeeps", GridOf({"bb"}), GridOf({".b"}), GridOf({"bb"}),
-                  GridOf({".b"}), {}},
+        MergeCase{"OneSideRemovesTheOtherKeeps",
+                  GridOf({"bb"}),
+                  GridOf({".b"}),
+                  GridOf({"bb"}),
+                  GridOf({".b"}),
+                  {}},
         // Theirs is one column wider: its third column counts as empty on the other sides.
-        MergeCase{"CellsOutsideALevelAreEmpty", GridOf({".."}), GridOf({".."}), GridOf({"..b"}),
-                  GridOf({"..b"}), {}},
+        MergeCase{"CellsOutsideALevelAreEmpty",
+                  GridOf({".."}),
+                  GridOf({".."}),
+                  GridOf({"..b"}),
+                  GridOf({"..b"}),
+                  {}},
         // The heart crate moved to a different place on each side: both places conflict and
         // hold ours, so one copy is left.
-        MergeCase{"SingleInstanceMovedOnBothSides",
+        MergeCase{
+            "SingleInstanceMovedOnBothSides",
+            GridOf({"m..."}),
+            GridOf({".m.."}),
+            GridOf({"...m"}),
+            GridOf({".m.."}),
+            {{1, 0, EmptyCell, Heart, EmptyCell, true}, {3, 0, EmptyCell, EmptyCell, Heart, true}}},
+        MergeCase{"SingleInstanceMovedOnOneSide",
                   GridOf({"m..."}),
-                  GridOf({".m.."}),
                   GridOf({"...m"}),
+                  GridOf({"m..."}),
+                  GridOf({"...m"}),
+                  {}},
+        MergeCase{"SingleInstanceAddedOnBothInTheSamePlace",
+                  GridOf({"...."}),
                   GridOf({".m.."}),
-                  {{1, 0, EmptyCell, Heart, EmptyCell, true},
-                   {3, 0, EmptyCell, EmptyCell, Heart, true}}},
-        MergeCase{"SingleInstanceMovedOnOneSide", GridOf({"m..."}), GridOf({"...m"}),
-                  GridOf({"m..."}), GridOf({"...m"}), {}},
-        MergeCase{"SingleInstanceAddedOnBothInTheSamePlace", GridOf({"...."}), GridOf({".m.."}),
-                  GridOf({".m.."}), GridOf({".m.."}), {}}),
+                  GridOf({".m.."}),
+                  GridOf({".m.."}),
+                  {}}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return info.param.name; });
 
 TEST(MergeCells, TheExtentGivenCutsAndPads) {
@@ -93,8 +113,7 @@ TEST(MergeCells, ASideShownSmallerThanItsGridCountsAsEmptyOutside) {
     const TLevelGrid base = GridOf({"bb"});
     // Ours hides its second column (a narrowed width keeps the cells).
     const TLevelGrid ours = GridOf({"bb"});
-    const TCellMerge merge =
-        MergeCells(Whole(base), TShownCells{ours, 1, 1}, Whole(base), 2, 1);
+    const TCellMerge merge = MergeCells(Whole(base), TShownCells{ours, 1, 1}, Whole(base), 2, 1);
     EXPECT_EQ(merge.Level, GridOf({"b."}));
 }
 
