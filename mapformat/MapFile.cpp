@@ -195,7 +195,7 @@ void TMapLines::Append(std::string_view line) {
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     const std::vector<std::string_view> lines = SplitMapLines(bytes);
     if (lines.size() < 5) {
-        throw TMapFileError("Cannot open file \"" + fileName + "\". It has " +
+        throw TMapFileError("Cannot use file \"" + fileName + "\". It has " +
                             std::to_string(lines.size()) + " line" +
                             (lines.size() == 1 ? "" : "s") +
                             ", but a map needs four header lines and at least one map line");
@@ -203,7 +203,7 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     const auto width = static_cast<long long>(lines[4].size());
     const auto height = static_cast<long long>(lines.size() - 4);
     if (!FitsEditorLimits(width, height)) {
-        throw TMapFileError("Cannot open file \"" + fileName + "\". Its level of " +
+        throw TMapFileError("Cannot use file \"" + fileName + "\". Its level of " +
                             std::to_string(width) + " by " + std::to_string(height) +
                             " cells is too large: " + LimitsText());
     }
