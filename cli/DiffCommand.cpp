@@ -64,8 +64,14 @@ std::string CellText(TCell cell) {
 }
 
 std::string Span(std::string_view what, int first, int last) {
-    return std::string(what) + " " + std::to_string(first) +
-           (last != first ? "-" + std::to_string(last) : "");
+    std::string span(what);
+    span += ' ';
+    span += std::to_string(first);
+    if (last != first) {
+        span += '-';
+        span += std::to_string(last);
+    }
+    return span;
 }
 
 struct THeaderChange {

@@ -39,6 +39,13 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
     TCellMerge merge{TLevelGrid(columns, rows), {}};
     TConflictMarks marks(columns, rows);
     std::array<std::int64_t, PaletteSize> copies{};
+    std::array<std::int64_t, PaletteSize> oursCopies{};
+    std::array<std::int64_t, PaletteSize> theirsCopies{};
+    const auto count = [](std::array<std::int64_t, PaletteSize>& counts, TCell cell) {
+        if (!IsEmptyCell(cell)) {
+            ++counts[static_cast<std::size_t>(cell)];
+        }
+    };
     for (int column = 0; column < columns; ++column) {
         TLevelGrid::TColumn& merged = merge.Level[column];
         for (int row = 0; row < rows; ++row) {
@@ -51,37 +58,36 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
                 merge.Conflicts.push_back({column, row, b, o, t, false});
                 marks.Mark(column, row);
             }
-            const TCell cell = merged[static_cast<std::size_t>(row)];
-            if (!IsEmptyCell(cell)) {
-                ++copies[static_cast<std::size_t>(cell)];
-            }
+            count(copies, merged[static_cast<std::size_t>(row)]);
+            count(oursCopies, o);
+            count(theirsCopies, t);
         }
     }
-    // A single-instance tile left more than once: every copy becomes a conflict holding ours.
-    // Ours may bring another such tile back into one of those cells, so this runs until no copy
-    // is left undecided.
+    // A single-instance tile the merge leaves more often than either side holds it: each copy
+    // where the sides differ becomes a conflict holding ours. (Copies both sides hold alike were
+    // there before the merge and stay.) Ours may bring another such tile back into one of those
+    // cells, so this runs until no copy is left undecided.
     for (bool changed = true; changed;) {
         changed = false;
         for (const int tile : SingleInstanceTiles) {
-            if (copies[static_cast<std::size_t>(tile)] < 2) {
+            const auto t = static_cast<std::size_t>(tile);
+            if (copies[t] < 2 || copies[t] <= oursCopies[t] || copies[t] <= theirsCopies[t]) {
                 continue;
             }
             for (int column = 0; column < columns; ++column) {
                 TLevelGrid::TColumn& merged = merge.Level[column];
                 for (int row = 0; row < rows; ++row) {
+                    const TCell o = ours.At(column, row);
                     if (merged[static_cast<std::size_t>(row)] != tile ||
-                        marks.IsMarked(column, row)) {
+                        o == theirs.At(column, row) || marks.IsMarked(column, row)) {
                         continue;
                     }
-                    const TCell o = ours.At(column, row);
                     merge.Conflicts.push_back(
                         {column, row, base.At(column, row), o, theirs.At(column, row), true});
                     marks.Mark(column, row);
                     if (o != tile) {
-                        --copies[static_cast<std::size_t>(tile)];
-                        if (!IsEmptyCell(o)) {
-                            ++copies[static_cast<std::size_t>(o)];
-                        }
+                        --copies[t];
+                        count(copies, o);
                         merged[static_cast<std::size_t>(row)] = o;
                         changed = true;
                     }

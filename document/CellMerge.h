@@ -57,8 +57,8 @@ struct TCellMerge {
 
 // Merges the cells of the three levels cell by cell over `columns` x `rows` cells (the merged
 // level's extent), by MergeValue. A single-instance tile the merged cells would hold more than
-// once makes every cell holding it a conflict, each taking ours, so that the merge never adds a
-// second copy of one.
+// once, and more often than either side holds it, makes each copy where the sides differ a
+// conflict taking ours, so that the merge never adds a second copy of one.
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
                       int columns, int rows);
 

@@ -81,7 +81,7 @@ std::string GroupWhat(TRule rule, int detail) {
         case TRule::ExtraSingleInstance:
             return "another " + std::string(Palette[static_cast<std::size_t>(detail)].Text);
     }
-    return std::string(RuleId(rule));
+    return "finding";
 }
 
 // "1 character", "2 characters".
@@ -136,8 +136,10 @@ class TChecker {
             FCheck.Findings.push_back(std::move(kept.Finding));
         }
         for (const TGroup& group : FGroups) {
+            const std::size_t at = static_cast<std::size_t>(group.Rule) * (PaletteSize + 1) +
+                                   static_cast<std::size_t>(group.Detail + 1);
             FCheck.NotKept.push_back(
-                {group.Rule, GroupWhat(group.Rule, group.Detail), group.Count});
+                {group.Rule, GroupWhat(group.Rule, group.Detail), FNotKept[at]});
         }
         std::stable_sort(
             FCheck.NotKept.begin(), FCheck.NotKept.end(),
@@ -332,32 +334,80 @@ class TChecker {
         }
     }
 
-    // Every copy of a single-instance tile after the first, in reading order.
+    // Every copy of a single-instance tile after the first in reading order. A level of
+    // nothing but such tiles has a finding a cell, so the cells are read once, down the columns
+    // as they lie: each tile's first copy is found, copies are counted, and only the places
+    // that may be kept (the first ones in reading order) are held, in a heap of their own,
+    // until the firsts are known and their messages can be made.
     void CheckSingleInstanceTiles(const TLevelGrid& level) {
-        struct TFirst {
-            int Line = 0;
-            int Column = 0;
+        struct TPlace {
+            int Row;
+            int Column;
+            TCell Tile;
+            bool operator<(const TPlace& other) const {
+                return Row != other.Row ? Row < other.Row : Column < other.Column;
+            }
         };
-        std::array<std::optional<TFirst>, PaletteSize> first{};
-        for (int row = 0; row < level.StoredHeight(); ++row) {
-            for (int column = 0; column < level.ColumnCount(); ++column) {
-                const TCell cell = level[column][row];
-                if (!IsSingleInstanceTile(cell)) {
+        static constexpr std::array<bool, 256> Single = [] {
+            std::array<bool, 256> table{};
+            for (const int tile : SingleInstanceTiles) {
+                table[static_cast<std::size_t>(tile)] = true;
+            }
+            return table;
+        }();
+        // The firsts may be among the places held: room for them too.
+        const std::size_t held = FKept == std::numeric_limits<std::size_t>::max()
+                                     ? FKept
+                                     : FKept + SingleInstanceTiles.size() + 1;
+        std::vector<TPlace> places;
+        std::array<std::optional<TPlace>, PaletteSize> first{};
+        std::array<std::int64_t, PaletteSize> copies{};
+        for (int column = 0; column < level.ColumnCount(); ++column) {
+            const TLevelGrid::TColumn& cells = level[column];
+            for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
+                const TCell cell = cells[static_cast<std::size_t>(row)];
+                if (!Single[static_cast<std::uint8_t>(cell)]) {
                     continue;
                 }
-                const TFirst here{FirstMapLine + row, column + 1};
-                std::optional<TFirst>& seen = first[static_cast<std::size_t>(cell)];
-                if (!seen) {
+                const TPlace here{row, column, cell};
+                ++copies[static_cast<std::size_t>(cell)];
+                std::optional<TPlace>& seen = first[static_cast<std::size_t>(cell)];
+                if (!seen || here < *seen) {
                     seen = here;
-                    continue;
                 }
-                Add(here.Line, here.Column, TSeverity::Warning, TRule::ExtraSingleInstance, cell,
-                    [&] {
-                        return "another " + std::string(Palette[cell].Text) + " (the first is at " +
-                               Number(seen->Line) + ":" + Number(seen->Column) +
-                               "): a level holds one, and placing it in the editor removes the "
-                               "others";
-                    });
+                if (places.size() < held) {
+                    places.push_back(here);
+                    std::push_heap(places.begin(), places.end());
+                } else if (here < places.front()) {
+                    std::pop_heap(places.begin(), places.end());
+                    places.back() = here;
+                    std::push_heap(places.begin(), places.end());
+                }
+            }
+        }
+        std::sort(places.begin(), places.end());
+        for (const TPlace& place : places) {
+            const TPlace& seen = *first[static_cast<std::size_t>(place.Tile)];
+            if (seen.Row == place.Row && seen.Column == place.Column) {
+                continue;
+            }
+            --copies[static_cast<std::size_t>(place.Tile)];
+            Add(FirstMapLine + place.Row, place.Column + 1, TSeverity::Warning,
+                TRule::ExtraSingleInstance, place.Tile, [&] {
+                    return "another " + std::string(Palette[place.Tile].Text) +
+                           " (the first is at " + Number(FirstMapLine + seen.Row) + ":" +
+                           Number(seen.Column + 1) +
+                           "): a level holds one, and placing it in the editor removes the "
+                           "others";
+                });
+        }
+        // The copies not held: neither kept nor the headline, only counted.
+        for (const int tile : SingleInstanceTiles) {
+            const std::int64_t others = copies[static_cast<std::size_t>(tile)] -
+                                        (first[static_cast<std::size_t>(tile)] ? 1 : 0);
+            if (others > 0) {
+                FCheck.Warnings += others;
+                CountNotKept(TRule::ExtraSingleInstance, tile, others);
             }
         }
     }
@@ -377,22 +427,23 @@ class TChecker {
     struct TGroup {
         TRule Rule;
         int Detail;
-        std::int64_t Count;
     };
 
-    void CountNotKept(TRule rule, int detail) {
-        for (TGroup& group : FGroups) {
-            if (group.Rule == rule && group.Detail == detail) {
-                ++group.Count;
-                return;
-            }
+    // Counted in a table of every rule and detail (a palette position or none), as this runs
+    // once a finding; the groups keep the order in which they were first counted.
+    void CountNotKept(TRule rule, int detail, std::int64_t count = 1) {
+        const std::size_t at = static_cast<std::size_t>(rule) * (PaletteSize + 1) +
+                               static_cast<std::size_t>(detail + 1);
+        if (FNotKept[at] == 0) {
+            FGroups.push_back({rule, detail});
         }
-        FGroups.push_back({rule, detail, 1});
+        FNotKept[at] += count;
     }
 
     std::size_t FKept;
     std::vector<TKept> FHeap;
     std::vector<TGroup> FGroups;
+    std::array<std::int64_t, RuleIds.size() * (PaletteSize + 1)> FNotKept{};
     std::uint64_t FSequence = 0;
     TMapCheck FCheck;
     int FHeadlineRank = 0;
@@ -445,11 +496,16 @@ std::string FindingsSummary(const TMapCheck& check) {
 }
 
 std::string GroupedNumber(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+    const std::string digits = std::to_string(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    std::string grouped = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
     }
-    return value < 0 ? "-" + digits : digits;
+    return grouped;
 }
 
 }  // namespace lodeforge

@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                   GridOf({"m..."}),
                   GridOf({"...m"}),
                   {}},
+        // A level that holds two already keeps them: the merge added none.
+        MergeCase{"SingleInstanceTwiceBeforeStaysTwice",
+                  GridOf({"m.m."}),
+                  GridOf({"mbm."}),
+                  GridOf({"m.mc"}),
+                  GridOf({"mbmc"}),
+                  {}},
         MergeCase{"SingleInstanceAddedOnBothInTheSamePlace",
                   GridOf({"...."}),
                   GridOf({".m.."}),
