@@ -20,11 +20,12 @@ changed on one side only takes that side; changed the same way on both, that val
 differently on both, it is a conflict. Width and height merge as header lines, and cells
 outside a side's level count as empty there. The single-instance tiles (Heart Crate, Gem
 Crate, Enemy 1, Enemy 2) stay single: a merge that would leave two copies of one is a
-conflict at each of them. The result is written as the editor's Save writes it, into OURS
-unless -o is given (git's merge driver: "lodeforge-map merge %O %A %B"). Each conflict is
-listed with its column and row (counted from 0, as the editor's status bar shows them) or its
-header line, and what BASE, OURS and THEIRS hold there; the written map holds OURS's value at
-each conflict, so it always opens in the editor.
+conflict at each of them. A tile one side put where the merged width or height leaves no
+cell (the other side made the level smaller) is a conflict too. The result is written as the
+editor's Save writes it, into OURS unless -o is given (git's merge driver: "lodeforge-map
+merge %O %A %B"). Each conflict is listed with its column and row (counted from 0, as the
+editor's status bar shows them) or its header line, and what BASE, OURS and THEIRS hold
+there; the written map holds OURS's value at each conflict, so it always opens in the editor.
 
 Options:
   -o, --output OUT       write the merged map to OUT instead of OURS
@@ -118,13 +119,16 @@ int RunMerge(const QStringList& arguments) {
         report +=
             "Conflict at Column " + std::to_string(conflict.Column) + ", Row " +
             std::to_string(conflict.Row) + ": " +
+            (conflict.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
+                                    " x " + std::to_string(merged.Height) + "; "
+                              : std::string()) +
             (conflict.SingleInstance
                  ? "a level holds one " +
                        CellText(IsEmptyCell(conflict.Ours) ? conflict.Theirs : conflict.Ours) + "; "
                  : std::string()) +
             "base " + CellText(conflict.Base) + ", ours " + CellText(conflict.Ours) + ", theirs " +
             CellText(conflict.Theirs) + "\n";
-        if (conflictTile) {
+        if (conflictTile && !conflict.Outside) {
             cells.Level[conflict.Column][conflict.Row] = *conflictTile;
         }
     }

@@ -95,6 +95,20 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
             }
         }
     }
+    // Changes outside the merged extent, which the merged level cannot hold.
+    const int allColumns = std::max({base.Columns, ours.Columns, theirs.Columns, columns});
+    const int allRows = std::max({base.Rows, ours.Rows, theirs.Rows, rows});
+    const auto lost = [](TCell was, TCell is) { return is != was && !IsEmptyCell(is); };
+    for (int column = 0; column < allColumns; ++column) {
+        for (int row = column < columns ? rows : 0; row < allRows; ++row) {
+            const TCell b = base.At(column, row);
+            const TCell o = ours.At(column, row);
+            const TCell t = theirs.At(column, row);
+            if (lost(b, o) || lost(b, t)) {
+                merge.Conflicts.push_back({column, row, b, o, t, false, true});
+            }
+        }
+    }
     std::sort(merge.Conflicts.begin(), merge.Conflicts.end(),
               [](const TCellConflict& a, const TCellConflict& b) {
                   return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;

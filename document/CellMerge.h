@@ -45,6 +45,7 @@ struct TCellConflict {
     TCell Ours = EmptyCell;
     TCell Theirs = EmptyCell;
     bool SingleInstance = false;  // a copy of a single-instance tile, not a differing change
+    bool Outside = false;  // a change to a cell the merged level's width or height leaves out
 
     friend bool operator==(const TCellConflict&, const TCellConflict&) = default;
 };
@@ -58,7 +59,9 @@ struct TCellMerge {
 // Merges the cells of the three levels cell by cell over `columns` x `rows` cells (the merged
 // level's extent), by MergeValue. A single-instance tile the merged cells would hold more than
 // once, and more often than either side holds it, makes each copy where the sides differ a
-// conflict taking ours, so that the merge never adds a second copy of one.
+// conflict taking ours, so that the merge never adds a second copy of one. A tile either side
+// put into a cell outside that extent (the other side narrowed or shortened the level) would be
+// lost: it is a conflict too, outside the merged level.
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
                       int columns, int rows);
 

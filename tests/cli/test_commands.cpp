@@ -153,7 +153,7 @@ void TestCommands::commandLine_data() {
                              << QByteArray("lodeforge-map " LODEFORGE_VERSION "\n") << none;
     QTest::newRow("help") << QStringList{"--help"} << 0
                           << QByteArray("Usage: lodeforge-map COMMAND") << none;
-    for (const char* command : {"check", "render", "frame", "normalize"}) {
+    for (const char* command : {"check", "render", "frame", "normalize", "diff", "merge"}) {
         QTest::newRow(command) << QStringList{command, "--help"} << 0
                                << "Usage: lodeforge-map " + QByteArray(command) << none;
     }

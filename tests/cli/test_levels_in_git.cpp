@@ -366,6 +366,12 @@ void TestLevelsInGit::mergeTakesEachSidesChanges_data() {
     QTest::newRow("a cell in the grown part")
         << Base.Bytes() << Base.With(0, 0, 'b').Bytes() << wide.With(25, 3, 'K').Bytes()
         << wide.With(0, 0, 'b').With(25, 3, 'K').Bytes() << none;
+    // Ours narrows the level, theirs puts a crate into a column ours cut off: it cannot be kept.
+    QTest::newRow("a cell the other side cut off")
+        << wide.Bytes() << Base.Bytes() << wide.With(25, 3, 'K').Bytes() << Base.Bytes()
+        << QList<QByteArray>{
+               "Conflict at Column 25, Row 3: outside the merged level of 20 x 20; "
+               "base empty, ours empty, theirs Steel Crate"};
     QTest::newRow("cells on one side each")
         << Base.Bytes() << Base.With(1, 1, 'b').Bytes() << Base.With(9, 9, 'K').Bytes()
         << Base.With(1, 1, 'b').With(9, 9, 'K').Bytes() << none;

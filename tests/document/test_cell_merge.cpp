@@ -124,6 +124,21 @@ TEST(MergeCells, ASideShownSmallerThanItsGridCountsAsEmptyOutside) {
     EXPECT_EQ(merge.Level, GridOf({"b."}));
 }
 
+// Ours narrows the level; theirs put a crate into a column ours cut off, and one into a row
+// below both: neither fits the merged level, so both are conflicts outside it.
+TEST(MergeCells, ChangesTheMergedExtentLeavesOutAreConflicts) {
+    const TLevelGrid base = GridOf({"...", "..."});
+    const TLevelGrid theirs = GridOf({"..b", "...", "b.."});
+    const TCellMerge merge =
+        MergeCells(TShownCells{base, 3, 2}, TShownCells{base, 2, 2}, Whole(theirs), 2, 2);
+    EXPECT_EQ(merge.Level, GridOf({"..", ".."}));
+    const std::vector<TCellConflict> conflicts{
+        {2, 0, EmptyCell, EmptyCell, Wooden, false, true},
+        {0, 2, EmptyCell, EmptyCell, Wooden, false, true},
+    };
+    EXPECT_EQ(merge.Conflicts, conflicts);
+}
+
 TEST(CompareCells, GroupsChangesIntoRectanglesOfOneChange) {
     const TLevelGrid before = GridOf({"....", "....", "bb..", "...."});
     const TLevelGrid after = GridOf({".cc.", ".cc.", "..d.", "...."});
