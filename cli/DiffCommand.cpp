@@ -31,7 +31,8 @@ Options:
   --git              take the seven arguments git gives an external diff program (the level's
                      path, then the old and the new file, each with its hash and mode;
                      /dev/null for a level added or removed) and exit 0 unless there is
-                     trouble: see "Levels in git" in the README
+                     trouble (a version the editor refuses is told, not trouble): see
+                     "Levels in git" in the README
   --format FORMAT    "text" (the default) or "json": one object with the members schema (1),
                      same, header (each line that differs: line, was, is), blocks (left, top,
                      right, bottom, was, is), cells_changed and tiles (tile, added, removed)
@@ -52,6 +53,7 @@ constexpr int CropMargin = 2;
 struct TSide {
     std::optional<TOpenedMap> Map;
     TLevelGrid Empty;
+    std::string Refused;  // with --git: why the editor would refuse this side, which is shown
 
     TShownCells Cells() const {
         return Map ? TShownCells{Map->Level(), Map->Properties.Width, Map->Properties.Height}
@@ -222,7 +224,17 @@ TSide ReadSide(const QString& path, const QString& name, bool gitMode) {
     if (gitMode && path == QLatin1String("/dev/null")) {
         return side;
     }
-    side.Map = LoadMapFile(path, name);
+    const QByteArray bytes = ReadFileBytes(path);
+    try {
+        side.Map = LoadMapBytes(bytes, name.isEmpty() ? path : name);
+    } catch (const TToolError& error) {
+        // git stops at a failed diff: in a log of many commits a broken version is told, not
+        // fatal.
+        if (!gitMode) {
+            throw;
+        }
+        side.Refused = error.what();
+    }
     return side;
 }
 
@@ -281,6 +293,11 @@ int Diff(const QStringList& arguments) {
     }
     const TSide before = ReadSide(beforePath, beforeName, gitMode);
     const TSide after = ReadSide(afterPath, afterName, gitMode);
+    if (!before.Refused.empty() || !after.Refused.empty()) {
+        Print(stdout, heading + before.Refused + (before.Refused.empty() ? "" : "\n") +
+                          after.Refused + (after.Refused.empty() ? "" : "\n"));
+        return ExitSuccess;
+    }
     const std::vector<THeaderChange> header = HeaderChanges(before, after);
     const TCellChanges changes = CompareCells(before.Cells(), after.Cells());
     if (commandLine.IsSet(png)) {

@@ -245,6 +245,15 @@ void TestLevelsInGit::diffForGitAndForTools() {
                   folder.path());
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Out.contains("Header height: 20 -> no level\n"), run.Out.constData());
+    // A version the editor refuses is told; git goes on.
+    WriteBytes(folder.filePath("short.txt"), "a\nb\n");
+    run = RunTool({"diff", "--git", "a.txt", "old.txt", hex, "100644", "short.txt", hex, "100644"},
+                  folder.path());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(Lines(run.Out),
+             (QList<QByteArray>{"lodeforge-map diff a/a.txt b/a.txt",
+                                "Cannot use file \"b/a.txt\". It has 2 lines, but a map needs "
+                                "four header lines and at least one map line"}));
     // Trouble and usage errors are 2, in both forms.
     for (const QStringList& arguments :
          {QStringList{"diff", "--git", "a.txt", "missing.txt", hex, "100644", "new.txt", hex,
