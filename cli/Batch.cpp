@@ -1,15 +1,18 @@
 // lodeforge-map render and normalize, of one file or of many at once (--jobs).
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <limits>
+#include <set>
+#include <system_error>
 
 #include "Commands.h"
 #include "PngBands.h"
 #include "RenderLevel.h"
 #include "Tool.h"
+#include "mapio/FileMessages.h"
+#include "mapio/FileNames.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 
@@ -28,8 +31,8 @@ needs little memory. A picture of more than 1000000 pixels a side or 4294967295 
 is refused: PNG readers do not take it.
 
 Options:
-  -o, --output OUT.png   the PNG file to write, its name ending in ".png"; it is replaced
-                         whole or not at all
+  -o, --output OUT.png   the PNG file to write, its name ending in ".png" ("-": the
+                         standard output); it is replaced whole or not at all
   --output-dir DIR       draw every FILE into DIR (made when missing), each as its name with
                          ".png" in place of its extension
   --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
@@ -55,8 +58,8 @@ header as the editor's fields would show it (an unknown terrain or background be
 unreadable one 1, a water line naming no water type "water clear").
 
 Options:
-  -o, --output OUT   the file to write; it is replaced whole or not at all, and may not be
-                     FILE itself
+  -o, --output OUT   the file to write ("-": the standard output); it is replaced whole or
+                     not at all, and may not be FILE itself
   --in-place         write each FILE over itself (a file already as Save writes it is left
                      untouched)
   --check            change nothing; print "FILE: not as the editor saves it" for each FILE
@@ -83,9 +86,10 @@ class TBatchStatus {
 
 // Runs `work` for each file on `jobs` threads; a failure is printed and raises the status, and
 // the other files go on.
-int RunBatch(const QStringList& files, int jobs, const std::function<int(const QString&)>& work) {
+int RunBatch(const std::vector<std::string>& files, int jobs,
+             const std::function<int(const std::string&)>& work) {
     TBatchStatus status;
-    RunJobs(jobs, files.size(), [&](qsizetype i) {
+    RunJobs(jobs, files.size(), [&](std::size_t i) {
         try {
             status.Raise(work(files[i]));
         } catch (const std::exception& error) {
@@ -95,12 +99,6 @@ int RunBatch(const QStringList& files, int jobs, const std::function<int(const Q
     return status.Value();
 }
 
-QString NameOf(const QString& file, const TCommandLine& commandLine,
-               const QCommandLineOption& label) {
-    return file == QLatin1String("-") && commandLine.IsSet(label) ? commandLine.Value(label)
-                                                                  : QString();
-}
-
 struct TRenderOptions {
     std::optional<int> CellSize;
     std::optional<int> MaxSize;
@@ -108,10 +106,10 @@ struct TRenderOptions {
     std::optional<int> Terrain;
 };
 
-// Draws one map into `target`.
-void RenderFile(const QString& file, const QString& label, const QString& target,
+// Draws one map, named `name` in messages, into `target` ("-": the standard output).
+void RenderFile(const std::string& file, const std::string& name, const std::string& target,
                 const TRenderOptions& options) {
-    const TOpenedMap map = LoadMapFile(file, label);
+    const TOpenedMap map = LoadMapFile(file, name);
     // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
     const int terrainPosition =
         options.Terrain ? *options.Terrain - 1 : std::max(map.Properties.Terrain, 0);
@@ -120,8 +118,7 @@ void RenderFile(const QString& file, const QString& label, const QString& target
         const int side = std::max(map.Properties.Width, map.Properties.Height) * options.Scale;
         cellSize = std::min(FullCellSize, *options.MaxSize / std::max(side, 1));
         if (cellSize < 1) {
-            throw TToolError(ExitCannotWrite, "Cannot draw \"" +
-                                                  Local(label.isEmpty() ? file : label) + "\" in " +
+            throw TToolError(ExitCannotWrite, "Cannot draw \"" + name + "\" in " +
                                                   std::to_string(*options.MaxSize) +
                                                   " pixels: at 1 pixel a cell its picture is " +
                                                   std::to_string(side) + " pixels a side");
@@ -134,7 +131,7 @@ void RenderFile(const QString& file, const QString& label, const QString& target
         throw TToolError(ExitCannotWrite,
                          problem + "; draw it smaller with --cell-size, --max-size or --scale");
     }
-    TReplacedFile out(target);
+    TMapFileWriter out(target);
     try {
         WritePng(
             static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
@@ -142,7 +139,7 @@ void RenderFile(const QString& file, const QString& label, const QString& target
                 picture.DrawRows(first, count, rows, stride);
             },
             [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.Write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
+                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
             });
     } catch (const TPngSinkError&) {
         out.Fail();
@@ -150,19 +147,19 @@ void RenderFile(const QString& file, const QString& label, const QString& target
     out.Commit();
 }
 
-// Where --output-dir puts the picture of `file`.
-QString PictureIn(const QDir& folder, const QString& file, const QString& label) {
-    const QString name =
-        file == QLatin1String("-")
-            ? (label.isEmpty() ? QStringLiteral("stdin") : QFileInfo(label).fileName())
-            : QFileInfo(file).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return folder.filePath((dot > 0 ? name.left(dot) : name) + QStringLiteral(".png"));
+// Where --output-dir puts the picture of `file`, named `name` (its --label for "-").
+std::string PictureIn(const std::string& folder, const std::string& name) {
+    std::string last = name == StandardStreamName ? std::string("stdin") : LastPartOf(name);
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        last.resize(dot);
+    }
+    return (std::filesystem::path(folder) / (last + ".png")).lexically_normal().string();
 }
 
 }  // namespace
 
-int RunRender(const QStringList& arguments) {
+int RunRender(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("render", RenderHelp);
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("folder"),
@@ -188,8 +185,8 @@ int RunRender(const QStringList& arguments) {
     if (batch && commandLine.IsSet(output)) {
         commandLine.Fail("expects either -o OUT.png or --output-dir DIR");
     }
-    const QStringList files =
-        commandLine.Files(1, batch ? std::numeric_limits<qsizetype>::max() : 1);
+    const std::vector<std::string> files =
+        commandLine.Files(1, batch ? std::numeric_limits<std::size_t>::max() : 1);
     if (!batch && !commandLine.IsSet(output)) {
         commandLine.Fail("expects -o OUT.png");
     }
@@ -202,37 +199,38 @@ int RunRender(const QStringList& arguments) {
                                  commandLine.Number(terrain, 1, TerrainTypeCount)};
     const int jobCount = JobCount(commandLine, jobs);
     if (!batch) {
-        const QString target = commandLine.Value(output);
-        if (!target.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-            commandLine.Fail("writes PNG files only, and \"" + Local(target) +
+        const std::string target = commandLine.Value(output);
+        if (target != StandardStreamName && !HasPngSuffix(target)) {
+            commandLine.Fail("writes PNG files only, and \"" + target +
                              "\" does not end in \".png\"");
         }
-        RenderFile(files.constFirst(), NameOf(files.constFirst(), commandLine, label), target,
-                   options);
+        RenderFile(files.front(), NameOf(files.front(), commandLine, label), target, options);
         return ExitSuccess;
     }
-    const QDir folder(commandLine.Value(outputDir));
-    QSet<QString> targets;
-    for (const QString& file : files) {
-        const QString target = PictureIn(folder, file, NameOf(file, commandLine, label));
-        if (targets.contains(target)) {
-            commandLine.Fail("would draw two files into \"" + Local(target) + "\"");
+    const std::string folder = commandLine.Value(outputDir);
+    std::set<std::string> targets;
+    for (const std::string& file : files) {
+        const std::string target = PictureIn(folder, NameOf(file, commandLine, label));
+        if (!targets.insert(target).second) {
+            commandLine.Fail("would draw two files into \"" + target + "\"");
         }
-        targets.insert(target);
     }
-    if (!QDir().mkpath(folder.path())) {
-        throw TToolError(ExitCannotWrite, "Cannot create folder \"" + Local(folder.path()) + "\"");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        throw TCannotWriteFile("Cannot create folder \"" + folder + "\". " +
+                               (error ? error.message() : std::string("It is not a folder")));
     }
     // The picture of each file is compressed on threads of its own, so the files share the
     // processors between them.
-    return RunBatch(files, jobCount, [&](const QString& file) {
-        const QString name = NameOf(file, commandLine, label);
-        RenderFile(file, name, PictureIn(folder, file, name), options);
-        return ExitSuccess;
+    return RunBatch(files, jobCount, [&](const std::string& file) {
+        const std::string name = NameOf(file, commandLine, label);
+        RenderFile(file, name, PictureIn(folder, name), options);
+        return int{ExitSuccess};
     });
 }
 
-int RunNormalize(const QStringList& arguments) {
+int RunNormalize(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("normalize", NormalizeHelp);
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption inPlace(QStringLiteral("in-place"), QStringLiteral("write over FILE"));
@@ -252,31 +250,31 @@ int RunNormalize(const QStringList& arguments) {
     }
     const int jobCount = JobCount(commandLine, jobs);
     if (commandLine.IsSet(output)) {
-        const QString file = commandLine.Files(1, 1).constFirst();
-        const QString target = commandLine.Value(output);
+        const std::string file = commandLine.Files(1, 1).front();
+        const std::string target = commandLine.Value(output);
         if (IsSameFile(file, target)) {
-            commandLine.Fail("will not write over its input \"" + Local(file) +
-                             "\" without --in-place");
+            commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
         }
         const TOpenedMap map = LoadMapFile(file, NameOf(file, commandLine, label));
         WriteFileAtomically(target, SavedMapBytes(map));
         return ExitSuccess;
     }
-    const QStringList files = commandLine.Files(1, std::numeric_limits<qsizetype>::max());
-    if (commandLine.IsSet(inPlace) && files.contains(QStringLiteral("-"))) {
-        commandLine.Fail("cannot write the standard input in place");
+    const std::vector<std::string> files =
+        commandLine.Files(1, std::numeric_limits<std::size_t>::max());
+    if (commandLine.IsSet(inPlace) &&
+        std::find(files.begin(), files.end(), StandardStreamName) != files.end()) {
+        commandLine.Fail("cannot write over the standard input: give -o OUT");
     }
     const bool checkOnly = commandLine.IsSet(check);
-    return RunBatch(files, jobCount, [&](const QString& file) {
-        const QString name = NameOf(file, commandLine, label);
-        const QByteArray bytes = ReadFileBytes(file);
-        const QString shown = name.isEmpty() ? file : name;
-        const QByteArray saved = SavedMapBytes(LoadMapBytes(bytes, shown));
+    return RunBatch(files, jobCount, [&](const std::string& file) {
+        const std::string name = NameOf(file, commandLine, label);
+        const std::string bytes = ReadFileBytes(file, name);
+        const std::string saved = SavedMapBytes(LoadMapBytes(bytes, name));
         if (saved == bytes) {
             return int{ExitSuccess};
         }
         if (checkOnly) {
-            Print(stdout, Local(shown) + ": not as the editor saves it\n");
+            Print(stdout, name + ": not as the editor saves it\n");
             return int{ExitFindings};
         }
         WriteFileAtomically(file, saved);

@@ -9,6 +9,8 @@
 #include "Commands.h"
 #include "Tool.h"
 #include "mapformat/MapCheck.h"
+#include "mapio/FileMessages.h"
+#include "mapio/FileNames.h"
 
 namespace lodeforge {
 
@@ -32,7 +34,7 @@ Options:
                      findings (the first N, each an object with the members line, column (0
                      for a whole line), severity, rule and message) and more (the rest by
                      kind: rule, what, count); a file that could not be read has the members
-                     file and reason instead
+                     file and error, the message that says why, instead
   --max-findings N   report at most N findings a file, 0 or more (default 100); the others
                      are counted, not kept
   --fail-on LEVEL    "warning" (the default): exit 1 for any finding; "error": only for
@@ -94,7 +96,7 @@ std::string MoreLine(const std::string& file, const TMapCheck& check) {
 
 }  // namespace
 
-int RunCheck(const QStringList& arguments) {
+int RunCheck(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("check", CheckHelp);
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
@@ -113,20 +115,21 @@ int RunCheck(const QStringList& arguments) {
     }
     const int shownFindings = commandLine.Number(maxFindings, 0, std::numeric_limits<int>::max())
                                   .value_or(DefaultMaxFindings);
-    const QString formatName = commandLine.Value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + Local(formatName) + "\"");
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
     }
-    const QString failOnName = commandLine.Value(failOn);
-    if (failOnName != QLatin1String("error") && failOnName != QLatin1String("warning")) {
-        commandLine.Fail("--fail-on takes \"error\" or \"warning\", not \"" + Local(failOnName) +
-                         "\"");
+    const std::string failOnName = commandLine.Value(failOn);
+    if (failOnName != "error" && failOnName != "warning") {
+        commandLine.Fail("--fail-on takes \"error\" or \"warning\", not \"" + failOnName + "\"");
     }
-    const bool failOnWarnings = failOnName == QLatin1String("warning");
-    const bool json = formatName == QLatin1String("json");
+    const bool failOnWarnings = failOnName == "warning";
+    const bool json = formatName == "json";
     const bool quietly = commandLine.IsSet(quiet);
-    const QStringList files = commandLine.Files(1, std::numeric_limits<qsizetype>::max());
-    if (commandLine.IsSet(label) && files.count(QStringLiteral("-")) != 1) {
+    const std::vector<std::string> files =
+        commandLine.Files(1, std::numeric_limits<std::size_t>::max());
+    if (commandLine.IsSet(label) &&
+        std::count(files.begin(), files.end(), StandardStreamName) != 1) {
         commandLine.Fail("--label names the map read from the standard input, \"-\"");
     }
 
@@ -136,29 +139,27 @@ int RunCheck(const QStringList& arguments) {
     int filesWithFindings = 0;
     int unread = 0;
     QJsonArray jsonFiles;
-    for (const QString& file : files) {
-        const QString name =
-            file == QLatin1String("-")
-                ? (commandLine.IsSet(label) ? commandLine.Value(label) : QStringLiteral("-"))
-                : file;
-        const std::string localName = Local(name);
-        QByteArray bytes;
+    for (const std::string& file : files) {
+        const std::string localName = NameOf(file, commandLine, label);
+        const QString name = ShownFileName(localName);
+        std::string bytes;
         try {
-            bytes = ReadFileBytes(file);
-        } catch (const TToolError& error) {
+            bytes = ReadFileBytes(file, localName);
+        } catch (const TCannotReadFile& error) {
             PrintError(error.what());
-            status = std::max<int>(status, error.Status);
+            status = std::max<int>(status, ExitCannotRead);
             ++unread;
             if (json) {
+                // A script reading the JSON alone learns of the file, and why it was not read.
                 jsonFiles.append(
                     QJsonObject{{QStringLiteral("file"), name},
-                                {QStringLiteral("reason"), QString::fromLocal8Bit(error.what())}});
+                                {QStringLiteral("error"), QString::fromStdString(error.what())}});
             }
             continue;
         }
         const TMapCheck check =
-            CheckMapFile(View(bytes), quietly ? 0 : static_cast<std::size_t>(shownFindings));
-        bytes.clear();
+            CheckMapFile(bytes, quietly ? 0 : static_cast<std::size_t>(shownFindings));
+        bytes = std::string();
         errors += check.Errors;
         warnings += check.Warnings;
         filesWithFindings += check.Count() > 0 ? 1 : 0;

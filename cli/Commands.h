@@ -3,16 +3,18 @@
 // The commands of lodeforge-map, each given its arguments after the command's name. Each
 // returns its exit status or throws TUsageError or TToolError.
 
-#include <QStringList>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodeforge {
 
-int RunCheck(const QStringList& arguments);
-int RunRender(const QStringList& arguments);
-int RunNormalize(const QStringList& arguments);
-int RunDiff(const QStringList& arguments);
-int RunMerge(const QStringList& arguments);
+// The arguments are the system's bytes, as the command line gave them.
+int RunCheck(const std::vector<std::string>& arguments);
+int RunRender(const std::vector<std::string>& arguments);
+int RunNormalize(const std::vector<std::string>& arguments);
+int RunDiff(const std::vector<std::string>& arguments);
+int RunMerge(const std::vector<std::string>& arguments);
 
 // The exit status paragraph the help of check, render, normalize and merge ends with.
 inline constexpr std::string_view ExitStatusHelp =

@@ -11,6 +11,8 @@
 #include "Tool.h"
 #include "document/CellMerge.h"
 #include "mapformat/MapCheck.h"
+#include "mapformat/MapFile.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 
@@ -186,7 +188,7 @@ QByteArray DiffJson(const std::vector<THeaderChange>& header, const TCellChanges
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-void WriteDiffPicture(const QString& target, const TSide& before, const TSide& after,
+void WriteDiffPicture(const std::string& target, const TSide& before, const TSide& after,
                       const TCellChanges& changes, int cellSize, bool crop) {
     const TShownCells beforeCells = before.Cells();
     const TShownCells afterCells = after.Cells();
@@ -203,7 +205,7 @@ void WriteDiffPicture(const QString& target, const TSide& before, const TSide& a
                              "; draw it smaller with --cell-size, or only the change with "
                              "--crop");
     }
-    TReplacedFile out(target);
+    TMapFileWriter out(target);
     try {
         WritePng(
             static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
@@ -211,7 +213,7 @@ void WriteDiffPicture(const QString& target, const TSide& before, const TSide& a
                 picture.DrawRows(first, count, rows, stride);
             },
             [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.Write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
+                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
             });
     } catch (const TPngSinkError&) {
         out.Fail();
@@ -219,15 +221,16 @@ void WriteDiffPicture(const QString& target, const TSide& before, const TSide& a
     out.Commit();
 }
 
-TSide ReadSide(const QString& path, const QString& name, bool gitMode) {
+TSide ReadSide(const std::string& path, const std::string& name, bool gitMode) {
     TSide side;
-    if (gitMode && path == QLatin1String("/dev/null")) {
+    if (gitMode && path == "/dev/null") {
         return side;
     }
-    const QByteArray bytes = ReadFileBytes(path);
+    const std::string shown = name.empty() ? path : name;
+    const std::string bytes = ReadFileBytes(path, shown);
     try {
-        side.Map = LoadMapBytes(bytes, name.isEmpty() ? path : name);
-    } catch (const TToolError& error) {
+        side.Map = LoadMapBytes(bytes, shown);
+    } catch (const TMapFileError& error) {
         // git stops at a failed diff: in a log of many commits a broken version is told, not
         // fatal.
         if (!gitMode) {
@@ -238,7 +241,7 @@ TSide ReadSide(const QString& path, const QString& name, bool gitMode) {
     return side;
 }
 
-int Diff(const QStringList& arguments) {
+int Diff(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("diff", DiffHelp);
     const QCommandLineOption git(QStringLiteral("git"), QStringLiteral("git's arguments"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
@@ -254,27 +257,26 @@ int Diff(const QStringList& arguments) {
     if (!commandLine.Parse(arguments)) {
         return ExitSuccess;
     }
-    const QString formatName = commandLine.Value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + Local(formatName) + "\"");
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
     }
     const int cells = commandLine.Number(cellSize, 1, FullCellSize).value_or(FullCellSize);
-    if (commandLine.IsSet(png) &&
-        !commandLine.Value(png).endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        commandLine.Fail("writes PNG files only, and \"" + Local(commandLine.Value(png)) +
+    if (commandLine.IsSet(png) && !HasPngSuffix(commandLine.Value(png))) {
+        commandLine.Fail("writes PNG files only, and \"" + commandLine.Value(png) +
                          "\" does not end in \".png\"");
     }
     const bool gitMode = commandLine.IsSet(git);
-    QString beforePath;
-    QString afterPath;
-    QString beforeName;
-    QString afterName;
+    std::string beforePath;
+    std::string afterPath;
+    std::string beforeName;
+    std::string afterName;
     std::string heading;
     if (gitMode) {
-        const QStringList given = commandLine.Files(1, 7);
+        const std::vector<std::string> given = commandLine.Files(1, 7);
         if (given.size() == 1) {
             // git names an unmerged path alone.
-            Print(stdout, "lodeforge-map diff " + Local(given[0]) + ": unmerged\n");
+            Print(stdout, "lodeforge-map diff " + given[0] + ": unmerged\n");
             return ExitSuccess;
         }
         if (given.size() != 7) {
@@ -283,11 +285,11 @@ int Diff(const QStringList& arguments) {
         }
         beforePath = given[1];
         afterPath = given[4];
-        beforeName = QStringLiteral("a/") + given[0];
-        afterName = QStringLiteral("b/") + given[0];
-        heading = "lodeforge-map diff " + Local(beforeName) + " " + Local(afterName) + "\n";
+        beforeName = "a/" + given[0];
+        afterName = "b/" + given[0];
+        heading = "lodeforge-map diff " + beforeName + " " + afterName + "\n";
     } else {
-        const QStringList given = commandLine.Files(2, 2);
+        const std::vector<std::string> given = commandLine.Files(2, 2);
         beforePath = given[0];
         afterPath = given[1];
     }
@@ -304,7 +306,7 @@ int Diff(const QStringList& arguments) {
         WriteDiffPicture(commandLine.Value(png), before, after, changes, cells,
                          commandLine.IsSet(crop));
     }
-    if (formatName == QLatin1String("json")) {
+    if (formatName == "json") {
         Print(stdout, View(DiffJson(header, changes)));
     } else {
         Print(stdout, heading + DiffText(header, changes));
@@ -317,7 +319,7 @@ int Diff(const QStringList& arguments) {
 
 }  // namespace
 
-int RunDiff(const QStringList& arguments) {
+int RunDiff(const std::vector<std::string>& arguments) {
     // diff(1)'s statuses: trouble is 2, whatever its cause.
     try {
         const int status = Diff(arguments);

@@ -69,7 +69,7 @@ TShownCells Shown(const TOpenedMap& map) {
 
 }  // namespace
 
-int RunMerge(const QStringList& arguments) {
+int RunMerge(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("merge", MergeHelp);
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption conflictsAs(QStringLiteral("conflicts-as"),
@@ -79,16 +79,16 @@ int RunMerge(const QStringList& arguments) {
     if (!commandLine.Parse(arguments)) {
         return ExitSuccess;
     }
-    const QStringList files = commandLine.Files(3, 3);
+    const std::vector<std::string> files = commandLine.Files(3, 3);
     std::optional<TCell> conflictTile;
     if (commandLine.IsSet(conflictsAs)) {
-        conflictTile = NamedTile(Local(commandLine.Value(conflictsAs)));
+        conflictTile = NamedTile(commandLine.Value(conflictsAs));
         if (!conflictTile) {
             commandLine.Fail("--conflicts-as takes a tile's map character or name, not \"" +
-                             Local(commandLine.Value(conflictsAs)) + "\"");
+                             commandLine.Value(conflictsAs) + "\"");
         }
     }
-    const QString target = commandLine.IsSet(output) ? commandLine.Value(output) : files[1];
+    const std::string target = commandLine.IsSet(output) ? commandLine.Value(output) : files[1];
     const TOpenedMap base = LoadMapFile(files[0]);
     const TOpenedMap ours = LoadMapFile(files[1]);
     const TOpenedMap theirs = LoadMapFile(files[2]);
@@ -137,7 +137,7 @@ int RunMerge(const QStringList& arguments) {
         return ExitSuccess;
     }
     report += GroupedNumber(conflicts) + (conflicts == 1 ? " conflict" : " conflicts") + "; \"" +
-              Local(target) + "\" holds " +
+              target + "\" holds " +
               (conflictTile ? CellText(*conflictTile) +
                                   " at each conflicting cell and ours at "
                                   "each conflicting header line"

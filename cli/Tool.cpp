@@ -1,6 +1,9 @@
 #include "Tool.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QString>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,6 +16,9 @@
 #include <vector>
 
 #include "mapformat/MapFile.h"
+#include "mapio/FileMessages.h"
+#include "mapio/ReadMapBytes.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 
@@ -46,129 +52,128 @@ void CheckStandardOutput() {
     }
 }
 
-void PrintError(std::string_view message) {
-    Print(stderr, std::string(ProgramName) + ": " + std::string(message) + "\n");
+void KeepStandardStreamsOpen() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int nothing = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (nothing >= 0 && nothing != stream) {
+            ::dup2(nothing, stream);
+            ::close(nothing);
+        }
+        if (stream == STDOUT_FILENO) {
+            StandardOutputError = EBADF;
+        }
+    }
 }
 
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+void PrintError(std::string_view message) {
+    Print(stderr, std::string(ProgramName) + ": " + std::string(message) + "\n");
 }
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+bool HasPngSuffix(const std::string& name) {
+    std::string end = name.size() < 4 ? name : name.substr(name.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return end == ".png";
 }
 
-QByteArray ReadFileBytes(const QString& path) {
-    QFile file;
-    const bool standardInput = path == QLatin1String("-");
-    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
-                                      : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    const QString name = standardInput ? QStringLiteral("standard input") : path;
-    if (!opened) {
-        throw TToolError(ExitCannotRead,
-                         "Cannot open file \"" + Local(name) + "\". " + Local(file.errorString()));
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw TToolError(ExitCannotRead,
-                         "Cannot open file \"" + Local(name) + "\". " + Local(file.errorString()));
-    }
-    return bytes;
+std::string ReadFileBytes(const std::string& path, const std::string& shownName) {
+    return ReadMapBytes(path, TReadSource::FilesAndPipes, shownName.empty() ? path : shownName);
 }
 
-TOpenedMap LoadMapBytes(const QByteArray& bytes, const QString& name) {
+TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name) {
     TOpenedMap opened;
-    try {
-        const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(View(bytes), Local(name)));
-        opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
-    } catch (const TMapFileError& error) {
-        throw TToolError(ExitCannotRead, error.what());
-    }
+    const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(bytes, name));
+    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
     return opened;
 }
 
-TOpenedMap LoadMapFile(const QString& path, const QString& label) {
-    return LoadMapBytes(ReadFileBytes(path), label.isEmpty() ? path : label);
+TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
+    const std::string name = label.empty() ? path : label;
+    return LoadMapBytes(ReadFileBytes(path, name), name);
 }
 
-TReplacedFile::TReplacedFile(const QString& path) : FPath(path), FFile(path) {
-    if (!FFile.open(QIODevice::WriteOnly)) {
-        Fail(Local(FFile.errorString()));
-    }
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    WriteMapBytes(path, bytes);
 }
 
-bool TReplacedFile::Write(const char* bytes, qint64 size) {
-    errno = 0;
-    if (FFile.write(bytes, size) == size) {
-        return true;
-    }
-    FReason = Reason();
-    return false;
+std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {
+    return WriteMapFile(level, properties);
 }
 
-// The flush is asked for on its own: commit() would replace the old file even when the last
-// buffered bytes could not be written.
-void TReplacedFile::Commit() {
-    errno = 0;
-    if (!FFile.flush()) {
-        Fail(Reason());
-    }
-    errno = 0;
-    if (!FFile.commit()) {
-        Fail(Reason());
-    }
-}
-
-// A failed write or flush leaves QSaveFile's own message at "Unknown error", so the system's
-// reason comes first; errno is cleared before each call for that.
-std::string TReplacedFile::Reason() const {
-    const int error = errno;
-    return error != 0 ? std::string(std::strerror(error)) : Local(FFile.errorString());
-}
-
-void TReplacedFile::Fail(const std::string& reason) {
-    FFile.cancelWriting();
-    throw TToolError(ExitCannotWrite, "Cannot create file \"" + Local(FPath) + "\". " + reason);
-}
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    TReplacedFile file(path);
-    if (!file.Write(bytes.constData(), bytes.size())) {
-        file.Fail();
-    }
-    file.Commit();
-}
-
-QByteArray SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {
-    return Bytes(WriteMapFile(level, properties));
-}
-
-QByteArray SavedMapBytes(const TOpenedMap& map) {
+std::string SavedMapBytes(const TOpenedMap& map) {
     return SavedMapBytes(map.Level(), map.Properties);
 }
 
-bool IsSameFile(const QString& a, const QString& b) {
+bool IsSameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), error);
+    return a != StandardStreamName && b != StandardStreamName &&
+           std::filesystem::equivalent(a, b, error);
 }
 
 TCommandLine::TCommandLine(std::string_view command, std::string_view help)
     : FCommand(command), FHelp(help) {
-    FParser.addOption(FHelpOption);
+    AddOption(FHelpOption);
 }
 
-bool TCommandLine::Parse(const QStringList& arguments) {
-    if (!FParser.parse(QStringList{QString::fromUtf8(FCommand.data(),
-                                                     static_cast<qsizetype>(FCommand.size()))} +
-                       arguments)) {
-        Fail(Local(FParser.errorText()));
+void TCommandLine::AddOption(const QCommandLineOption& option) {
+    TOption added;
+    for (const QString& name : option.names()) {
+        added.Names.push_back(name.toStdString());
     }
-    if (FParser.isSet(FHelpOption)) {
+    added.TakesValue = !option.valueName().isEmpty();
+    for (const QString& value : option.defaultValues()) {
+        added.Default = value.toStdString();
+    }
+    FOptions.push_back(std::move(added));
+}
+
+bool TCommandLine::Parse(const std::vector<std::string>& arguments) {
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (filesOnly || argument.size() < 2 || argument.front() != '-') {
+            FFiles.push_back(argument);
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(2, equals - 2);
+            TOption& option = Find(name, "--" + name);
+            if (option.TakesValue && equals != std::string::npos) {
+                option.Values.push_back(argument.substr(equals + 1));
+            } else if (option.TakesValue) {
+                option.Values.push_back(NextValue(arguments, i, "--" + name));
+            } else if (equals != std::string::npos) {
+                Fail("--" + name + " takes no value");
+            } else {
+                option.Values.emplace_back();
+            }
+        } else {
+            // Short options, several in one argument ("-h"), the last one perhaps with its
+            // value ("-oOUT").
+            for (std::size_t at = 1; at < argument.size(); ++at) {
+                const std::string name(1, argument[at]);
+                TOption& option = Find(name, "-" + name);
+                if (!option.TakesValue) {
+                    option.Values.emplace_back();
+                    continue;
+                }
+                option.Values.push_back(at + 1 < argument.size()
+                                            ? argument.substr(at + 1)
+                                            : NextValue(arguments, i, "-" + name));
+                break;
+            }
+        }
+    }
+    if (IsSet(FHelpOption)) {
         Print(stdout, FHelp);
         return false;
     }
@@ -179,19 +184,23 @@ void TCommandLine::Fail(const std::string& message) const {
     throw TUsageError(message, FCommand);
 }
 
-QStringList TCommandLine::Files(qsizetype minimum, qsizetype maximum) const {
-    const QStringList files = FParser.positionalArguments();
-    if (files.size() < minimum) {
+std::vector<std::string> TCommandLine::Files(std::size_t minimum, std::size_t maximum) const {
+    if (FFiles.size() < minimum) {
         Fail(minimum == 1 && maximum == 1 ? "expects one FILE"
              : minimum <= 1               ? "expects a FILE"
                                           : "expects " + std::to_string(minimum) + " files");
     }
-    if (files.size() > maximum) {
+    if (FFiles.size() > maximum) {
         Fail((maximum == 1 ? std::string("expects one FILE")
                            : "expects " + std::to_string(maximum) + " files") +
-             ", but got " + std::to_string(files.size()));
+             ", but got " + std::to_string(FFiles.size()));
     }
-    return files;
+    return FFiles;
+}
+
+std::string TCommandLine::Value(const QCommandLineOption& option) const {
+    const TOption& found = Of(option);
+    return found.Values.empty() ? found.Default : found.Values.back();
 }
 
 std::optional<int> TCommandLine::Number(const QCommandLineOption& option, int minimum,
@@ -199,14 +208,41 @@ std::optional<int> TCommandLine::Number(const QCommandLineOption& option, int mi
     if (!IsSet(option)) {
         return std::nullopt;
     }
+    const std::string text = Value(option);
     bool ok = false;
-    const int number = Value(option).toInt(&ok, 10);
+    const int number = QString::fromStdString(text).toInt(&ok, 10);
     if (!ok || number < minimum || number > maximum) {
-        Fail("--" + Local(option.names().constLast()) + " takes a number from " +
-             std::to_string(minimum) + " to " + std::to_string(maximum) + ", not \"" +
-             Local(Value(option)) + "\"");
+        Fail("--" + Of(option).Names.back() + " takes a number from " + std::to_string(minimum) +
+             " to " + std::to_string(maximum) + ", not \"" + text + "\"");
     }
     return number;
+}
+
+TCommandLine::TOption& TCommandLine::Find(const std::string& name, const std::string& given) {
+    for (TOption& option : FOptions) {
+        if (std::find(option.Names.begin(), option.Names.end(), name) != option.Names.end()) {
+            return option;
+        }
+    }
+    Fail("unknown option \"" + given + "\"");
+}
+
+const TCommandLine::TOption& TCommandLine::Of(const QCommandLineOption& option) const {
+    const std::string name = option.names().constFirst().toStdString();
+    for (const TOption& known : FOptions) {
+        if (known.Names.front() == name) {
+            return known;
+        }
+    }
+    Fail("unknown option \"" + name + "\"");
+}
+
+std::string TCommandLine::NextValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                    const std::string& given) const {
+    if (i + 1 >= arguments.size()) {
+        Fail(given + " expects a value");
+    }
+    return arguments[++i];
 }
 
 QCommandLineOption OutputOption() {
@@ -231,19 +267,25 @@ QCommandLineOption LabelOption() {
                               QStringLiteral("NAME"));
 }
 
-void RunJobs(int jobs, qsizetype count, const std::function<void(qsizetype)>& work) {
-    const int threads = static_cast<int>(std::clamp<qsizetype>(count, 0, std::max(jobs, 1)));
+std::string NameOf(const std::string& file, const TCommandLine& commandLine,
+                   const QCommandLineOption& label) {
+    return file == StandardStreamName && commandLine.IsSet(label) ? commandLine.Value(label) : file;
+}
+
+void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work) {
+    const auto threads =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(jobs, 1))));
     if (threads <= 1) {
-        for (qsizetype i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             work(i);
         }
         return;
     }
-    std::atomic<qsizetype> next{0};
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
-            for (qsizetype i = next++; i < count; i = next++) {
+            for (std::size_t i = next++; i < count; i = next++) {
                 work(i);
             }
         });
@@ -258,7 +300,11 @@ TExitStatus ReportFailure(const std::exception& error) {
     if (const auto* tool = dynamic_cast<const TToolError*>(&error)) {
         return tool->Status;
     }
-    return ExitCannotWrite;  // memory or the system failed the output
+    if (dynamic_cast<const TCannotReadFile*>(&error) != nullptr ||
+        dynamic_cast<const TMapFileError*>(&error) != nullptr) {
+        return ExitCannotRead;
+    }
+    return ExitCannotWrite;  // a file not written, or memory or the system failed the output
 }
 
 }  // namespace lodeforge

@@ -5,16 +5,13 @@
 
 #include <QByteArray>
 #include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QSaveFile>
-#include <QString>
-#include <QStringList>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/LevelDocument.h"
 #include "mapformat/LevelProperties.h"
@@ -55,14 +52,21 @@ void Print(std::FILE* stream, std::string_view text);
 void PrintError(std::string_view message);
 // Throws TToolError (status 4) when text did not all reach the standard output.
 void CheckStandardOutput();
+// A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
+// place, so that no file the tool opens takes its number and receives its text; a closed
+// standard output counts as one that refused the text, so that --help into it fails.
+void KeepStandardStreamsOpen();
 
-std::string Local(const QString& text);
 std::string_view View(const QByteArray& bytes);
-QByteArray Bytes(const std::string& text);
+bool HasPngSuffix(const std::string& name);
 
-// The bytes of a file, or of the standard input for "-". Throws TToolError (status 3) when it
-// cannot be opened or read.
-QByteArray ReadFileBytes(const QString& path);
+// File names are the system's bytes, as the command line gave them ("-": the standard input
+// or output); they are never taken through a QString and back.
+
+// The bytes of a map file, or of the standard input for "-", read through mapio's bounded
+// reader; messages name it `shownName` (the file itself when empty). Throws TCannotReadFile
+// (status 3).
+std::string ReadFileBytes(const std::string& path, const std::string& shownName = {});
 
 // A map as a fresh editor window holds it after opening the file.
 struct TOpenedMap {
@@ -72,67 +76,65 @@ struct TOpenedMap {
 };
 
 // Opens a map as the editor does into a fresh window. Messages name the file `label`, or `path`
-// when it is empty. Throws TToolError (status 3) when the file cannot be read or the editor
-// would refuse it.
-TOpenedMap LoadMapFile(const QString& path, const QString& label = {});
+// when it is empty. Throws TCannotReadFile when the file cannot be read and TMapFileError when
+// the editor would refuse it (both status 3).
+TOpenedMap LoadMapFile(const std::string& path, const std::string& label = {});
 // The same from bytes already read.
-TOpenedMap LoadMapBytes(const QByteArray& bytes, const QString& name);
+TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name);
 
-// A file replaced whole or not at all: written to a temporary file beside it, which takes its
-// place only once every byte is written, so a failure leaves the old file, or no file, as it was.
-// Failures throw TToolError (status 4).
-class TReplacedFile {
-  public:
-    explicit TReplacedFile(const QString& path);
-
-    // False, with the reason kept for Fail(), when the bytes could not be written.
-    bool Write(const char* bytes, qint64 size);
-    void Commit();
-    [[noreturn]] void Fail() { Fail(FReason); }
-
-  private:
-    std::string Reason() const;
-    [[noreturn]] void Fail(const std::string& reason);
-
-    QString FPath;
-    QSaveFile FFile;
-    std::string FReason;
-};
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes the whole file through mapio's whole-or-nothing writer ("-": the standard output).
+// Throws TCannotWriteFile (status 4).
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The map file as the editor's Save writes it.
-QByteArray SavedMapBytes(const TOpenedMap& map);
-QByteArray SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties);
+std::string SavedMapBytes(const TOpenedMap& map);
+std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties);
 
 // Whether two paths name the same file, through links too. A path that does not exist names
-// no file yet.
-bool IsSameFile(const QString& a, const QString& b);
+// no file yet, nor does "-".
+bool IsSameFile(const std::string& a, const std::string& b);
 
-// A subcommand's parsed command line; --help has already been answered when Parse returns
-// false.
+// A subcommand's parsed command line. It is read from the arguments' own bytes, so a file
+// name stays exactly as given, whatever its encoding; options go by QCommandLineOption's names
+// and value name. Options may stand anywhere among the files, "--" ends them, "-" is a file
+// (the standard input), "--name=VALUE" and "-oVALUE" give a value in the same argument.
 class TCommandLine {
   public:
     TCommandLine(std::string_view command, std::string_view help);
 
-    void AddOption(const QCommandLineOption& option) { FParser.addOption(option); }
+    void AddOption(const QCommandLineOption& option);
 
     // False when the command asked for help, which is then printed.
-    bool Parse(const QStringList& arguments);
+    bool Parse(const std::vector<std::string>& arguments);
     [[noreturn]] void Fail(const std::string& message) const;
 
-    QStringList Files(qsizetype minimum, qsizetype maximum) const;
-    bool IsSet(const QCommandLineOption& option) const { return FParser.isSet(option); }
-    QString Value(const QCommandLineOption& option) const { return FParser.value(option); }
+    std::vector<std::string> Files(std::size_t minimum, std::size_t maximum) const;
+    bool IsSet(const QCommandLineOption& option) const { return !Of(option).Values.empty(); }
+    // The option's value as given (the last one given), bytes as they are; its default when
+    // it is not given.
+    std::string Value(const QCommandLineOption& option) const;
 
     // A whole decimal number from `minimum` to `maximum`, or no value when the option is not
     // given.
     std::optional<int> Number(const QCommandLineOption& option, int minimum, int maximum) const;
 
   private:
+    struct TOption {
+        std::vector<std::string> Names;
+        bool TakesValue = false;
+        std::string Default;
+        std::vector<std::string> Values;  // one a time given; empty strings for a switch
+    };
+
+    TOption& Find(const std::string& name, const std::string& given);
+    const TOption& Of(const QCommandLineOption& option) const;
+    std::string NextValue(const std::vector<std::string>& arguments, std::size_t& i,
+                          const std::string& given) const;
+
     std::string_view FCommand;
     std::string_view FHelp;
-    QCommandLineParser FParser;
+    std::vector<TOption> FOptions;
+    std::vector<std::string> FFiles;
     QCommandLineOption FHelpOption{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 
@@ -143,11 +145,15 @@ QCommandLineOption JobsOption();
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
 // --label NAME: the name findings give a map read from the standard input.
 QCommandLineOption LabelOption();
+// The name messages give `file`: the --label value for "-" when one is given, else the file.
+std::string NameOf(const std::string& file, const TCommandLine& commandLine,
+                   const QCommandLineOption& label);
 
 // Runs work(0) to work(count - 1) on up to `jobs` threads, each index once.
-void RunJobs(int jobs, qsizetype count, const std::function<void(qsizetype)>& work);
+void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work);
 
-// The status of a failure that reached a command's top, with its message printed.
+// The status a failure stands for (TToolError's own; a file not read or not used 3, one not
+// written 4), with its message printed.
 TExitStatus ReportFailure(const std::exception& error);
 
 }  // namespace lodeforge

@@ -3,8 +3,10 @@
 // live in the core; MapCheck lists what that load would not take as written. This file wires the
 // commands, each in a file of its own, to the command line.
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "Tool.h"
@@ -16,8 +18,9 @@ namespace {
 
 constexpr std::string_view OverallHelp = R"(Usage: lodeforge-map COMMAND [OPTIONS] ...
 
-Checks, draws and rewrites Brinehold map files exactly as the Vantrel Lodeforge editor reads
-them.
+Checks, draws, rewrites, compares and merges Brinehold map files exactly as the Vantrel
+Lodeforge editor reads them. A FILE of "-" is the standard input, an OUT of "-" the standard
+output. A file larger than 32 MiB is refused unread: no map the editor can take is that large.
 
 Commands:
   check FILE...            report what the editor would refuse, ignore or change in each file
@@ -53,12 +56,12 @@ Exit status: 0 printed, 2 a usage error, 3 FILE cannot be opened or read, or the
 refuse the map, 4 the text cannot be written.
 )";
 
-int RunFrame(const QStringList& arguments) {
+int RunFrame(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("frame", FrameHelp);
     if (!commandLine.Parse(arguments)) {
         return ExitSuccess;
     }
-    const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).constFirst());
+    const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
     std::string text;
     for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
         text += line;
@@ -68,39 +71,39 @@ int RunFrame(const QStringList& arguments) {
     return ExitSuccess;
 }
 
-int Run(const QStringList& arguments) {
-    if (arguments.isEmpty()) {
+int Run(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
         throw TUsageError("expects a COMMAND", {});
     }
-    const QString command = arguments.constFirst();
-    const QStringList rest = arguments.mid(1);
-    if (command == QLatin1String("check")) {
+    const std::string& command = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "check") {
         return RunCheck(rest);
     }
-    if (command == QLatin1String("render")) {
+    if (command == "render") {
         return RunRender(rest);
     }
-    if (command == QLatin1String("frame")) {
+    if (command == "frame") {
         return RunFrame(rest);
     }
-    if (command == QLatin1String("normalize")) {
+    if (command == "normalize") {
         return RunNormalize(rest);
     }
-    if (command == QLatin1String("diff")) {
+    if (command == "diff") {
         return RunDiff(rest);
     }
-    if (command == QLatin1String("merge")) {
+    if (command == "merge") {
         return RunMerge(rest);
     }
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+    if (command == "-h" || command == "--help") {
         Print(stdout, OverallHelp);
         return 0;
     }
-    if (command == QLatin1String("--version")) {
+    if (command == "--version") {
         Print(stdout, std::string(ProgramName) + " " LODEFORGE_VERSION "\n");
         return 0;
     }
-    throw TUsageError("unknown command \"" + Local(command) + "\"", {});
+    throw TUsageError("unknown command \"" + command + "\"", {});
 }
 
 }  // namespace
@@ -115,9 +118,12 @@ int main(int argc, char** argv) {
     // Past a file size limit the write fails with EFBIG and is reported like a full disk; the
     // signal's default would end the tool without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The arguments as the system gave them, before Qt sees them: a file name is its bytes.
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    KeepStandardStreamsOpen();
     const QCoreApplication application(argc, argv);
     try {
-        const int status = Run(QCoreApplication::arguments().mid(1));
+        const int status = Run(arguments);
         CheckStandardOutput();
         return status;
     } catch (const TUsageError& error) {

@@ -95,9 +95,13 @@ std::string Counted(long long count, std::string_view one, std::string_view many
 // finding that is kept.
 class TChecker {
   public:
-    TChecker(std::string_view bytes, std::size_t kept) : Lines(SplitMapLines(bytes)), FKept(kept) {}
+    // Only the lines a finding quotes are kept, the header and the first map line, and the
+    // rest are counted: a file of empty lines would need 16 bytes a line for their views.
+    TChecker(std::string_view bytes, std::size_t kept)
+        : Lines(SplitMapLines(bytes, FirstMapLine)), LineCount(CountMapLines(bytes)), FKept(kept) {}
 
     const std::vector<std::string_view> Lines;
+    const std::size_t LineCount;
 
     template <typename TMessage>
     void Add(int line, int column, TSeverity severity, TRule rule, int detail, TMessage&& message) {
@@ -158,8 +162,11 @@ class TChecker {
         // The lines before it as the reader splits them; a NUL right after a line end begins a
         // line of its own.
         const bool lineStart = before.empty() || before.back() == '\r' || before.back() == '\n';
-        const int line = static_cast<int>(Lines.size()) + (lineStart ? 1 : 0);
-        const int column = lineStart ? 1 : static_cast<int>(Lines.back().size()) + 1;
+        const int line = static_cast<int>(LineCount) + (lineStart ? 1 : 0);
+        const std::size_t lastEnd = before.find_last_of("\r\n");
+        const std::size_t lastLength =
+            lastEnd == std::string_view::npos ? before.size() : before.size() - lastEnd - 1;
+        const int column = lineStart ? 1 : static_cast<int>(lastLength) + 1;
         // The rest of the file, with its line ends counted as the reader would have, and the
         // tiles its map lines hold.
         std::array<long long, PaletteSize> tiles{};
@@ -216,7 +223,7 @@ class TChecker {
 
     // The editor refuses the file: too few lines, or a level past its limits.
     void ReportRefusal() {
-        const long long count = static_cast<long long>(Lines.size());
+        const long long count = static_cast<long long>(LineCount);
         if (count < FirstMapLine) {
             Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TSeverity::Error,
                 TRule::TooFewLines, -1, [&] {

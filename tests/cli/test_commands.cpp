@@ -662,9 +662,11 @@ void TestCommands::failuresWriteNothing() {
     const QList<QPair<QStringList, QByteArray>> targets{
         {{"normalize", "clean.txt", "-o", folder.filePath("no/such/folder/out.txt")},
          "No such file or directory"},
-        {{"render", "clean.txt", "-o", folder.filePath("kept.txt/out.png")}, "Not a directory"},
-        {{"normalize", "clean.txt", "-o", folder.filePath("kept.txt/out.txt")}, "Not a directory"},
-        {{"render", "clean.txt", "-o", folder.filePath("folder.png")}, "refers to a directory"},
+        {{"render", "clean.txt", "-o", folder.filePath("kept.txt/out.png")},
+         "A part of its path is a file, not a folder"},
+        {{"normalize", "clean.txt", "-o", folder.filePath("kept.txt/out.txt")},
+         "A part of its path is a file, not a folder"},
+        {{"render", "clean.txt", "-o", folder.filePath("folder.png")}, "It is a folder"},
     };
     for (const auto& [arguments, reason] : targets) {
         run = RunTool(arguments);

@@ -615,7 +615,7 @@ void TestLevelsInGit::checkInAPipeline() {
     QCOMPARE(files[0]["findings"][0]["rule"].toString(), QStringLiteral("no-tile-character"));
     QCOMPARE(files[0]["warnings"].toInt(), 1);
     QCOMPARE(files[1]["file"].toString(), QStringLiteral("missing.txt"));
-    QVERIFY(files[1]["reason"].toString().startsWith("Cannot open file \"missing.txt\"."));
+    QVERIFY(files[1]["error"].toString().startsWith("Cannot open file \"missing.txt\"."));
 }
 
 // A repository with one level: two branches change different cells and merge cleanly into a

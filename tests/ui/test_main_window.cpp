@@ -96,7 +96,10 @@ class MainWindowTest : public QObject {
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
                               "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
-                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0"}));
+                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
+                              "Fit Level\tCtrl+9", "-", "Overview"}));
+        QVERIFY(editor->miOverview->isCheckable());
+        QVERIFY(!editor->miOverview->isChecked());
     }
 
     void shortcutsActOnTheLevelWhileTheTitleFieldHasTheFocus() {
