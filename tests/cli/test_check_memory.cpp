@@ -4,18 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#include <vector>
-
 #include "RunTool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,31 +19,21 @@ struct TPeak {
     double MiB = 0;  // the largest resident set of the run
 };
 
-// Runs lodeforge-map in `folder`, its output thrown away, and measures its peak memory.
+// Runs lodeforge-map in `folder` and measures its peak memory. peak_memory forks it: a child of
+// this test would start from the test's own memory, which the kernel's peak then includes.
 TPeak RunMeasured(const QStringList& arguments, const QString& folder) {
-    std::vector<std::string> strings{LODEFORGE_MAP_PROGRAM};
-    for (const QString& argument : arguments) {
-        strings.push_back(QFile::encodeName(argument).toStdString());
-    }
-    const std::string where = QFile::encodeName(folder).toStdString();
-    std::vector<char*> pointers;
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (failed != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(PEAK_MEMORY_PROGRAM),
+                  QStringList{"/dev/null", QStringLiteral(LODEFORGE_MAP_PROGRAM)} + arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         return {};
     }
-    return {WEXITSTATUS(status), static_cast<double>(usage.ru_maxrss) / 1024};
+    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2) {
+        return {};
+    }
+    return {words[1].toInt(), words[0].toDouble() / 1024};
 }
 
 QByteArray Map(char fill, int width, int height) {
@@ -94,10 +73,13 @@ void TestCheckMemory::checkMemoryDoesNotGrowWithItsFindings() {
         qInfo("%s %s: check %.1f MiB, normalize %.1f MiB, file %.1f MiB", name,
               qPrintable(options.join(' ')), check.MiB, normalize.MiB, file);
         QVERIFY2(check.MiB <= normalize.MiB + 16, qPrintable(QString::number(check.MiB)));
-#if !defined(__SANITIZE_ADDRESS__)
-        // Sanitizers' shadow memory is theirs: the bound is the program's own.
-        QVERIFY2(check.MiB <= 4 * file + 32, qPrintable(QString::number(check.MiB)));
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow memory and red zones are its own: half as much again.
+        const double bound = (4 * file + 32) * 1.5;
+#else
+        const double bound = 4 * file + 32;
 #endif
+        QVERIFY2(check.MiB <= bound, qPrintable(QString::number(check.MiB)));
     }
 }
 

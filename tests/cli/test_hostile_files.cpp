@@ -5,10 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,8 +20,6 @@
 #include <thread>
 
 #include "RunTool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,33 +73,20 @@ bool IsCharacterDevice(const char* path) {
 }
 
 // The tool's peak memory in bytes and its exit status, run with `input` as its standard input.
+// peak_memory forks it: a child of this test would start from the test's own memory, which the
+// kernel's peak then includes.
 std::pair<long long, int> PeakMemory(const QStringList& arguments, const QString& input) {
-    std::vector<std::string> words{"sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT\"",
-                                   LODEFORGE_MAP_PROGRAM};
-    for (const QString& argument : arguments) {
-        words.push_back(argument.toStdString());
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    ::setenv("INPUT", input.toLocal8Bit().constData(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    QProcess process;
+    process.start(QStringLiteral(PEAK_MEMORY_PROGRAM),
+                  QStringList{input, QStringLiteral(LODEFORGE_MAP_PROGRAM)} + arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         return {-1, -1};
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {static_cast<long long>(usage.ru_maxrss) * 1024,
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2) {
+        return {-1, -1};
+    }
+    return {words[0].toLongLong() * 1024, words[1].toInt()};
 }
 
 }  // namespace
@@ -396,7 +378,12 @@ class TestHostileFiles : public QObject {
         const auto [peak, status] =
             PeakMemory(arguments, input == "-" ? QStringLiteral("/dev/zero") : path);
         QCOMPARE(status, exitCode);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow memory and red zones are its own: half as much again.
+        const qint64 bound = (4 * read + 32 * mib) * 3 / 2;
+#else
         const qint64 bound = 4 * read + 32 * mib;
+#endif
         QVERIFY2(peak > 0 && peak <= bound,
                  qPrintable(
                      QStringLiteral("peak %1 MiB, bound %2 MiB").arg(peak / mib).arg(bound / mib)));
