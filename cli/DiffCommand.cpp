@@ -63,19 +63,21 @@ struct TSide {
     }
 };
 
-std::string CellText(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[static_cast<std::size_t>(cell)].Text);
+std::string_view CellText(TCell cell) {
+    return IsEmptyCell(cell) ? std::string_view("empty")
+                             : Palette[static_cast<std::size_t>(cell)].Text;
 }
 
-std::string Span(std::string_view what, int first, int last) {
-    std::string span(what);
-    span += ' ';
-    span += std::to_string(first);
+// Appends "Column 12-15" (or "Column 12" for one) to `text`: a large diff has a line for each of
+// many thousand rectangles, so nothing is built apart.
+void AppendSpan(std::string& text, std::string_view what, int first, int last) {
+    text += what;
+    text += ' ';
+    text += std::to_string(first);
     if (last != first) {
-        span += '-';
-        span += std::to_string(last);
+        text += '-';
+        text += std::to_string(last);
     }
-    return span;
 }
 
 struct THeaderChange {
@@ -111,9 +113,14 @@ std::string DiffText(const std::vector<THeaderChange>& header, const TCellChange
                 " -> " + Quoted(change.Is, change.Line) + "\n";
     }
     for (const TChangedBlock& block : cells.Blocks) {
-        text += Span("Column", block.Left, block.Right) + ", " +
-                Span("Row", block.Top, block.Bottom) + ": " + CellText(block.Was) + " -> " +
-                CellText(block.Is) + "\n";
+        AppendSpan(text, "Column", block.Left, block.Right);
+        text += ", ";
+        AppendSpan(text, "Row", block.Top, block.Bottom);
+        text += ": ";
+        text += CellText(block.Was);
+        text += " -> ";
+        text += CellText(block.Is);
+        text += '\n';
     }
     if (header.empty() && cells.ChangedCells == 0) {
         return "The same level\n";

@@ -30,6 +30,32 @@ class TConflictMarks {
     std::vector<std::uint8_t> FMarks;
 };
 
+// A side's shown cells with each column's start and reach looked up once, for the reads of
+// every cell row by row, across the columns.
+class TColumnReader {
+  public:
+    TColumnReader(const TShownCells& cells, int columns) {
+        FColumns.reserve(static_cast<std::size_t>(std::max(columns, 0)));
+        for (int column = 0; column < columns; ++column) {
+            const bool shown = column < cells.Columns && column < cells.Level.ColumnCount();
+            FColumns.push_back(
+                {shown ? cells.Level[column].data() : nullptr,
+                 shown ? std::min(cells.Rows, cells.Level.ColumnLength(column)) : 0});
+        }
+    }
+    TCell At(int column, int row) const {
+        const TColumn& cells = FColumns[static_cast<std::size_t>(column)];
+        return row < cells.Rows ? cells.Cells[row] : EmptyCell;
+    }
+
+  private:
+    struct TColumn {
+        const TCell* Cells;
+        int Rows;
+    };
+    std::vector<TColumn> FColumns;
+};
+
 }  // namespace
 
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
@@ -116,9 +142,11 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
     return merge;
 }
 
-TCellChanges CompareCells(const TShownCells& before, const TShownCells& after) {
-    const int columns = std::max(std::max(before.Columns, after.Columns), 0);
-    const int rows = std::max(std::max(before.Rows, after.Rows), 0);
+TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& shownAfter) {
+    const int columns = std::max(std::max(shownBefore.Columns, shownAfter.Columns), 0);
+    const int rows = std::max(std::max(shownBefore.Rows, shownAfter.Rows), 0);
+    const TColumnReader before(shownBefore, columns);
+    const TColumnReader after(shownAfter, columns);
     TCellChanges changes;
     // The runs of the row above, each with the block it extends.
     struct TRun {
