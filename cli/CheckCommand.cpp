@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "Tool.h"
+#include "common/IntegerText.h"
 #include "mapformat/MapCheck.h"
 #include "mapio/FileMessages.h"
 #include "mapio/FileNames.h"
@@ -86,10 +87,10 @@ std::string FindingCounts(std::int64_t errors, std::int64_t warnings) {
 // "FILE: ... and 3 more: another Gem Crate (2), map line shorter than the first (1)".
 std::string MoreLine(const std::string& file, const TMapCheck& check) {
     const std::int64_t more = check.Count() - static_cast<std::int64_t>(check.Findings.size());
-    std::string text = file + ": ... and " + GroupedNumber(more) + " more:";
+    std::string text = file + ": ... and " + GroupedDigits(more) + " more:";
     for (std::size_t i = 0; i < check.NotKept.size(); ++i) {
         text += (i == 0 ? " " : ", ") + check.NotKept[i].What + " (" +
-                GroupedNumber(check.NotKept[i].Count) + ")";
+                GroupedDigits(check.NotKept[i].Count) + ")";
     }
     return text + "\n";
 }

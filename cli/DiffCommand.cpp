@@ -9,6 +9,7 @@
 #include "LevelHeader.h"
 #include "PngBands.h"
 #include "Tool.h"
+#include "common/IntegerText.h"
 #include "document/CellMerge.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
@@ -125,7 +126,7 @@ std::string DiffText(const std::vector<THeaderChange>& header, const TCellChange
     if (header.empty() && cells.ChangedCells == 0) {
         return "The same level\n";
     }
-    text += GroupedNumber(cells.ChangedCells) +
+    text += GroupedDigits(cells.ChangedCells) +
             (cells.ChangedCells == 1 ? " cell changed" : " cells changed");
     std::string tiles;
     for (int position = 0; position < PaletteSize; ++position) {
@@ -137,10 +138,10 @@ std::string DiffText(const std::vector<THeaderChange>& header, const TCellChange
         tiles += (tiles.empty() ? ": " : ", ") +
                  std::string(Palette[static_cast<std::size_t>(position)].Text);
         if (added > 0) {
-            tiles += " +" + GroupedNumber(added);
+            tiles += " +" + GroupedDigits(added);
         }
         if (removed > 0) {
-            tiles += " -" + GroupedNumber(removed);
+            tiles += " -" + GroupedDigits(removed);
         }
     }
     return text + tiles + "\n";

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapformat/LevelProperties.h"
+#include "document/LevelProperties.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {

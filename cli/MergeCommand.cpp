@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "LevelHeader.h"
 #include "Tool.h"
+#include "common/IntegerText.h"
 #include "document/CellMerge.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/TileCodes.h"
@@ -136,7 +137,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
     if (conflicts == 0) {
         return ExitSuccess;
     }
-    report += GroupedNumber(conflicts) + (conflicts == 1 ? " conflict" : " conflicts") + "; \"" +
+    report += GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts") + "; \"" +
               target + "\" holds " +
               (conflictTile ? CellText(*conflictTile) +
                                   " at each conflicting cell and ours at "

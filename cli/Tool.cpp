@@ -90,8 +90,10 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
 
 TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name) {
     TOpenedMap opened;
-    const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(bytes, name));
-    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
+    opened.Properties =
+        opened.Document
+            .LoadMap(ReadMapFile(bytes, name), TLevelProperties{}, TGridRect{}, TCellPos{})
+            .Properties;
     return opened;
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
-#include "mapformat/LevelProperties.h"
 
 namespace lodeforge {
 

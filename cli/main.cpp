@@ -10,6 +10,7 @@
 
 #include "Commands.h"
 #include "Tool.h"
+#include "common/Version.h"
 #include "mapformat/FramedMapText.h"
 
 namespace lodeforge {

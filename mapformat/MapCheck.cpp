@@ -7,6 +7,7 @@
 #include <optional>
 #include <tuple>
 
+#include "common/IntegerText.h"
 #include "document/Palette.h"
 #include "mapformat/MapFile.h"
 #include "mapformat/TileCodes.h"
@@ -208,7 +209,7 @@ class TChecker {
             message += ", which hold ";
             constexpr std::size_t Named = 5;
             for (std::size_t i = 0; i < std::min(held.size(), Named); ++i) {
-                message += (i == 0 ? "" : ", ") + GroupedNumber(-held[i].first) + " " +
+                message += (i == 0 ? "" : ", ") + GroupedDigits(-held[i].first) + " " +
                            std::string(Palette[static_cast<std::size_t>(held[i].second)].Text);
             }
             if (held.size() > Named) {
@@ -496,23 +497,10 @@ std::string FindingsSummary(const TMapCheck& check) {
     }
     text += ": " + headline.Message;
     if (const std::int64_t others = check.Count() - 1; others > 0) {
-        text += " (and " + GroupedNumber(others) +
+        text += " (and " + GroupedDigits(others) +
                 (others == 1 ? " other finding" : " other findings") + ")";
     }
     return text;
-}
-
-std::string GroupedNumber(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    const std::size_t sign = value < 0 ? 1 : 0;
-    std::string grouped = digits.substr(0, sign);
-    for (std::size_t i = sign; i < digits.size(); ++i) {
-        if (i > sign && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 }  // namespace lodeforge

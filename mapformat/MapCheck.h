@@ -97,7 +97,4 @@ std::vector<TFinding> CheckMap(std::string_view bytes);
 // how many others there are. Empty when there are no findings.
 std::string FindingsSummary(const TMapCheck& check);
 
-// "996,899": a count with its thousands set apart.
-std::string GroupedNumber(std::int64_t value);
-
 }  // namespace lodeforge

@@ -375,9 +375,6 @@ TEST(MapCheck, SummarisesInOneLine) {
     EXPECT_EQ(FindingsSummary(CheckMapFile(MapBytes(GoodHeader, Rows(19, 20)), 0)),
               "Line 5: the level is 19 cells wide, outside 20 to 1000: the editor clamps the "
               "width to 20");
-    EXPECT_EQ(GroupedNumber(996899), "996,899");
-    EXPECT_EQ(GroupedNumber(100), "100");
-    EXPECT_EQ(GroupedNumber(1000000), "1,000,000");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // Letters stand for palette positions: 'a' + p. 'b' is a Wooden Crate, 'c' a Steel Crate,
 // 'm' a Heart Crate and 'n' a Gem Crate (both single instance).
