@@ -3,6 +3,7 @@
 // live in the core; MapCheck lists what that load would not take as written. This file wires the
 // commands, each in a file of its own, to the command line.
 #include <QCoreApplication>
+#include <QString>
 #include <algorithm>
 #include <csignal>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Tool.h"
 #include "common/Version.h"
 #include "mapformat/FramedMapText.h"
+#include "mapformat/TitleText.h"
 
 namespace lodeforge {
 
@@ -48,7 +50,8 @@ does: 0 the same level, 1 different, 2 trouble.
 constexpr std::string_view FrameHelp = R"(Usage: lodeforge-map frame FILE
 
 Prints the level as the editor's "View Map As Text" shows it: the four header lines as the
-editor would save them, then the rows inside a frame of "x". Lines end with LF.
+editor would save them, then the rows inside a frame of "x". Lines end with LF. The title's
+bytes are read as Windows-1252 and printed in UTF-8, the characters the editor shows.
 
 Options:
   -h, --help   show this help
@@ -63,12 +66,14 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return ExitSuccess;
     }
     const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
-    std::string text;
+    // The bytes are Windows-1252 text, as the editor's text map dialog reads them; the terminal
+    // gets the same characters in UTF-8.
+    QString text;
     for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
-        text += line;
-        text += '\n';
+        text += QString::fromStdU16String(TitleText(line));
+        text += u'\n';
     }
-    Print(stdout, text);
+    Print(stdout, text.toUtf8().toStdString());
     return ExitSuccess;
 }
 

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -31,15 +32,18 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/MapFileDrop.h"
 #include "ui/TextMap.h"
+#include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
 #include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
@@ -56,23 +60,23 @@ namespace {
 constexpr int ClientWidth = 858;
 constexpr int ClientHeight = 581;
 
-// Titles are bytes, one character each, so any 8-bit title comes back as it was read.
+// Map text is bytes, one character each, read as Windows-1252 (TitleText), so any title comes
+// back as the bytes it was read from.
 QString TextOfBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string BytesOfText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return QString::fromStdU16String(TitleText(bytes));
 }
 
-// The map file holds the title as 8-bit characters. The title field lets in none above U+00FF;
-// should one get there some other way, the save is refused rather than writing it as "?".
-void CheckTitleWritable(const QString& title) {
-    if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+// The title field lets in only characters a map file holds; should another get there some other
+// way, the save is refused rather than writing it as "?".
+std::string TitleBytesOf(const QString& title) {
+    const std::optional<std::string> bytes = TitleBytes(title.toStdU16String());
+    if (!bytes) {
         throw std::runtime_error(QStringLiteral("The title \"%1\" cannot be written: a map file "
-                                                "holds only Latin-1 characters")
+                                                "holds only Windows-1252 characters")
                                      .arg(title)
                                      .toStdString());
     }
+    return *bytes;
 }
 
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
@@ -149,6 +153,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
+    NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
     // The tool bar and the status bar add to the designed size, so the grid keeps its designed
     // area.
@@ -401,7 +406,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 
     leTitle = new TLabeledEdit(GroupBox1);
     leTitle->SetMaxLength(20);
-    leTitle->SetLatin1Only(true);  // the map file holds the title as 8-bit characters
+    // The map file holds the title as Windows-1252 bytes.
+    leTitle->SetCharacterRule([](char16_t c) { return IsTitleCharacter(c); });
     leTitle->setGeometry(10, 35, 146, 21);
     QLabel* titleLabel = leTitle->EditLabel();
     titleLabel->setText(QStringLiteral("Title"));
@@ -553,7 +559,16 @@ void TBrineholdEditor::FormCreate() {
 // application's icon, which is this window's. It is set once this window has its place on the
 // display: set before, Qt would send the icon's 90,000 pixels to the display twice, once as the
 // application's and once as the window's own.
+//
+// The window asks for its place on the screen when it is first shown, with its size laid out.
 void TBrineholdEditor::showEvent(QShowEvent* event) {
+    if (!FPlaced && !event->spontaneous()) {
+        FPlaced = true;
+        if (const QScreen* shown = screen()) {
+            move(WindowPlaceOn(frameGeometry().size(), shown->geometry(),
+                               shown->availableGeometry()));
+        }
+    }
     QMainWindow::showEvent(event);
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(windowIcon());
@@ -569,6 +584,12 @@ void TBrineholdEditor::NewLevel() {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
     FFilePath.clear();
+    ShowFileName();
+}
+
+void TBrineholdEditor::NewLevelAs(const std::string& path) {
+    NewLevel();
+    FFilePath = path;
     ShowFileName();
 }
 
@@ -879,7 +900,10 @@ void TBrineholdEditor::seHeightExit() {
 
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
-    properties.Title = BytesOfText(leTitle->text());
+    // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
+    for (const QChar c : leTitle->text()) {
+        properties.Title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
+    }
     properties.Terrain = cbTerrainType->currentIndex();
     properties.Background = cbBackground->currentIndex();
     properties.WaterType = cbWaterType->currentText().toStdString();
@@ -910,9 +934,10 @@ void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
 // ---- Map files ----
 
 // The file dialogs are made on first use, which keeps start-up quick, and then kept for the
-// window's life, so each remembers the last file chosen in it.
-QFileDialog* TBrineholdEditor::NewMapFileDialog() {
-    auto* dialog = new QFileDialog(this);
+// window's life, so each remembers the last file chosen in it. The desktop shows their captions
+// with the application's name after them ("Open — Vantrel Lodeforge").
+QFileDialog* TBrineholdEditor::NewMapFileDialog(const QString& caption) {
+    auto* dialog = new QFileDialog(this, caption);
     dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     return dialog;
@@ -920,7 +945,7 @@ QFileDialog* TBrineholdEditor::NewMapFileDialog() {
 
 QFileDialog& TBrineholdEditor::SaveDialog() {
     if (sdSave == nullptr) {
-        sdSave = NewMapFileDialog();
+        sdSave = NewMapFileDialog(QStringLiteral("Save As"));
         sdSave->setAcceptMode(QFileDialog::AcceptSave);
         sdSave->setOption(QFileDialog::DontConfirmOverwrite);
     }
@@ -930,7 +955,7 @@ QFileDialog& TBrineholdEditor::SaveDialog() {
 
 QFileDialog& TBrineholdEditor::OpenDialog() {
     if (odOpen == nullptr) {
-        odOpen = NewMapFileDialog();
+        odOpen = NewMapFileDialog(QStringLiteral("Open"));
         odOpen->setAcceptMode(QFileDialog::AcceptOpen);
         odOpen->setFileMode(QFileDialog::AnyFile);
     }
@@ -991,7 +1016,7 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
 
 void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
-    CheckTitleWritable(leTitle->text());
+    TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
     WriteMapBytes(path, bytes, {}, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
