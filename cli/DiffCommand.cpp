@@ -28,7 +28,8 @@ height), then the changed cells grouped into rectangles of one change, each with
 and rows, counted from 0 as the editor's status bar shows them, and what they were and are:
   Column 12-15, Row 5: Wooden Crate -> empty
 then one summary line: the cells changed, and per tile how many cells gained (+) and lost (-)
-it. Cells outside a level count as empty there.
+it. Cells outside a level count as empty there. A title's bytes are read as Windows-1252 and
+printed in UTF-8, the characters the editor shows.
 
 Options:
   --git              take the seven arguments git gives an external diff program (the level's
@@ -104,7 +105,7 @@ std::string Quoted(const std::optional<std::string>& text, std::string_view line
     if (!text) {
         return "no level";
     }
-    return line == "title" ? "\"" + *text + "\"" : *text;
+    return ShownHeaderText(line == "title" ? 0 : 1, *text);
 }
 
 std::string DiffText(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
@@ -149,9 +150,9 @@ std::string DiffText(const std::vector<THeaderChange>& header, const TCellChange
 
 QByteArray DiffJson(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
     QJsonArray headerLines;
+    // The title's Windows-1252 bytes as its characters; the other lines are ASCII.
     const auto value = [](const std::optional<std::string>& text) {
-        return text ? QJsonValue(
-                          QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size())))
+        return text ? QJsonValue(QString::fromStdU16String(TitleText(*text)))
                     : QJsonValue(QJsonValue::Null);
     };
     for (const THeaderChange& change : header) {

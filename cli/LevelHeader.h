@@ -9,6 +9,7 @@
 
 #include "document/LevelProperties.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 
 namespace lodeforge {
 
@@ -25,6 +26,29 @@ inline std::string HeaderText(const TLevelProperties& properties, std::size_t li
         return std::to_string(properties.Height);
     }
     return MapHeaderLines(properties)[line];
+}
+
+// The text of header line `line` as the tool prints it: the title in double quotes, its
+// Windows-1252 bytes as the characters the editor shows, in UTF-8; the others as they stand.
+inline std::string ShownHeaderText(std::size_t line, const std::string& text) {
+    if (line != 0) {
+        return text;
+    }
+    std::string shown = "\"";
+    for (const char16_t c : TitleText(text)) {
+        // Windows-1252's characters all lie below U+10000: one to three bytes each.
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+        } else if (c < 0x800) {
+            shown += static_cast<char>(0xC0 | (c >> 6));
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            shown += static_cast<char>(0xE0 | (c >> 12));
+            shown += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return shown + "\"";
 }
 
 // Header line `line` of `from` put into `to`.

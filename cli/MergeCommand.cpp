@@ -105,7 +105,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
         if (!value) {
             ++conflicts;
             const auto quoted = [line](const std::string& text) {
-                return line == 0 ? "\"" + text + "\"" : text;
+                return ShownHeaderText(line, text);
             };
             report += "Conflict in header " + std::string(HeaderNames[line]) + ": base " +
                       quoted(b) + ", ours " + quoted(o) + ", theirs " + quoted(t) + "\n";

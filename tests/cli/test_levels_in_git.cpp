@@ -112,6 +112,9 @@ void TestLevelsInGit::diffNamesWhatChanged_data() {
 
     TLevelText title = Base;
     title.Title = "New title";
+    // The title's bytes are Windows-1252, shown as the editor shows them.
+    TLevelText typographic = Base;
+    typographic.Title = "Cave\x92s end \x85";
     TLevelText terrain = Base;
     terrain.Terrain = "terrain 3";
     TLevelText background = Base;
@@ -125,6 +128,10 @@ void TestLevelsInGit::diffNamesWhatChanged_data() {
     QTest::newRow("title") << Base.Bytes() << title.Bytes()
                            << QList<QByteArray>{"Header title: \"T\" -> \"New title\"",
                                                 "0 cells changed"};
+    QTest::newRow("a title's typographic characters")
+        << Base.Bytes() << typographic.Bytes()
+        << QList<QByteArray>{"Header title: \"T\" -> \"Cave\u2019s end \u2026\"",
+                             "0 cells changed"};
     QTest::newRow("terrain") << Base.Bytes() << terrain.Bytes()
                              << QList<QByteArray>{"Header terrain: terrain 1 -> terrain 3",
                                                   "0 cells changed"};
