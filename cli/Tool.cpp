@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mapformat/MapFile.h"
+#include "mapio/EarlierVersions.h"
 #include "mapio/FileMessages.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
@@ -28,11 +29,16 @@ std::mutex OutputMutex;
 
 // The system's reason the first time the standard output refused bytes; 0 while it takes them.
 int StandardOutputError = 0;
+// Whether the tool was started with its standard output closed: text printed there is lost.
+bool StandardOutputClosed = false;
 
 }  // namespace
 
 void Print(std::FILE* stream, std::string_view text) {
     const std::lock_guard lock(OutputMutex);
+    if (stream == stdout && StandardOutputClosed && !text.empty() && StandardOutputError == 0) {
+        StandardOutputError = EBADF;
+    }
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout &&
         StandardOutputError == 0) {
         StandardOutputError = errno != 0 ? errno : EIO;
@@ -47,8 +53,8 @@ void CheckStandardOutput() {
         StandardOutputError = errno != 0 ? errno : EIO;
     }
     if (StandardOutputError != 0) {
-        throw TToolError(ExitCannotWrite, std::string("Cannot write the output. ") +
-                                              std::strerror(StandardOutputError));
+        throw TToolError(ExitCannotWrite,
+                         CannotWriteStandardOutputMessage(ReasonOfError(StandardOutputError)));
     }
 }
 
@@ -63,7 +69,7 @@ void KeepStandardStreamsOpen() {
             ::close(nothing);
         }
         if (stream == STDOUT_FILENO) {
-            StandardOutputError = EBADF;
+            StandardOutputClosed = true;
         }
     }
 }
@@ -103,7 +109,14 @@ TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    WriteMapBytes(path, bytes);
+    // The store of earlier versions is kept one file at a time: a batch's files come from
+    // several threads, and each keep also lets the oldest versions of every file go.
+    static std::mutex keeping;
+    const TKeepOldBytes keep = [hook = TEarlierVersions().Hook()](const TOldFile& old) {
+        const std::lock_guard lock(keeping);
+        hook(old);
+    };
+    WriteMapBytes(path, bytes, keep);
 }
 
 std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {

@@ -53,8 +53,8 @@ void PrintError(std::string_view message);
 // Throws TToolError (status 4) when text did not all reach the standard output.
 void CheckStandardOutput();
 // A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
-// place, so that no file the tool opens takes its number and receives its text; a closed
-// standard output counts as one that refused the text, so that --help into it fails.
+// place, so that no file the tool opens takes its number and receives its text; text printed
+// to a closed standard output counts as refused, so that --help into it fails.
 void KeepStandardStreamsOpen();
 
 std::string_view View(const QByteArray& bytes);
@@ -82,8 +82,9 @@ TOpenedMap LoadMapFile(const std::string& path, const std::string& label = {});
 // The same from bytes already read.
 TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name);
 
-// Writes the whole file through mapio's whole-or-nothing writer ("-": the standard output).
-// Throws TCannotWriteFile (status 4).
+// Writes a map file as the editor's Save does: through mapio's whole-or-nothing writer ("-":
+// the standard output), the old map kept first among the earlier versions. Throws
+// TCannotWriteFile (status 4).
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The map file as the editor's Save writes it.

@@ -1018,7 +1018,7 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    WriteMapBytes(path, bytes, {}, AbsolutePath(path));
+    WriteMapBytes(path, bytes, KeepOldBytes, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFilePath = path;
