@@ -1290,8 +1290,9 @@ void TBrineholdEditor::CheckOpenedMap() {
             return;
         }
         const QByteArray bytes = file.readAll();
-        const std::string summary = CheckSummary(
-            TallyMap(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        // Counted, not kept: the check's memory does not grow with what it finds.
+        const std::string summary = FindingsSummary(CheckMapFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0));
         if (summary.empty()) {
             return;
         }

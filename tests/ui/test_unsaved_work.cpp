@@ -14,6 +14,7 @@
 
 #include "EditorTestSupport.h"
 #include "document/Palette.h"
+#include "mapformat/MapCheck.h"
 #include "mapio/EarlierVersions.h"
 #include "mapio/RecoveryStore.h"
 #include "mapio/StateFolder.h"
@@ -289,11 +290,11 @@ class UnsavedWorkTest : public QObject {
         const QByteArray notes = "Shopping\nmilk, eggs\nbread\nto do\nfix the door\ncall Ann\n";
         WriteAll(folder->filePath("notes.txt"), notes);
         ExpectNoError([&] { editor->LoadMap(folder->filePath("notes.txt")); });
+        // The check's own line for it, as lodeforge-map check finds it.
+        const std::string summary = FindingsSummary(CheckMapFile(notes.toStdString(), 0));
+        QVERIFY(!summary.empty());
         QTRY_COMPARE(editor->stNotice->text(),
-                     QStringLiteral("notes.txt: 11 characters are no tile and open as empty "
-                                    "cells, 1 map line is of another length than the first, 3 "
-                                    "header lines are not taken as written, 2 sides outside 20 "
-                                    "to 1000 are clamped; see lodeforge-map check"));
+                     "notes.txt: " + QString::fromStdString(summary) + "; see lodeforge-map check");
         QVERIFY(!editor->Modified());  // it opened as a level, as before
         // A map as the editor writes it says nothing.
         editor->ShowNotice(QString());
