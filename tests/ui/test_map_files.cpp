@@ -2,6 +2,7 @@
 // every way a file can be refused.
 #include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -547,8 +548,13 @@ class MapFilesTest : public QObject {
         QVERIFY(reader >= 0);
         editor->seWidth->SetValue(1000);  // a megabyte: more than the pipe holds
         editor->seHeight->SetValue(1000);
+        // The reader leaves once the save has begun writing (bytes wait in the pipe), however
+        // slowly the save got there.
         std::jthread leaving([reader] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            int waiting = 0;
+            while (::ioctl(reader, FIONREAD, &waiting) == 0 && waiting == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             ::close(reader);
         });
         chosen = pipe;
