@@ -304,7 +304,7 @@ TLevelGrid LoadedLevel(const TMapFile& map) {
 }
 
 void LoadLevel(const TMapFile& map, TLevelGrid& level) {
-    const int columns = LoadedColumnCount(map);
+    const int columns = std::max(map.Width, FieldValue(map.Width));
     const int rows = std::max(map.Height, FieldValue(map.Height));
     const bool sameShape = level.ColumnCount() == columns &&
                            std::all_of(level.Columns().begin(), level.Columns().end(),

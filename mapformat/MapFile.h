@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -106,12 +105,6 @@ bool FitsEditorLimits(long long width, long long height);
 // check first, so a number typed by mistake into a field (the fields pass any number while
 // typing) cannot make them build gigabytes of text, nor a file the reader refuses.
 void CheckWritableSize(const TLevelProperties& properties);
-
-// How many columns the level a map file loads into has: the first map line's length, grown to
-// what the width field will show.
-inline int LoadedColumnCount(const TMapFile& map) {
-    return std::max(map.Width, FieldValue(map.Width));
-}
 
 // The level a map file loads into: as many columns as its first map line is long and as many
 // rows as it has map lines, grown to what the width and height fields will show, with every
