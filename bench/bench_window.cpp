@@ -27,6 +27,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
 #include "widgets/ImageListBox.h"
+#include "widgets/Overview.h"
 
 namespace lodeforge::bench {
 namespace {
@@ -430,6 +431,141 @@ void RepaintLiteral(benchmark::State& state) {
     RestoreEditorPainting(editor);
 }
 
+// ---- The whole level at a glance ----
+
+// Fit Level on the 1000 x 1000 level full of tiles, its colours made: one frame of the whole
+// level (a repaint of the view, the level unchanged).
+void PrepareFitLevel(TBrineholdEditor& editor) {
+    LoadLevel(editor, TMapKind::TilesOnly, LargeSide);
+    editor.miFitLevelClick();
+    editor.dgLevel->viewport()->repaint();
+    Settle();
+}
+
+void FitLevelFrame(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareFitLevel(editor);
+    QWidget* view = editor.dgLevel->viewport();
+    for (auto _ : state) {
+        view->repaint();
+    }
+    state.counters["cells_in_view"] = CellsInView(editor);
+    state.counters["cells_per_pixel"] = editor.dgLevel->CellsPerPixel();
+    state.counters["cell_size"] = editor.dgLevel->CellSize();
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// Paints the viewport with one prepared image of its size, and nothing else.
+class TCopyPaint : public QObject {
+  public:
+    TCopyPaint(QWidget* view, QImage image) : FView(view), FImage(std::move(image)) {
+        view->installEventFilter(this);
+    }
+    ~TCopyPaint() override { FView->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != FView || event->type() != QEvent::Paint) {
+            return false;
+        }
+        QPainter painter(FView);
+        painter.drawImage(0, 0, FImage);
+        return true;
+    }
+
+  private:
+    QWidget* FView;
+    QImage FImage;
+};
+
+// The same frame's pixels, ready made, copied to the backing store.
+void FitLevelCopyLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareFitLevel(editor);
+    QWidget* view = editor.dgLevel->viewport();
+    {
+        const TCopyPaint copy(view, view->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        for (auto _ : state) {
+            view->repaint();
+        }
+    }
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// The overview window shown beside the editor, the 1000 x 1000 level drawn in it.
+TOverview& ShownOverview(TBrineholdEditor& editor) {
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    if (!editor.miOverview->isChecked()) {
+        editor.miOverview->trigger();
+    }
+    Settle();
+    editor.ovLevel->Picture();
+    Settle();
+    return *editor.ovLevel;
+}
+
+void HideOverview(TBrineholdEditor& editor) {
+    if (editor.miOverview->isChecked()) {
+        editor.miOverview->trigger();
+    }
+    Settle();
+}
+
+// The overview after a one-cell edit: the pixels over the cell drawn again and shown.
+void OverviewCellOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const TGridRect cell{500, 500, 500, 500};
+    for (auto _ : state) {
+        overview.CellsChanged(cell);
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
+// Painting the pixel over that cell in the overview, as it is.
+void OverviewCellLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const QRect pixel = overview.PixelsOf(TGridRect{500, 500, 500, 500});
+    for (auto _ : state) {
+        overview.update(pixel);
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
+// The overview after a fill of the whole level, as the window tells it; the counters check
+// that a real fill draws its picture once.
+void OverviewFillOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const TGridRect level{0, 0, LargeSide - 1, LargeSide - 1};
+    for (auto _ : state) {
+        overview.CellsChanged(level);
+        QCoreApplication::sendPostedEvents();
+    }
+    const qint64 before = overview.DrawnPixels();
+    editor.lbTiles->SetItemIndex(WoodenCrate);
+    editor.dgLevel->SetSelection(level);
+    editor.lbTilesDblClick();
+    Settle();
+    state.counters["drawn_pixels"] = static_cast<double>(overview.DrawnPixels() - before);
+    state.counters["picture_pixels"] = overview.Picture().width() * overview.Picture().height();
+    HideOverview(editor);
+}
+
+// Drawing the overview's pixels once from the level, and showing them.
+void OverviewDrawLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    for (auto _ : state) {
+        overview.AllCellsChanged();
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
 // ---- The text view ----
 
 void TextViewOurs(benchmark::State& state) {
@@ -508,6 +644,12 @@ BENCHMARK(SaveLimit)->Name("save/limit")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FitLevelCopyLimit)->Name("fitlevel/limit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewCellOurs)->Name("overview_cell/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewCellLimit)->Name("overview_cell/limit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewFillOurs)->Name("overview_fill/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewDrawLimit)->Name("overview_fill/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
 BENCHMARK(MemoryOurs)->Name("memory/ours")->Iterations(1)->Repetitions(1);
