@@ -629,14 +629,20 @@ void MemoryOurs(benchmark::State& state) {
 
 BENCHMARK(PlacementOurs)->Name("placement/ours")->Apply(SideArguments);
 BENCHMARK(PlacementBaseline)->Name("placement/baseline")->Apply(SideArguments);
+// Each row right before the parts of its floor, so that both are timed under the same load;
+// the parts every command shares are timed again beside each.
 BENCHMARK(FillOurs)->Name("fill/ours")->Apply(SideArguments);
-BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
-BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
 BENCHMARK(SnapshotLimit)->Name("limit/snapshot")->Apply(SideArguments);
 BENCHMARK(FillWritesLimit)->Name("limit/fill_writes")->Apply(SideArguments);
-BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
-BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
 BENCHMARK(ViewPaintLimit)->Name("limit/view_paint")->Apply(SideArguments);
+BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
+BENCHMARK(SnapshotLimit)->Name("limit/clear_snapshot")->Apply(SideArguments);
+BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
+BENCHMARK(ViewPaintLimit)->Name("limit/clear_view_paint")->Apply(SideArguments);
+BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
+BENCHMARK(SnapshotLimit)->Name("limit/paste_snapshot")->Apply(SideArguments);
+BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
+BENCHMARK(ViewPaintLimit)->Name("limit/paste_view_paint")->Apply(SideArguments);
 BENCHMARK(OpenOurs)->Name("open/ours")->Apply(SideArguments);
 BENCHMARK(OpenLimit)->Name("open/limit")->Apply(SideArguments);
 BENCHMARK(SaveOurs)->Name("save/ours")->Apply(SideArguments);
