@@ -383,9 +383,16 @@ void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
     // Each field is as wide as its longest text, so nothing moves while the pointer does; the
-    // file name takes the rest, cut in the middle where it is longer.
+    // file name takes the rest, cut in the middle where it is longer. The fields of one size
+    // are fixed at it: a new text then repaints the field without laying out the status bar
+    // again, which a selection change would otherwise do inside the grid's repaint.
     const auto field = [this](QLabel* label, const QString& longest, int stretch) {
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
+        const int width = label->fontMetrics().horizontalAdvance(longest) + 8;
+        if (stretch == 0) {
+            label->setFixedSize(width, label->sizeHint().height());
+        } else {
+            label->setMinimumWidth(width);
+        }
         sbStatus->addWidget(label, stretch);
         return label;
     };
