@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -28,12 +27,14 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapio/FileNames.h"
+#include "mapio/ReadMapBytes.h"
+#include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/MapFileDrop.h"
-#include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ElidedLabel.h"
@@ -432,15 +433,18 @@ void TBrineholdEditor::ShowViewInOverview() {
     }
 }
 
+QString TBrineholdEditor::FileName() const {
+    return ShownFileName(FFilePath);
+}
+
 void TBrineholdEditor::ShowFileName() {
-    if (FFileName.isEmpty()) {
+    if (FFilePath.empty()) {
         stFileName->SetFullText(QStringLiteral("not saved yet"));
         stFileName->setToolTip(QString());
         return;
     }
-    const QFileInfo file(FFileName);
-    stFileName->SetFullText(file.fileName());
-    stFileName->setToolTip(file.absoluteFilePath());
+    stFileName->SetFullText(ShownFileName(LastPartOf(FFilePath)));
+    stFileName->setToolTip(ShownFileName(AbsolutePath(FFilePath)));
 }
 
 // ---- The window's own commands ----
@@ -470,10 +474,10 @@ void TBrineholdEditor::NewLevel() {
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
     leTitle->setText(QString());
-    if (!FFileName.isEmpty()) {
-        FLastMapFolder = QFileInfo(FFileName).absolutePath();
+    if (!FFilePath.empty()) {
+        FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
-    FFileName.clear();
+    FFilePath.clear();
     ShowFileName();
     TakeUndoSnapshot();
     cbTerrainTypeClick();
@@ -731,15 +735,15 @@ void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
 // with neither it stays where the user left it.
 void TBrineholdEditor::StartInMapFolder(QFileDialog& dialog) const {
     const QString folder =
-        FFileName.isEmpty() ? FLastMapFolder : QFileInfo(FFileName).absolutePath();
+        FFilePath.empty() ? FLastMapFolder : ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     if (!folder.isEmpty() && QDir(folder) != dialog.directory()) {
         dialog.setDirectory(folder);
     }
 }
 
 void TBrineholdEditor::miSaveClick() {
-    if (!FFileName.isEmpty()) {
-        SaveMap(FFileName);
+    if (!FFilePath.empty()) {
+        SaveMapPath(FFilePath);
         return;
     }
     miSaveAsClick();
@@ -758,13 +762,22 @@ void TBrineholdEditor::miOpenClick() {
 }
 
 void TBrineholdEditor::SaveMap(const QString& fileName) {
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotCreateMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    SaveMapPath(*path);
+}
+
+void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     CheckTitleWritable(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    SaveMapFile(fileName, bytes);
+    WriteMapBytes(path, bytes, {}, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
-    FFileName = fileName;
+    FFilePath = path;
     ShowFileName();
 }
 
@@ -774,29 +787,25 @@ void TBrineholdEditor::SettleSizeFields() {
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotOpenMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    LoadMapPath(*path);
+}
+
+void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
+    const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
-    const auto cannotOpen = [&](const QString& reason) {
-        return std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
-    };
     TLoadedMap loaded;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw cannotOpen(file.errorString());
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw cannotOpen(file.errorString());
-        }
         const TMapFile map =
-            ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                        path.toStdString());
+            ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
         loaded = FDocument.LoadMap(map);
     } catch (const std::bad_alloc&) {
-        throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
+        throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     }
 
     const TLoadedProperties& properties = loaded.Properties;
@@ -820,7 +829,7 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
     seHeight->SetValue(properties.Height);
     Show(loaded.Change);
     KeepSelectionInLevel();
-    FFileName = fileName;
+    FFilePath = fileName;
     ShowFileName();
 }
 

@@ -41,8 +41,13 @@ class TBrineholdEditor : public QMainWindow {
 
     // Operations.
     void NewLevel();
+    // A name given as text (a file dialog's, a drop's) is refused when it does not survive
+    // UTF-8 (FileNameOfText): its bytes would name another file.
     void LoadMap(const QString& fileName);
     void SaveMap(const QString& fileName);
+    // The same for a name as the system's bytes (the command line's).
+    void LoadMapPath(const std::string& path);
+    void SaveMapPath(const std::string& path);
     void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
@@ -81,7 +86,9 @@ class TBrineholdEditor : public QMainWindow {
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
     const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
-    const QString& FileName() const { return FFileName; }
+    // The current map file's name as the window shows it, and as the system's bytes.
+    QString FileName() const;
+    const std::string& FilePath() const { return FFilePath; }
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
@@ -185,7 +192,7 @@ class TBrineholdEditor : public QMainWindow {
     void TakeKeyboardBack();
 
     TLevelDocument FDocument;
-    QString FFileName;
+    std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
 };

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TestPictures.h"
@@ -1059,8 +1060,17 @@ void DrawGridTest::autoScrollSpeedsUpWithTheDistance() {
     QTest::mouseMove(grid_->viewport(), pointer);
     const int edgeRow = (kViewportSize.height() - 1) / 33;
     QCOMPARE(grid_->Selection().Bottom, edgeRow);
-    QTRY_VERIFY(grid_->Selection().Bottom != edgeRow);
-    QCOMPARE(grid_->Selection().Bottom, edgeRow + rows);
+    // The first tick's selection is taken as it is made: on a busy machine several ticks may
+    // pass before a poll would look.
+    std::optional<int> firstTickBottom;
+    const QMetaObject::Connection watch = connect(grid_, &TDrawGrid::SelectionChanged, this, [&] {
+        if (!firstTickBottom && grid_->Selection().Bottom != edgeRow) {
+            firstTickBottom = grid_->Selection().Bottom;
+        }
+    });
+    QTRY_VERIFY(firstTickBottom.has_value());
+    disconnect(watch);
+    QCOMPARE(*firstTickBottom, edgeRow + rows);
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
 }
 
