@@ -16,6 +16,7 @@ import statistics
 import sys
 
 LEVELS = (100, 300, 1000)
+PAIRS_PER_ROUND = 60
 JUDGED_LEVEL = 1000
 UNIT_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
@@ -314,6 +315,26 @@ def paired(rounds, ours_name, base_name, target, suffix):
     return pairs
 
 
+# Paths also timed in turn with their floor inside one benchmark (bench_window's TimePairs):
+# on the judged level their verdict is the median of those rounds' pair ratios.
+IN_TURN = {
+    "open/ours": "pairs/open",
+    "save/ours": "pairs/save",
+    "fill/ours": "pairs/fill",
+    "clear/ours": "pairs/clear",
+    "paste/ours": "pairs/paste",
+    "textview/ours": "pairs/textview",
+}
+
+
+def in_turn_ratios(rounds, ours_name):
+    """Each round's median ratio of the path timed in turn with its floor, if it was."""
+    name = IN_TURN.get(ours_name)
+    found = [runs.get(name) for runs in rounds] if name else []
+    return [run["counters"]["pair_ratio"] for run in found
+            if run and not run["error"] and "pair_ratio" in run["counters"]]
+
+
 def median_pair(pairs):
     """One pair standing for them all: the medians of ours and of the baseline, ours set so that
     the pair's ratio is the median of the pairs' ratios; and the spread of those ratios."""
@@ -345,7 +366,18 @@ def table_rows(rounds):
                     judged += counts
                 continue
             ours, base, ratios = median_pair(pairs)
+            in_turn = in_turn_ratios(rounds, ours_name) if counts else []
+            if in_turn:
+                # Judged on the pairs timed in turn; the separate runs' ratios are shown too.
+                separate = f"separately {ours['us'] / base['us']:.2f}x"
+                ours = dict(ours, us=statistics.median(in_turn) * base["us"])
+                ratios = in_turn
             ratio, goal, holds = target.judge(ours, base)
+            if in_turn:
+                ratio += (f" (in turn, median of {len(in_turn)} rounds' medians of "
+                          f"{PAIRS_PER_ROUND} pairs, rounds {min(in_turn):.2f}-{max(in_turn):.2f}; "
+                          f"{separate})")
+                ratios = []
             if ratios:
                 if isinstance(target, FasterBy):
                     low, high = 1 / max(ratios), 1 / min(ratios)

@@ -431,6 +431,180 @@ void RepaintLiteral(benchmark::State& state) {
     RestoreEditorPainting(editor);
 }
 
+// ---- Paths and their floors timed in turn ----
+
+// Times `ours` and `floor` one after the other, PairCount times each after one untimed pair,
+// each after its own untimed `prepare...`, and reports both medians and the median and spread of
+// the pairs' ratios: the two run moments apart, under the same load, so that the ratio holds
+// still on a busy machine where separate runs of the two drift apart.
+constexpr int PairCount = 60;
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename PrepareOurs, typename Ours, typename PrepareFloor, typename Floor>
+void TimePairs(benchmark::State& state, PrepareOurs prepareOurs, Ours ours,
+               PrepareFloor prepareFloor, Floor floor) {
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& action) {
+        const Clock::time_point start = Clock::now();
+        action();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> oursUs;
+    std::vector<double> floorUs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair <= PairCount; ++pair) {
+            prepareOurs();
+            const double a = timed(ours);
+            prepareFloor();
+            const double b = timed(floor);
+            if (pair > 0) {
+                oursUs.push_back(a);
+                floorUs.push_back(b);
+                ratios.push_back(a / b);
+            }
+        }
+    }
+    state.counters["pair_ours_us"] = MedianOf(oursUs);
+    state.counters["pair_floor_us"] = MedianOf(floorUs);
+    state.counters["pair_ratio"] = MedianOf(ratios);
+    state.counters["pair_low"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["pair_high"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["pairs"] = PairCount;
+}
+
+// Open: LoadMap with its events, against reading the file's bytes and one Refresh.
+void OpenPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    const QString path = MapFilePath(TMapKind::Random, LargeSide);
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing,
+        [&] {
+            editor.LoadMap(path);
+            Settle();
+        },
+        nothing,
+        [&] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                benchmark::DoNotOptimize(bytes.constData());
+            }
+            editor.dgLevel->Refresh();
+        });
+}
+
+// Save: SaveMap against the same bytes through QSaveFile.
+void SavePairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const QString saved = SavedMapPath("saved", LargeSide);
+    const QString written = SavedMapPath("written", LargeSide);
+    const std::string bytes = WriteMapFile(editor.Level(), editor.LevelProperties());
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing, [&] { editor.SaveMap(saved); }, nothing,
+        [&] {
+            QSaveFile file(written);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+                file.commit();
+            }
+        });
+}
+
+// A command on the whole level against its floor's parts in a row: the undo snapshot, the same
+// cell writes the plainest way, one synchronous paint of the cells in view, selected.
+template <typename Reset, typename Command, typename Writes>
+void WholeLevelPairs(benchmark::State& state, Reset reset, Command command, Writes writes) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const TLevelGrid random = editor.Level();
+    TLevelGrid level = random;
+    const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
+    TimePairs(
+        state, [&] { reset(editor); }, [&] { command(editor); },
+        [&] {
+            level = random;
+            SelectWholeLevel(editor);
+        },
+        [&] {
+            editor.TakeUndoSnapshot();
+            writes(level, random);
+            benchmark::DoNotOptimize(level.Columns().data());
+            editor.dgLevel->PaintCellsNow(view, gdSelected);
+        });
+}
+
+void FillPairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state,
+        [](TBrineholdEditor& editor) {
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            SelectWholeLevel(editor);
+        },
+        [](TBrineholdEditor& editor) { editor.lbTilesDblClick(); },
+        [](TLevelGrid& level, const TLevelGrid&) {
+            for (TLevelGrid::TColumn& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), TCell{WoodenCrate});
+            }
+        });
+}
+
+void ClearPairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state, SelectWholeLevel, [](TBrineholdEditor& editor) { editor.btnClearClick(); },
+        [](TLevelGrid& level, const TLevelGrid&) {
+            for (TLevelGrid::TColumn& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), EmptyCell);
+            }
+        });
+}
+
+void PastePairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state,
+        [](TBrineholdEditor& editor) {
+            if (editor.ClipBlock().ColumnCount() != editor.Level().ColumnCount()) {
+                SelectWholeLevel(editor);
+                editor.miCopyClick();
+            }
+            editor.dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+            Settle();
+        },
+        [](TBrineholdEditor& editor) { editor.miPasteClick(); },
+        [](TLevelGrid& level, const TLevelGrid& block) {
+            for (int column = 0; column < block.ColumnCount(); ++column) {
+                std::copy(block[column].begin(), block[column].end(), level[column].begin());
+            }
+        });
+}
+
+// The framed text into the text view, against setPlainText of the joined text.
+void TextViewPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    TfrmTextMap dialog(&editor);
+    std::string joined;
+    for (const std::string& line : FramedMapText(editor.Level(), editor.LevelProperties())) {
+        joined += line;
+        joined += '\n';
+    }
+    joined.pop_back();
+    const QString text = QString::fromLatin1(joined.data(), static_cast<qsizetype>(joined.size()));
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing, [&] { editor.WriteMapText(dialog.Lines()); }, nothing,
+        [&] { dialog.reMap->setPlainText(text); });
+}
+
 // ---- The whole level at a glance ----
 
 // Fit Level on the 1000 x 1000 level full of tiles, its colours made: one frame of the whole
@@ -650,6 +824,12 @@ BENCHMARK(SaveLimit)->Name("save/limit")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPairs)->Name("pairs/open")->Iterations(1)->UseRealTime();
+BENCHMARK(SavePairs)->Name("pairs/save")->Iterations(1)->UseRealTime();
+BENCHMARK(FillPairs)->Name("pairs/fill")->Iterations(1)->UseRealTime();
+BENCHMARK(ClearPairs)->Name("pairs/clear")->Iterations(1)->UseRealTime();
+BENCHMARK(PastePairs)->Name("pairs/paste")->Iterations(1)->UseRealTime();
+BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
 BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FitLevelCopyLimit)->Name("fitlevel/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverviewCellOurs)->Name("overview_cell/ours")->Unit(benchmark::kMicrosecond);
