@@ -324,6 +324,7 @@ IN_TURN = {
     "clear/ours": "pairs/clear",
     "paste/ours": "pairs/paste",
     "textview/ours": "pairs/textview",
+    "repaint25/ours": "pairs/repaint25",
 }
 
 

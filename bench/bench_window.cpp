@@ -605,6 +605,20 @@ void TextViewPairs(benchmark::State& state) {
         [&] { dialog.reMap->setPlainText(text); });
 }
 
+// The view of tiles at 25 % against the same view at 100 %, each repainted once (Refresh).
+void Repaint25Pairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor);
+    const auto at = [&](int cellSize) {
+        editor.dgLevel->SetCellSize(cellSize, QPoint(0, 0));
+        Settle();
+    };
+    const auto refresh = [&] { editor.dgLevel->Refresh(); };
+    TimePairs(
+        state, [&] { at(TDrawGrid::ZoomCellSizes.front()); }, refresh,
+        [&] { at(TDrawGrid::DefaultCellSize); }, refresh);
+}
+
 // ---- The whole level at a glance ----
 
 // Fit Level on the 1000 x 1000 level full of tiles, its colours made: one frame of the whole
@@ -830,6 +844,7 @@ BENCHMARK(FillPairs)->Name("pairs/fill")->Iterations(1)->UseRealTime();
 BENCHMARK(ClearPairs)->Name("pairs/clear")->Iterations(1)->UseRealTime();
 BENCHMARK(PastePairs)->Name("pairs/paste")->Iterations(1)->UseRealTime();
 BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
+BENCHMARK(Repaint25Pairs)->Name("pairs/repaint25")->Iterations(1)->UseRealTime();
 BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FitLevelCopyLimit)->Name("fitlevel/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverviewCellOurs)->Name("overview_cell/ours")->Unit(benchmark::kMicrosecond);
