@@ -887,6 +887,8 @@ void TBrineholdEditor::miOverviewClick() {
         frmOverview = new QWidget(this, Qt::Tool);
         frmOverview->setObjectName(QStringLiteral("frmOverview"));
         frmOverview->setWindowTitle(QStringLiteral("Overview"));
+        // The editor keeps the keyboard: its shortcuts go on working while the overview shows.
+        frmOverview->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(frmOverview);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -419,6 +419,10 @@ class ZoomedOutTest : public QObject {
         QTRY_VERIFY(editor->frmOverview->isVisible());
         QVERIFY(editor->frmOverview->isWindow());
         QCOMPARE(overview->size(), QSize(256, 128));
+        QVERIFY(editor->frmOverview->testAttribute(Qt::WA_ShowWithoutActivating));
+        Press(*editor, Qt::Key_9, Qt::ControlModifier);  // the editor's keys still work
+        QCOMPARE(editor->dgLevel->CellsPerPixel(), 2);   // 500 x 250 pixels
+        Press(*editor, Qt::Key_0, Qt::ControlModifier);
         QVERIFY(editor->frmOverview->width() <= 264);  // the picture and a thin margin
         Settle();
 
