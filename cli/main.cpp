@@ -23,10 +23,12 @@
 
 #include "PngBands.h"
 #include "RenderLevel.h"
+#include "common/Version.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
@@ -107,7 +109,8 @@ Exit status: 0 written, 1 the editor would refuse the map or the picture cannot 
 constexpr std::string_view FrameHelp = R"(Usage: lodeforge-map frame FILE
 
 Prints the level as the editor's "View Map As Text" shows it: the four header lines as the
-editor would save them, then the rows inside a frame of "x". Lines end with LF.
+editor would save them, then the rows inside a frame of "x". Lines end with LF. The title's
+bytes are read as Windows-1252 and printed in UTF-8, the characters the editor shows.
 
 Options:
   -h, --help   show this help
@@ -215,8 +218,10 @@ struct TOpenedMap {
 // when the editor would refuse it.
 TOpenedMap LoadMapFile(const std::string& path) {
     TOpenedMap opened;
-    const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(ReadFileBytes(path), path));
-    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
+    opened.Properties = opened.Document
+                            .LoadMap(ReadMapFile(ReadFileBytes(path), path), TLevelProperties{},
+                                     TGridRect{}, TCellPos{})
+                            .Properties;
     return opened;
 }
 
@@ -547,12 +552,14 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return 0;
     }
     const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
-    std::string text;
+    // The bytes are Windows-1252 text, as the editor's text map dialog reads them; the terminal
+    // gets the same characters in UTF-8.
+    QString text;
     for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
-        text += line;
-        text += '\n';
+        text += QString::fromStdU16String(TitleText(line));
+        text += u'\n';
     }
-    Print(stdout, text);
+    Print(stdout, text.toUtf8().toStdString());
     return 0;
 }
 

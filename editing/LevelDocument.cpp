@@ -2,53 +2,112 @@
 
 #include <algorithm>
 
+#include "common/IntegerText.h"
 #include "document/BlockClipboard.h"
 
 namespace lodeforge {
 
-TLevelProperties TLoadedProperties::AppliedTo(TLevelProperties before) const {
-    before.Title = Title;
-    before.Terrain = Terrain.value_or(before.Terrain);
-    before.Background = Background.value_or(before.Background);
-    if (WaterType) {
-        before.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*WaterType)]);
+namespace {
+
+// Why a width or height was not taken, for the status bar; empty when it was, or was ignored.
+std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, const char* extent) {
+    const std::string what = std::string(side) + " " + GroupedDigits(value) + " not taken: ";
+    switch (refusal) {
+        case TSizeRefusal::PastExtent:
+            return what + "the level can be at most " + GroupedDigits(MaxStoredExtent) + " cells " +
+                   extent;
+        case TSizeRefusal::PastCells:
+            return what + "the level can hold at most " + GroupedDigits(MaxStoredCells) + " cells";
+        case TSizeRefusal::None:
+        case TSizeRefusal::Ignored:
+            break;
     }
-    before.Width = Width;
-    before.Height = Height;
-    return before;
+    return {};
 }
 
-TLoadedProperties LoadedProperties(const TMapFile& map) {
-    TLoadedProperties properties;
-    properties.Title = map.Title;
+}  // namespace
+
+TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
+    shown.Title = map.Title;
     if (map.TerrainNumber) {
-        properties.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
+        shown.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
     }
     if (map.BackgroundNumber) {
-        properties.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
+        shown.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
     }
-    properties.WaterType = ReadWaterType(map.WaterLine);
-    properties.Width = FieldValue(map.Width);
-    properties.Height = FieldValue(map.Height);
-    return properties;
+    if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
+        shown.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*water)]);
+    }
+    shown.Width = FieldValue(map.Width);
+    shown.Height = FieldValue(map.Height);
+    return shown;
 }
 
 TLevelDocument::TLevelDocument() {
     ResetLevel(FLevel, FUndoLevel);
 }
 
+// Every command that takes the snapshot ends a stroke being drawn: what the stroke would paint
+// afterwards would not be in the snapshot.
 void TLevelDocument::Snapshot(TLevelChange& change) {
+    FStroke.reset();
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     change.Undo = FUndoState;
 }
 
-TLevelChange TLevelDocument::NewLevel() {
-    ResetLevel(FLevel, FUndoLevel);
-    TLevelChange change;
+void TLevelDocument::BeginChange(TLevelChange& change, std::string_view /*label*/) {
+    Snapshot(change);
+}
+
+void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& rect,
+                                  TLevelChange& change) {
+    if (!placement.SingleInstance) {
+        change.Cells.push_back(rect);
+        return;
+    }
+    change.Cells.reserve(change.Cells.size() + placement.Emptied.size() + 1);
+    for (const TCellPos& cell : placement.Emptied) {
+        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+    const TCellPos& placed = placement.Placed;
+    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+}
+
+void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
+                                    const TGridRect& selection, TCellPos current) {
     change.AllCells = true;
-    change.ColumnCount = NewLevelSize;
-    change.RowCount = NewLevelSize;
-    return change;
+    change.ColumnCount = width;
+    change.RowCount = height;
+    // The view collapses its selection onto the current cell, moved inside its counts, whenever
+    // a count really changes: the column count first, while the row count is still the old one.
+    // A selection left reaching past the stored level (by a Paste into hidden cells, where no
+    // count changed) collapses too, so every command keeps acting on cells that exist.
+    const auto inside = [](TCellPos cell, int columns, int rows) {
+        return TCellPos{std::clamp(cell.Column, 0, columns - 1), std::clamp(cell.Row, 0, rows - 1)};
+    };
+    bool collapse =
+        selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight();
+    if (width != FWidth) {
+        current = inside(current, width, FHeight);
+        collapse = true;
+    }
+    if (height != FHeight) {
+        collapse = true;
+    }
+    if (collapse) {
+        current = inside(current, width, height);
+        change.Selection = TGridRect{current.Column, current.Row, current.Column, current.Row};
+    }
+    FWidth = width;
+    FHeight = height;
+}
+
+TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+    ResetLevel(FLevel, FUndoLevel);
+    TWholeLevelChange fresh;
+    ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
+    Snapshot(fresh.Change);
+    return fresh;
 }
 
 TLevelChange TLevelDocument::TakeUndoSnapshot() {
@@ -60,17 +119,7 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
     TLevelChange change;
     Snapshot(change);
-    const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
-    if (!placement.SingleInstance) {
-        change.Cells.push_back(selection);
-        return change;
-    }
-    change.Cells.reserve(placement.Emptied.size() + 1);
-    for (const TCellPos& cell : placement.Emptied) {
-        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
-    }
-    const TCellPos& placed = placement.Placed;
-    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+    AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
     return change;
 }
 
@@ -109,6 +158,7 @@ TLevelChange TLevelDocument::Undo() {
     if (!FUndoState.UndoEnabled) {
         return change;
     }
+    FStroke.reset();
     lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
@@ -120,6 +170,7 @@ TLevelChange TLevelDocument::Redo() {
     if (!FUndoState.RedoEnabled) {
         return change;
     }
+    FStroke.reset();
     RedoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
@@ -130,6 +181,9 @@ TLevelChange TLevelDocument::SetWidth(int width) {
     TLevelChange change;
     if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
         change.ColumnCount = width;
+        FWidth = width;
+    } else {
+        change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
     }
     return change;
 }
@@ -138,29 +192,104 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     TLevelChange change;
     if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
         change.RowCount = height;
+        FHeight = height;
+    } else {
+        change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
     }
     return change;
 }
 
-TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
-    TLoadedMap loaded{LoadedProperties(map), {}};
+TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
+                                          const TGridRect& selection, TCellPos current) {
+    TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
-    TLevelChange& change = loaded.Change;
-    Snapshot(change);
-    change.AllCells = true;
-    change.ColumnCount = loaded.Properties.Width;
-    change.RowCount = loaded.Properties.Height;
+    ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
+                   current);
+    Snapshot(loaded.Change);
     return loaded;
 }
 
-TLevelChange TLevelDocument::KeepSelectionInLevel(const TGridRect& selection, TCellPos current,
-                                                  int columns, int rows) const {
+// ---- The painting tools ----
+
+TLevelChange TLevelDocument::BeginBrush(TCellPos cell, int position) {
+    return BeginStroke("Brush", cell, position);
+}
+
+TLevelChange TLevelDocument::BeginEraser(TCellPos cell) {
+    return BeginStroke("Eraser", cell, -1);
+}
+
+TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, int position) {
+    FStroke = TStroke{label, CellOfPosition(position), IsSingleInstanceTile(position), cell};
     TLevelChange change;
-    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
-        const int column = std::clamp(current.Column, 0, columns - 1);
-        const int row = std::clamp(current.Row, 0, rows - 1);
-        change.Selection = TGridRect{column, row, column, row};
+    const TGridRect first{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (FStroke->SingleInstance && FLevel.Contains(cell.Column, cell.Row) &&
+        FLevel[cell.Column][cell.Row] != FStroke->Value) {
+        FStroke->Covered = FLevel[cell.Column][cell.Row];
+    }
+    if (PlacementChangesCells(FLevel, first, position)) {
+        BeginStrokeChange(change);
+        AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
+    }
+    return change;
+}
+
+void TLevelDocument::BeginStrokeChange(TLevelChange& change) {
+    if (FStroke->Begun) {
+        return;
+    }
+    TStroke stroke = *FStroke;
+    BeginChange(change, stroke.Label);  // which ends any stroke: this one goes on
+    stroke.Begun = true;
+    FStroke = stroke;
+}
+
+TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) {
+    TLevelChange change;
+    if (!FStroke || cells.empty()) {
+        return change;
+    }
+    if (FStroke->SingleInstance) {
+        if (cells.back() != FStroke->Last) {
+            BeginStrokeChange(change);
+            change.Cells =
+                MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value, FStroke->Covered);
+        }
+    } else if (AnyCellDiffers(FLevel, cells, FStroke->Value)) {
+        BeginStrokeChange(change);
+        change.Cells = PaintCells(FLevel, cells, FStroke->Value);
+    }
+    FStroke->Last = cells.back();
+    return change;
+}
+
+void TLevelDocument::EndStroke() {
+    FStroke.reset();
+}
+
+TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position) {
+    TLevelChange change;
+    if (PlacementChangesCells(FLevel, rect, position)) {
+        BeginChange(change, "Rectangle");
+        AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+    }
+    return change;
+}
+
+TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int rows) {
+    TLevelChange change;
+    const TGridRect clicked{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (cell.Column >= columns || cell.Row >= rows ||
+        !PlacementChangesCells(FLevel, clicked, position)) {
+        return change;  // nothing to fill
+    }
+    BeginChange(change, "Fill");
+    if (IsSingleInstanceTile(position)) {
+        AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
+    } else if (const std::optional<TGridRect> filled =
+                   FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
+        change.Cells.push_back(*filled);
     }
     return change;
 }

@@ -1,12 +1,16 @@
 #include "ui/CommandLine.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "common/Version.h"
 #include "mapio/FileNames.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
 namespace lodeforge {
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+TEditorCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool help = false;
     bool version = false;
     bool filesOnly = false;
@@ -27,16 +31,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    TCommandLine line;
+    TEditorCommandLine line;
     if (help) {
-        line.Request = TCommandLine::TRequest::Help;
+        line.Request = TEditorCommandLine::TRequest::Help;
     } else if (version) {
-        line.Request = TCommandLine::TRequest::Version;
+        line.Request = TEditorCommandLine::TRequest::Version;
     } else if (!unknown.empty()) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("unknown option \"%1\"").arg(ShownFileName(unknown));
     } else if (files.size() > 1) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("expects at most one FILE");
     } else if (!files.empty()) {
         line.File = AbsolutePath(files.front());
@@ -50,7 +54,8 @@ QString CommandLineHelp() {
         "       lodeforge --help | --version\n"
         "\n"
         "Vantrel Lodeforge, the level editor for the cave game Brinehold. Opens the map file\n"
-        "FILE at start when it is given.\n"
+        "FILE at start when it is given; when there is no such file yet, starts a new level\n"
+        "that Save writes to FILE.\n"
         "\n"
         "Options:\n"
         "  -h, --help      show this help\n"
@@ -64,6 +69,14 @@ QString VersionLine() {
 }
 
 void OpenMapAtStart(TBrineholdEditor& editor, const std::string& file) {
+    // A name of no file yet (nor of a link, which may lead nowhere) is a new map, as other
+    // editors take it: the first Save makes the file.
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() ==
+        std::filesystem::file_type::not_found) {
+        editor.NewLevelAs(file);
+        return;
+    }
     bool loaded = false;
     RunCommand([&] {
         editor.LoadMapPath(file);

@@ -1,6 +1,7 @@
 #include "ui/Editor.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -16,27 +17,35 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "common/GridRect.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/MapFileDrop.h"
 #include "ui/TextMap.h"
+#include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
+#include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -51,23 +60,23 @@ namespace {
 constexpr int ClientWidth = 858;
 constexpr int ClientHeight = 581;
 
-// Titles are bytes, one character each, so any 8-bit title comes back as it was read.
+// Map text is bytes, one character each, read as Windows-1252 (TitleText), so any title comes
+// back as the bytes it was read from.
 QString TextOfBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string BytesOfText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return QString::fromStdU16String(TitleText(bytes));
 }
 
-// The map file holds the title as 8-bit characters. The title field lets in none above U+00FF;
-// should one get there some other way, the save is refused rather than writing it as "?".
-void CheckTitleWritable(const QString& title) {
-    if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+// The title field lets in only characters a map file holds; should another get there some other
+// way, the save is refused rather than writing it as "?".
+std::string TitleBytesOf(const QString& title) {
+    const std::optional<std::string> bytes = TitleBytes(title.toStdU16String());
+    if (!bytes) {
         throw std::runtime_error(QStringLiteral("The title \"%1\" cannot be written: a map file "
-                                                "holds only Latin-1 characters")
+                                                "holds only Windows-1252 characters")
                                      .arg(title)
                                      .toStdString());
     }
+    return *bytes;
 }
 
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
@@ -127,8 +136,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(leTitle, cbTerrainType);
     setTabOrder(cbTerrainType, cbBackground);
     setTabOrder(cbBackground, cbWaterType);
-    setTabOrder(cbWaterType, seWidth->LineEdit());
-    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+    setTabOrder(cbWaterType, seWidth);
+    setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();
@@ -144,10 +153,12 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
+    NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
-    // The status bar adds to the designed size, so the grid keeps its designed area.
-    resize(ClientWidth,
-           ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
+    // The tool bar and the status bar add to the designed size, so the grid keeps its designed
+    // area.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() +
+                            tbTools->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
 }
 
@@ -200,6 +211,9 @@ void TBrineholdEditor::CreateMenus() {
                     &TBrineholdEditor::miCutClick);
     miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
                       &TBrineholdEditor::miPasteClick);
+    miSelectAll =
+        addItem(mnuEdit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")),
+                &TBrineholdEditor::miSelectAllClick);
     mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
@@ -226,8 +240,72 @@ void TBrineholdEditor::CreateMenus() {
         addItem(mnuView, QStringLiteral("Overview"), {}, &TBrineholdEditor::miOverviewClick);
     miOverview->setCheckable(true);
 
+    CreateTools();
+
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
+}
+
+// The pointer tools: each in the Tools menu and on the tool bar above the grid, with its icon,
+// tool tip and a one-letter shortcut. The letters are the grid's alone (a widget shortcut): in
+// the palette they keep their type-ahead and in the fields their text.
+void TBrineholdEditor::CreateTools() {
+    mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tbTools = new QToolBar(QStringLiteral("Tools"), this);
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    tbTools->setMovable(false);
+    tbTools->setFloatable(false);
+    tbTools->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, tbTools);
+    agTools = new QActionGroup(this);
+    agTools->setExclusive(true);
+    const auto addTool = [this](TTool tool, const QString& caption, const QString& picture,
+                                Qt::Key key, const QString& tip) {
+        QAction* action = mnuTools->addAction(
+            QIcon(QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + picture))),
+            caption + u'\t' + QKeySequence(key).toString(QKeySequence::PortableText));
+        action->setCheckable(true);
+        action->setToolTip(
+            QStringLiteral("%1 (%2): %3; a right-click picks a cell's tile")
+                .arg(caption, QKeySequence(key).toString(QKeySequence::NativeText), tip));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        dgLevel->addAction(action);
+        agTools->addAction(action);
+        tbTools->addAction(action);
+        tbTools->widgetForAction(action)->setFocusPolicy(Qt::NoFocus);
+        connect(action, &QAction::triggered, this, Guarded([this, tool] { miToolClick(tool); }));
+        return action;
+    };
+    miSelectTool = addTool(TTool::Select, QStringLiteral("Select"), QStringLiteral("select"),
+                           Qt::Key_S, QStringLiteral("press and drag to select cells"));
+    miBrush = addTool(TTool::Brush, QStringLiteral("Brush"), QStringLiteral("brush"), Qt::Key_B,
+                      QStringLiteral("paint the palette's tile into every cell you drag over"));
+    miRectangle =
+        addTool(TTool::Rectangle, QStringLiteral("Rectangle"), QStringLiteral("rectangle"),
+                Qt::Key_R, QStringLiteral("drag a rectangle and fill it with the palette's tile"));
+    miFill = addTool(TTool::Fill, QStringLiteral("Fill"), QStringLiteral("fill"), Qt::Key_F,
+                     QStringLiteral("fill the connected cells like the one clicked with the "
+                                    "palette's tile"));
+    miEraser = addTool(TTool::Eraser, QStringLiteral("Eraser"), QStringLiteral("eraser"), Qt::Key_E,
+                       QStringLiteral("empty every cell you drag over"));
+    miSelectTool->setChecked(true);
+}
+
+QAction* TBrineholdEditor::ToolAction(TTool tool) const {
+    switch (tool) {
+        case TTool::Select:
+            return miSelectTool;
+        case TTool::Brush:
+            return miBrush;
+        case TTool::Rectangle:
+            return miRectangle;
+        case TTool::Fill:
+            return miFill;
+        case TTool::Eraser:
+            return miEraser;
+    }
+    return miSelectTool;
 }
 
 void TBrineholdEditor::CreateGridArea() {
@@ -236,6 +314,34 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
+    ConnectGridPainting();
+    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
+    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
+    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
+    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
+    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyUp(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::KeyPressed, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyDown(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeBegun, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelStrokeBegun(col, row); }); });
+    connect(dgLevel, &TDrawGrid::StrokeCrossed, this, [this](const std::vector<QPoint>& cells) {
+        RunCommand([&] { dgLevelStrokeCrossed(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeEnded, this,
+            [this] { RunCommand([&] { dgLevelStrokeEnded(); }); });
+    connect(dgLevel, &TDrawGrid::RectangleDragged, this, [this](const TGridRect& cells) {
+        RunCommand([&] { dgLevelRectangleDragged(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::CellClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellClicked(col, row); }); });
+    connect(dgLevel, &TDrawGrid::CellRightClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellRightClicked(col, row); }); });
+}
+
+void TBrineholdEditor::ConnectGridPainting() {
     dgLevel->SetOnDrawCell(
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
@@ -246,13 +352,6 @@ void TBrineholdEditor::CreateGridArea() {
             CellPictureIndex(FDocument.Level(), col, row),
             state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
             dgLevel->CellSize());
-    });
-    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
-    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
-    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
-    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
-    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
-        RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
 }
 
@@ -307,7 +406,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 
     leTitle = new TLabeledEdit(GroupBox1);
     leTitle->SetMaxLength(20);
-    leTitle->SetLatin1Only(true);  // the map file holds the title as 8-bit characters
+    // The map file holds the title as Windows-1252 bytes.
+    leTitle->SetCharacterRule([](char16_t c) { return IsTitleCharacter(c); });
     leTitle->setGeometry(10, 35, 146, 21);
     QLabel* titleLabel = leTitle->EditLabel();
     titleLabel->setText(QStringLiteral("Title"));
@@ -371,6 +471,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     seHeight = spinEdit(450);
     connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+    connect(seWidth, &TSpinEdit::Left, this, Guarded([this] { seWidthExit(); }));
+    connect(seHeight, &TSpinEdit::Left, this, Guarded([this] { seHeightExit(); }));
 }
 
 // The fields stand at fixed places in the group box; the box, and with it the window, is
@@ -402,6 +504,8 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
+    stNotice = new QLabel(sbStatus);
+    sbStatus->addWidget(stNotice, 1);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -433,6 +537,10 @@ void TBrineholdEditor::ShowViewInOverview() {
     }
 }
 
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->setText(text);
+}
+
 QString TBrineholdEditor::FileName() const {
     return ShownFileName(FFilePath);
 }
@@ -458,7 +566,16 @@ void TBrineholdEditor::FormCreate() {
 // application's icon, which is this window's. It is set once this window has its place on the
 // display: set before, Qt would send the icon's 90,000 pixels to the display twice, once as the
 // application's and once as the window's own.
+//
+// The window asks for its place on the screen when it is first shown, with its size laid out.
 void TBrineholdEditor::showEvent(QShowEvent* event) {
+    if (!FPlaced && !event->spontaneous()) {
+        FPlaced = true;
+        if (const QScreen* shown = screen()) {
+            move(WindowPlaceOn(frameGeometry().size(), shown->geometry(),
+                               shown->availableGeometry()));
+        }
+    }
     QMainWindow::showEvent(event);
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(windowIcon());
@@ -466,21 +583,21 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
-    seWidth->SetValue(NewLevelSize);
-    seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel());
-    KeepSelectionInLevel();
-    cbTerrainType->setCurrentIndex(0);
-    cbBackground->setCurrentIndex(0);
-    cbWaterType->setCurrentIndex(0);
-    leTitle->setText(QString());
+    const TWholeLevelChange fresh =
+        FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(fresh.Properties);
+    Show(fresh.Change);
     if (!FFilePath.empty()) {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
     FFilePath.clear();
     ShowFileName();
-    TakeUndoSnapshot();
-    cbTerrainTypeClick();
+}
+
+void TBrineholdEditor::NewLevelAs(const std::string& path) {
+    NewLevel();
+    FFilePath = path;
+    ShowFileName();
 }
 
 void TBrineholdEditor::miNewClick() {
@@ -519,7 +636,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    const QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
     if (action == nullptr) {
         return false;
     }
@@ -527,17 +644,6 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
-}
-
-QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miZoomIn, miZoomOut, miActualSize, miFitLevel}) {
-        if (action->shortcuts().contains(pressed)) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Undo ----
@@ -572,6 +678,113 @@ void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
     if (key == Qt::Key_Delete) {
         btnClearClick();
     }
+}
+
+// Enter and Space place the tile as a double-click in the palette does.
+void TBrineholdEditor::dgLevelKeyDown(int key, Qt::KeyboardModifiers shift) {
+    const bool placing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (placing && (shift & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        lbTilesDblClick();
+    }
+}
+
+void TBrineholdEditor::miSelectAllClick() {
+    dgLevel->SetSelection(TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1});
+}
+
+// ---- The pointer tools ----
+
+void TBrineholdEditor::miToolClick(TTool tool) {
+    SetTool(tool);
+}
+
+void TBrineholdEditor::SetTool(TTool tool) {
+    FTool = tool;
+    ToolAction(tool)->setChecked(true);
+    // Each painting tool's pointer is its icon, pointing where the tool paints.
+    const auto pointer = [](const char* picture, int x, int y) {
+        return QCursor(
+            QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + QLatin1String(picture))),
+            x, y);
+    };
+    switch (tool) {
+        case TTool::Select:
+            dgLevel->SetGesture(TGridGesture::Select);
+            dgLevel->SetPointerShape(Qt::ArrowCursor);
+            break;
+        case TTool::Brush:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("brush", 2, 29));
+            break;
+        case TTool::Rectangle:
+            dgLevel->SetGesture(TGridGesture::Rectangle);
+            dgLevel->SetPointerShape(Qt::CrossCursor);
+            break;
+        case TTool::Fill:
+            dgLevel->SetGesture(TGridGesture::Click);
+            dgLevel->SetPointerShape(pointer("fill", 3, 28));
+            break;
+        case TTool::Eraser:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("eraser", 3, 21));
+            break;
+    }
+}
+
+std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
+    const int position = lbTiles->ItemIndex();
+    if (position < 0) {
+        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
+                                  "right-click a cell holding it")
+                       .arg(tool));
+        return std::nullopt;
+    }
+    return position;
+}
+
+void TBrineholdEditor::dgLevelStrokeBegun(int col, int row) {
+    if (FTool == TTool::Eraser) {
+        Show(FDocument.BeginEraser({col, row}));
+    } else if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Brush"))) {
+        Show(FDocument.BeginBrush({col, row}, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
+    std::vector<TCellPos> crossed;
+    crossed.reserve(cells.size());
+    for (const QPoint& cell : cells) {
+        crossed.push_back({cell.x(), cell.y()});
+    }
+    Show(FDocument.ContinueStroke(crossed));
+}
+
+void TBrineholdEditor::dgLevelStrokeEnded() {
+    FDocument.EndStroke();
+}
+
+void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Rectangle"))) {
+        Show(FDocument.PaintRectangle(cells, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelCellClicked(int col, int row) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("Fill"))) {
+        Show(FDocument.Fill({col, row}, *tile, dgLevel->ColCount(), dgLevel->RowCount()));
+    }
+}
+
+// In any tool: the tile under the pointer becomes the palette's chosen one.
+void TBrineholdEditor::dgLevelCellRightClicked(int col, int row) {
+    const TLevelGrid& level = FDocument.Level();
+    const TCell value = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    if (value < 0) {
+        ShowNotice(QStringLiteral("Column %1, Row %2 is empty: no tile to pick").arg(col).arg(row));
+        return;
+    }
+    lbTiles->SetItemIndex(value);
+    lbTiles->scrollToItem(lbTiles->item(value));
 }
 
 // ---- Block clipboard ----
@@ -613,18 +826,9 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
         if (ovLevel != nullptr) {
             ovLevel->AllCellsChanged();
         }
-    } else if (!change.Cells.empty()) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level. Zoomed out to a
-        // pixel a cell the grid keeps the level's colours, and hears of every change.
-        const TGridRect inView = dgLevel->CellsInView();
-        const bool keepsColours = dgLevel->CellSize() == 1;
+    } else {
         for (const TGridRect& cells : change.Cells) {
-            if (keepsColours) {
-                dgLevel->PaintCellsNow(cells);
-            } else if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                dgLevel->PaintCellsNow(*shown);  // each in its own state
-            }
+            RedrawCell(cells);
             if (ovLevel != nullptr) {
                 ovLevel->CellsChanged(cells);
             }
@@ -641,10 +845,20 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    if (!change.Notice.empty()) {
+        ShowNotice(QString::fromStdString(change.Notice));
+    }
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    dgLevel->PaintCellNow(column, row, state);
+void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
+    // Cells out of view are painted when they scroll into it; skipping them here saves a
+    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
+    // pixel a cell the grid keeps the level's colours, and hears of every change.
+    if (dgLevel->CellSize() == 1) {
+        dgLevel->PaintCellsNow(cells);
+    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
+        dgLevel->PaintCellsNow(*shown);
+    }
 }
 
 // ---- The properties panel ----
@@ -677,9 +891,26 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
+// A field left holding a size the level did not take shows the size the grid kept, so the
+// field, the grid and a saved file agree.
+void TBrineholdEditor::seWidthExit() {
+    if (seWidth->Value() != FDocument.Width()) {
+        seWidth->SetValue(FDocument.Width());
+    }
+}
+
+void TBrineholdEditor::seHeightExit() {
+    if (seHeight->Value() != FDocument.Height()) {
+        seHeight->SetValue(FDocument.Height());
+    }
+}
+
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
-    properties.Title = BytesOfText(leTitle->text());
+    // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
+    for (const QChar c : leTitle->text()) {
+        properties.Title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
+    }
     properties.Terrain = cbTerrainType->currentIndex();
     properties.Background = cbBackground->currentIndex();
     properties.WaterType = cbWaterType->currentText().toStdString();
@@ -688,12 +919,32 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
     return properties;
 }
 
+void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+    leTitle->setText(TextOfBytes(properties.Title));
+    // The terrain picture goes in as the chooser's would, the palette repainted if it shows
+    // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
+    // chosen and the picture as it was.
+    cbTerrainType->setCurrentIndex(properties.Terrain);
+    if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+        ShowTerrain(terrain);
+    }
+    cbBackground->setCurrentIndex(properties.Background);
+    cbWaterType->setCurrentIndex(
+        cbWaterType->findText(QString::fromStdString(properties.WaterType)));
+    // The document has already given the level this size: the fields only show it.
+    const QSignalBlocker width(seWidth);
+    const QSignalBlocker height(seHeight);
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
+}
+
 // ---- Map files ----
 
 // The file dialogs are made on first use, which keeps start-up quick, and then kept for the
-// window's life, so each remembers the last file chosen in it.
-QFileDialog* TBrineholdEditor::NewMapFileDialog() {
-    auto* dialog = new QFileDialog(this);
+// window's life, so each remembers the last file chosen in it. The desktop shows their captions
+// with the application's name after them ("Open — Vantrel Lodeforge").
+QFileDialog* TBrineholdEditor::NewMapFileDialog(const QString& caption) {
+    auto* dialog = new QFileDialog(this, caption);
     dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     return dialog;
@@ -701,7 +952,7 @@ QFileDialog* TBrineholdEditor::NewMapFileDialog() {
 
 QFileDialog& TBrineholdEditor::SaveDialog() {
     if (sdSave == nullptr) {
-        sdSave = NewMapFileDialog();
+        sdSave = NewMapFileDialog(QStringLiteral("Save As"));
         sdSave->setAcceptMode(QFileDialog::AcceptSave);
         sdSave->setOption(QFileDialog::DontConfirmOverwrite);
     }
@@ -711,7 +962,7 @@ QFileDialog& TBrineholdEditor::SaveDialog() {
 
 QFileDialog& TBrineholdEditor::OpenDialog() {
     if (odOpen == nullptr) {
-        odOpen = NewMapFileDialog();
+        odOpen = NewMapFileDialog(QStringLiteral("Open"));
         odOpen->setAcceptMode(QFileDialog::AcceptOpen);
         odOpen->setFileMode(QFileDialog::AnyFile);
     }
@@ -772,7 +1023,7 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
 
 void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
-    CheckTitleWritable(leTitle->text());
+    TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
     WriteMapBytes(path, bytes, {}, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
@@ -783,7 +1034,9 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
 
 void TBrineholdEditor::SettleSizeFields() {
     seWidth->Settle();
+    seWidthExit();
     seHeight->Settle();
+    seHeightExit();
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
@@ -799,43 +1052,19 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
-    TLoadedMap loaded;
+    TWholeLevelChange loaded;
     try {
         const TMapFile map =
             ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
-        loaded = FDocument.LoadMap(map);
+        loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                   {dgLevel->Col(), dgLevel->Row()});
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     }
-
-    const TLoadedProperties& properties = loaded.Properties;
-    leTitle->setText(TextOfBytes(properties.Title));
-    if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
-        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
-        // picture as it was.
-        cbTerrainType->setCurrentIndex(*properties.Terrain);
-        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            ShowTerrain(terrain);
-        }
-    }
-    if (properties.Background) {
-        cbBackground->setCurrentIndex(*properties.Background);
-    }
-    if (properties.WaterType) {
-        cbWaterType->setCurrentIndex(*properties.WaterType);
-    }
-    seWidth->SetValue(properties.Width);
-    seHeight->SetValue(properties.Height);
+    ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    KeepSelectionInLevel();
     FFilePath = fileName;
     ShowFileName();
-}
-
-void TBrineholdEditor::KeepSelectionInLevel() {
-    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
-                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- The framed map text ----
@@ -854,8 +1083,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
-    struct ClearGlobal {
-        ~ClearGlobal() { frmTextMap = nullptr; }
+    struct TClearGlobal {
+        ~TClearGlobal() { frmTextMap = nullptr; }
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();

@@ -48,7 +48,8 @@ std::optional<QString> TLabeledEdit::Acceptable(const QString& text) const {
                 ++i;  // CR LF is one line break
             }
             line += u' ';
-        } else if (FLatin1Only && (c == 0 || c > 0xFF)) {
+        } else if ((FLatin1Only && (c == 0 || c > 0xFF)) ||
+                   (FCharacterRule && !FCharacterRule(c))) {
             return std::nullopt;
         } else {
             line += QChar(c);
@@ -101,7 +102,7 @@ void TLabeledEdit::Paste() {
 
 bool TLabeledEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
-        IsWindowShortcut(static_cast<QKeyEvent*>(event))) {
+        WindowShortcutFor(this, *static_cast<QKeyEvent*>(event)) != nullptr) {
         event->ignore();
         return true;
     }

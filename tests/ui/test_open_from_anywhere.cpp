@@ -18,14 +18,16 @@
 #include <QUrl>
 
 #include "EditorTestSupport.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "ui/CommandLine.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -107,7 +109,7 @@ class OpenFromAnywhereTest : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("file");
-        using R = TCommandLine::TRequest;
+        using R = TEditorCommandLine::TRequest;
         const QString here = QDir::currentPath();
         QTest::newRow("nothing") << QStringList{} << int(R::Edit) << QString();
         QTest::newRow("a file") << QStringList{"/maps/a.txt"} << int(R::Edit) << "/maps/a.txt";
@@ -133,10 +135,10 @@ class OpenFromAnywhereTest : public QObject {
         for (const QString& argument : arguments) {
             argv.push_back(argument.toStdString());
         }
-        const TCommandLine line = ParseCommandLine(argv);
+        const TEditorCommandLine line = ParseCommandLine(argv);
         QCOMPARE(int(line.Request), request);
         QCOMPARE(QString::fromStdString(line.File), file);
-        QCOMPARE(line.Problem.isEmpty(), request != int(TCommandLine::TRequest::UsageError));
+        QCOMPARE(line.Problem.isEmpty(), request != int(TEditorCommandLine::TRequest::UsageError));
     }
 
     void helpAndVersionPrintAndEndWithoutAWindow_data() {
@@ -213,18 +215,47 @@ class OpenFromAnywhereTest : public QObject {
         QCOMPARE(VisibleRows(*editor)[0], "bbb" + QString(17, u'.'));
     }
 
+    // A name of no file yet is a new map: a fresh level that Save writes there, asking nothing.
+    void aNameOfNoFileAtStartStartsANewLevelThatSaveWritesThere() {
+        const QString path = folder->filePath("new-level.txt");
+        editor->leTitle->setText(QStringLiteral("Before"));
+        bool asked = false;
+        editor->RunFileDialog = [&](QFileDialog&) -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        };
+        ExpectNoError([&] { OpenMapAtStart(*editor, path.toStdString()); });
+        QCOMPARE(editor->FileName(), path);
+        QCOMPARE(editor->leTitle->text(), QString());
+        QCOMPARE(editor->Level(), TLevelGrid(40, 40));
+        QCOMPARE(editor->stFileName->toolTip(), path);  // the status bar names it
+        QVERIFY(!QFile::exists(path));                  // nothing is written before Save
+        SelectCells(*editor, 0, 0, 2, 0);
+        DoubleClickTile(*editor, 1);
+        ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        QVERIFY(!asked);
+        QCOMPARE(ReadAll(path).left(12), QByteArray("\r\nterrain 1\r"));
+        QCOMPARE(SavedDifference(*editor, path), QString());
+    }
+
+    // An existing file that cannot be read, or a link to a file that is not there, is reported.
     void aFileThatCannotBeOpenedAtStartShowsTheErrorAndAFreshLevel_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");  // null: no such file
-        QTest::newRow("missing") << "missing.txt" << QByteArray();
+        QTest::addColumn<QByteArray>("bytes");  // null: a link to no file; empty: a folder
         QTest::newRow("header only")
             << "short.txt" << QByteArray("Short\r\nterrain 3\r\nbackground 1\r\n");
+        QTest::newRow("a folder") << "folder.txt" << QByteArray("");
+        QTest::newRow("a link to no file") << "link.txt" << QByteArray();
     }
     void aFileThatCannotBeOpenedAtStartShowsTheErrorAndAFreshLevel() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString path = folder->filePath(name);
-        if (!bytes.isNull()) {
+        if (bytes.isNull()) {
+            QVERIFY(QFile::link(folder->filePath("nowhere.txt"), path));
+        } else if (bytes.isEmpty()) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
             WriteAll(path, bytes);
         }
         const QString shown = ErrorShownBy([&] { OpenMapAtStart(*editor, path.toStdString()); });
