@@ -338,7 +338,7 @@ void BrushPaintLimit(benchmark::State& state) {
     const std::vector<QPoint> segment = BrushSegment();
     for (auto _ : state) {
         for (const QPoint& cell : segment) {
-            editor.RedrawCell(cell.x(), cell.y(), {});
+            editor.RedrawCell(TGridRect{cell.x(), cell.y(), cell.x(), cell.y()});
         }
     }
 }
@@ -611,7 +611,7 @@ void WholeLevelPairs(benchmark::State& state, Reset reset, Command command, Writ
             editor.TakeUndoSnapshot();
             writes(level, random);
             benchmark::DoNotOptimize(level.Columns().data());
-            editor.dgLevel->PaintCellsNow(view, gdSelected);
+            editor.dgLevel->PaintCellsNow(view);  // every cell selected
         });
 }
 
