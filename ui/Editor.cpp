@@ -92,16 +92,6 @@ QString ShortcutCaption(const QKeySequence& sequence) {
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
 }
 
-// The cells two rectangles share, if any.
-std::optional<TGridRect> Overlap(const TGridRect& a, const TGridRect& b) {
-    const TGridRect both{std::max(a.Left, b.Left), std::max(a.Top, b.Top),
-                         std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (both.Left > both.Right || both.Top > both.Bottom) {
-        return std::nullopt;
-    }
-    return both;
-}
-
 }  // namespace
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
@@ -851,14 +841,11 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
 }
 
 void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
-    // Cells out of view are painted when they scroll into it; skipping them here saves a
-    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
-    // pixel a cell the grid keeps the level's colours, and hears of every change.
-    if (dgLevel->CellSize() == 1) {
-        dgLevel->PaintCellsNow(cells);
-    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
-        dgLevel->PaintCellsNow(*shown);
-    }
+    // Cells out of view are painted when they scroll into it: the grid repaints only the part
+    // in view, and returns at once for a block wholly out of it (most of the emptied copies of
+    // a single-instance tile on a large level), after looking at its columns alone. Zoomed out
+    // to a pixel a cell it also keeps the level's colours, and so hears of every change.
+    dgLevel->PaintCellsNow(cells);
 }
 
 // ---- The properties panel ----
