@@ -529,6 +529,8 @@ void TBrineholdEditor::ShowViewInOverview() {
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
     stNotice->setText(text);
+    // Where a narrowed window cuts it, the pointer over it still reads it whole.
+    stNotice->setToolTip(text);
 }
 
 QString TBrineholdEditor::FileName() const {
@@ -724,8 +726,8 @@ void TBrineholdEditor::SetTool(TTool tool) {
 std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
     const int position = lbTiles->ItemIndex();
     if (position < 0) {
-        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
-                                  "right-click a cell holding it")
+        // Short enough for the status bar of the window as designed.
+        ShowNotice(QStringLiteral("%1 needs a tile: pick one in the palette or right-click a cell")
                        .arg(tool));
         return std::nullopt;
     }
@@ -1012,7 +1014,7 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    WriteMapBytes(path, bytes, {}, AbsolutePath(path));
+    WriteMapBytes(path, bytes, KeepOldBytes, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFilePath = path;
@@ -1120,7 +1122,12 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
-        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside this window, on its screen: a frame as wide as this window's is counted in.
+        const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
+        const QScreen* shown = screen();
+        frmOverview->move(shown == nullptr ? frameGeometry().topRight() + QPoint(8, 0)
+                                           : BesideWindowPlace(frame, frameGeometry(),
+                                                               shown->availableGeometry(), 8));
     }
     if (miOverview->isChecked()) {
         ovLevel->AllCellsChanged();  // it heard of no change while hidden

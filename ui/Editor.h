@@ -7,6 +7,7 @@
 
 #include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
+#include "mapio/WriteMapBytes.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
@@ -122,6 +123,11 @@ class TBrineholdEditor : public QMainWindow {
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
     std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
+
+    // Given a map file's old bytes before a save replaces them, and before a save written in
+    // place (where the folder takes no new files) writes over them; a throw stops the save with
+    // the file untouched. The place of the store of earlier versions; empty: nothing is kept.
+    TKeepOldBytes KeepOldBytes;
 
     // Components.
     QMenu* mnuFile;

@@ -15,4 +15,10 @@ inline constexpr QPoint DesignedWindowPlace{465, 204};
 // area starts at its top left.
 QPoint WindowPlaceOn(const QSize& frame, const QRect& screen, const QRect& available);
 
+// Where a tool window of outer size `frame` opens beside the main window's outer rectangle
+// `main`, `gap` pixels from it: to its right where the area free of panels `available` has room
+// there, otherwise to its left, otherwise at the area's right edge over the main window; its
+// top level with the main window's, moved into the area where it would stand outside it.
+QPoint BesideWindowPlace(const QSize& frame, const QRect& main, const QRect& available, int gap);
+
 }  // namespace lodeforge

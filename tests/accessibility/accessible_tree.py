@@ -224,8 +224,12 @@ def main():
             # Latin-1 characters are their own keysyms, the others Unicode's (0x1000000 + code),
             # for which the registry binds a spare key code for the moment: each key waits for
             # the one before it to have arrived, before the binding changes again.
-            press(code if code < 0x100 else 0x1000000 + code)
-            wait_for(lambda: title.queryText().getText(0, -1) == typed[:length], 5)
+            # On a busy machine the X server can lose a key sent while the binding changes:
+            # a character that has not arrived is sent again (at most twice more).
+            for _ in range(3):
+                press(code if code < 0x100 else 0x1000000 + code)
+                if wait_for(lambda: title.queryText().getText(0, -1) == typed[:length], 5):
+                    break
         check(wait_for(lambda: title.queryText().getText(0, -1) == typed),
               f"the title reads {title.queryText().getText(0, -1)!r}, not {typed!r}")
 

@@ -109,6 +109,55 @@ class DesktopWindowTest : public QObject {
         }
     }
 
+    // The overview, a 264 x 264 window, beside the main window of the designed outer size.
+    void theOverviewOpensBesideTheWindowOnItsScreen_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("room to the right")
+            << QRect(465, 204, 866, 635) << QRect(0, 0, 1920, 1200) << QPoint(1339, 204);
+        QTest::newRow("just room to the right")
+            << QRect(465, 204, 866, 635) << QRect(0, 0, 1603, 1200) << QPoint(1339, 204);
+        QTest::newRow("room to the left only")
+            << QRect(414, 204, 866, 635) << QRect(0, 0, 1280, 1024) << QPoint(142, 204);
+        QTest::newRow("no room beside: the screen's right edge")
+            << QRect(158, 133, 866, 635) << QRect(0, 0, 1024, 768) << QPoint(760, 133);
+        QTest::newRow("a second screen to the right")
+            << QRect(2385, 204, 866, 635) << QRect(1920, 0, 1366, 768) << QPoint(2113, 204);
+        QTest::newRow("the main window below the area's bottom")
+            << QRect(0, 700, 866, 635) << QRect(0, 0, 1280, 800) << QPoint(874, 536);
+    }
+    void theOverviewOpensBesideTheWindowOnItsScreen() {
+        QFETCH(QRect, main);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(BesideWindowPlace(QSize(264, 264), main, available, 8), place);
+    }
+
+    // Opened from the View menu, the overview stands whole on the main window's screen, and
+    // clear of the main window where the screen has room for both.
+    void theOverviewWindowIsOnTheScreen() {
+        editor->miOverview->trigger();
+        QWidget* overview = editor->frmOverview;
+        QVERIFY(QTest::qWaitForWindowExposed(overview));
+        const QRect available = editor->screen()->availableGeometry();
+        const QRect main = editor->frameGeometry();
+        const QRect shown = overview->frameGeometry();
+        QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(shown.x())
+                                                           .arg(shown.y())
+                                                           .arg(shown.width())
+                                                           .arg(shown.height())));
+        if (main.width() + 8 + shown.width() <=
+            available.width() - (main.left() - available.left())) {
+            QCOMPARE(shown.topLeft(), main.topRight() + QPoint(9, 0));
+        }
+        if (OnX11()) {
+            TX11Display display;
+            QCOMPARE(display.Place(overview->winId()), std::optional<QPoint>(shown.topLeft()));
+        }
+    }
+
     void theMainWindowIsCaptionedWithTheApplicationsNameAlone() {
         const TCaption caption = CaptionOf(*editor);
         QCOMPARE(caption.Title, QStringLiteral("Vantrel Lodeforge"));
