@@ -191,6 +191,17 @@ void Interleaved(benchmark::State& state, RunOurs runOurs, RunTheirs runTheirs) 
     }
     state.counters["ours_ms"] = Median(ours.Seconds) * 1000;
     state.counters["theirs_ms"] = Median(theirs.Seconds) * 1000;
+    // Each run of ours against the run of theirs beside it: their median is what is judged, the
+    // lowest and highest show the spread.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.Seconds.size() && i < theirs.Seconds.size(); ++i) {
+        ratios.push_back(ours.Seconds[i] / theirs.Seconds[i]);
+    }
+    if (!ratios.empty()) {
+        state.counters["ratio_median"] = Median(ratios);
+        state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+    }
     state.counters["ours_peak_mib"] = ours.PeakMiB;
     state.counters["theirs_peak_mib"] = theirs.PeakMiB;
     state.counters["runs"] = Runs;
@@ -286,7 +297,9 @@ TRun RunToWindowShown(TWindowWatch& watch, const std::vector<std::string>& argum
 
 // Against the empty window as it is, or (`text`) after it measured one caption.
 void StartupWholeProcess(benchmark::State& state, bool text) {
-    TWindowWatch watch;
+    // One connection for both start-up rows: the X server may refuse a second one made while
+    // the first one's clients are still being cleaned up.
+    static TWindowWatch watch;
     if (!watch.Connected()) {
         state.SkipWithError("no X server: run it under xvfb-run, as ./dev bench does");
         return;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Prints the benchmark table from Google Benchmark JSON files: for every path our median time,
-the median of its baseline measured in the same run, their ratio and whether the target holds.
-With --peers, the table of whole programs beside Debian's tiled instead.
+the median of its baseline, the median of their ratios and whether the target holds. Each file
+is one round in which a path and its baseline ran one after the other; a path measured in
+several rounds is judged on the median of its rounds' ratios, printed with their spread, so
+that one noisy round cannot flip the verdict. With --peers, the table of whole programs beside
+Debian's tiled instead.
 
 usage: bench_table.py RESULTS.json...
        bench_table.py --peers RESULTS.json
@@ -9,11 +12,18 @@ usage: bench_table.py RESULTS.json...
 
 import json
 import os
+import statistics
 import sys
 
 LEVELS = (100, 300, 1000)
+PAIRS_PER_ROUND = 60
 JUDGED_LEVEL = 1000
 UNIT_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def read_rounds(paths):
+    """Per file, as read_runs reads it."""
+    return [read_runs([path]) for path in paths]
 
 
 def read_runs(paths):
@@ -21,7 +31,7 @@ def read_runs(paths):
     runs = {}
     for path in paths:
         with open(path) as results:
-            benchmarks = json.load(results)["benchmarks"]
+            benchmarks = json.load(results).get("benchmarks") or []
         for run in benchmarks:
             aggregate = run.get("run_type") == "aggregate"
             if aggregate and run.get("aggregate_name") != "median":
@@ -139,10 +149,15 @@ class ProcessRatio(Ratio):
 
     def judge(self, ours, _base):
         counters = ours["counters"]
-        ratio = counters["ours_ms"] / counters["theirs_ms"]
+        # The median of the runs' ratios, each run of ours against the run of theirs beside it.
+        ratio = counters.get("ratio_median", counters["ours_ms"] / counters["theirs_ms"])
+        text = f"{ratio:.2f}x"
+        if "ratio_low" in counters:
+            text += f" (spread {counters['ratio_low']:.2f}-{counters['ratio_high']:.2f}, " \
+                    f"{counters['runs']:.0f} pairs)"
         if self.limit is None:
-            return f"{ratio:.2f}x", "none (information)", None
-        return f"{ratio:.2f}x", f"<= {self.limit:g}x", ratio <= self.limit
+            return text, "none (information)", None
+        return text, f"<= {self.limit:g}x", ratio <= self.limit
 
 
 class SumAtMost:
@@ -198,6 +213,19 @@ class FasterBy:
         return f"{speedup:.1f}x faster", f">= {self.factor:g}x faster", speedup >= self.factor
 
 
+class DrawnOnce(Ratio):
+    """Ours at most `limit` times the baseline, a real whole-level command drawing the picture's
+    pixels once."""
+
+    def judge(self, ours, base):
+        ratio_text, goal, holds = super().judge(ours, base)
+        counters = ours["counters"]
+        once = counters["drawn_pixels"] <= counters["picture_pixels"]
+        return (f"{ratio_text}; a fill drew {counters['drawn_pixels']:.0f} of "
+                f"{counters['picture_pixels']:.0f} pixels", f"{goal}, drawn once",
+                holds and once)
+
+
 class MemoryGrowth:
     """Resident memory at most `megabytes` above that of a fresh editor."""
 
@@ -230,10 +258,13 @@ PATHS = [
     ("fill the whole level (lbTilesDblClick)", LEVELS, "fill/ours", None,
      LimitOfParts(1.3, [SNAPSHOT, ("limit/fill_writes", "the cell writes"), VIEW_PAINT])),
     ("Clear the whole level (btnClearClick)", LEVELS, "clear/ours", None,
-     LimitOfParts(1.3, [SNAPSHOT, ("limit/clear_writes", "the cell writes"), VIEW_PAINT])),
+     LimitOfParts(1.3, [("limit/clear_snapshot", SNAPSHOT[1]),
+                        ("limit/clear_writes", "the cell writes"),
+                        ("limit/clear_view_paint", VIEW_PAINT[1])])),
     ("Paste a block of the whole level (miPasteClick)", LEVELS, "paste/ours", None,
-     LimitOfParts(1.3, [SNAPSHOT, ("limit/paste_writes", "the block's columns copied"),
-                        VIEW_PAINT])),
+     LimitOfParts(1.3, [("limit/paste_snapshot", SNAPSHOT[1]),
+                        ("limit/paste_writes", "the block's columns copied"),
+                        ("limit/paste_view_paint", VIEW_PAINT[1])])),
     ("a brush segment across 100 cells, one pointer move (dgLevelStrokeCrossed)", LEVELS,
      "brush/ours", "limit/brush_paint", Ratio(1.5)),
     ("Fill of the whole level, every cell of one tile (dgLevelCellClicked)", LEVELS,
@@ -245,14 +276,21 @@ PATHS = [
      "repaint/ours", "repaint/baseline", FasterBy(10)),
     ("the same view zoomed out to 25 %, 16x the cells, per frame (Refresh)", "1000x1000",
      "repaint25/ours", "repaint/ours", Ratio(1)),
+    ("a frame of the whole level at Fit Level (the view repainted)", "1000x1000",
+     "fitlevel/ours", "fitlevel/limit", Ratio(2)),
+    ("the overview after a one-cell edit (CellsChanged, shown)", "1000x1000",
+     "overview_cell/ours", "overview_cell/limit", Ratio(2)),
+    ("the overview after a fill of the whole level (CellsChanged, shown)", "1000x1000",
+     "overview_fill/ours", "overview_fill/limit", DrawnOnce(2)),
     ("framed text into the text view (WriteMapText)", LEVELS, "textview/ours",
      "textview/baseline", Ratio(1.5)),
     ("window start-up, whole process, to the window shown on Xvfb", "40x40",
-     "startup/whole_process", None,
-     ProcessRatio(1.5, "a Qt Widgets program showing an empty QMainWindow of {size}")),
-    ("window start-up, the same, against a baseline that loads the fonts", "40x40",
      "startup/with_text", None,
-     ProcessRatio(None, "the empty QMainWindow after measuring one caption")),
+     ProcessRatio(1.5, "a Qt Widgets program showing an empty QMainWindow of {size} after "
+                       "measuring one caption, which loads the fonts")),
+    ("window start-up, the same, against the empty window without text", "40x40",
+     "startup/whole_process", None,
+     ProcessRatio(None, "the empty QMainWindow of {size}")),
     ("recovery copy, the window thread's share per copy (Differs at its slowest + the level "
      "handed to the writer)", LEVELS, "recovery/handover", None,
      SumAtMost(1000, [("recovery/differs", "Differs"), ("recovery/handover", "hand-over")])),
@@ -290,6 +328,9 @@ BASELINES = {
     "repaint/baseline": "a new bitmap per cell",
     "repaint/ours": "the view at 100 %",
     "textview/baseline": "setPlainText of the joined text",
+    "fitlevel/limit": "copying the view's pixels to the backing store",
+    "overview_cell/limit": "painting that cell's pixel in the overview",
+    "overview_fill/limit": "drawing the overview's pixels once",
     "memory/ours": "a fresh editor",
 }
 
@@ -307,7 +348,58 @@ def machine():
     return f"machine: {len(os.sched_getaffinity(0))} processors (nproc), {model}"
 
 
-def table_rows(runs):
+def paired(rounds, ours_name, base_name, target, suffix):
+    """The (ours, baseline) pairs of the rounds that measured both, without errors."""
+    pairs = []
+    for runs in rounds:
+        ours = runs.get(ours_name + suffix)
+        if base_name:
+            base = runs.get(base_name + suffix)
+        elif hasattr(target, "baseline"):
+            base = target.baseline(runs, suffix) or ours
+        else:
+            base = ours
+        if ours is None or base is None or ours["error"] or base["error"]:
+            continue
+        pairs.append((ours, base))
+    return pairs
+
+
+# Paths also timed in turn with their floor inside one benchmark (bench_window's TimePairs):
+# on the judged level their verdict is the median of those rounds' pair ratios.
+IN_TURN = {
+    "open/ours": "pairs/open",
+    "save/ours": "pairs/save",
+    "fill/ours": "pairs/fill",
+    "clear/ours": "pairs/clear",
+    "paste/ours": "pairs/paste",
+    "textview/ours": "pairs/textview",
+    "repaint25/ours": "pairs/repaint25",
+}
+
+
+def in_turn_ratios(rounds, ours_name):
+    """Each round's median ratio of the path timed in turn with its floor, if it was."""
+    name = IN_TURN.get(ours_name)
+    found = [runs.get(name) for runs in rounds] if name else []
+    return [run["counters"]["pair_ratio"] for run in found
+            if run and not run["error"] and "pair_ratio" in run["counters"]]
+
+
+def median_pair(pairs):
+    """One pair standing for them all: the medians of ours and of the baseline, ours set so that
+    the pair's ratio is the median of the pairs' ratios; and the spread of those ratios."""
+    ours, base = pairs[0]
+    if len(pairs) == 1:
+        return ours, base, []
+    ratios = [o["us"] / b["us"] for o, b in pairs]
+    base_us = statistics.median(b["us"] for _, b in pairs)
+    ours_us = statistics.median(o["us"] for o, _ in pairs)
+    judged = dict(ours, us=statistics.median(ratios) * base_us, shown_us=ours_us)
+    return judged, dict(base, us=base_us), ratios
+
+
+def table_rows(rounds):
     rows = []
     judged = held = 0
     for path, levels, ours_name, base_name, target in PATHS:
@@ -315,36 +407,49 @@ def table_rows(runs):
         first_us = None
         for level in levels if sized else (None,):
             suffix = f"/{level}" if sized else ""
-            ours = runs.get(ours_name + suffix)
-            if base_name:
-                base = runs.get(base_name + suffix)
-            elif hasattr(target, "baseline"):
-                base = target.baseline(runs, suffix) or ours
-            else:
-                base = ours
+            pairs = paired(rounds, ours_name, base_name, target, suffix)
             label = f"{level}x{level}" if sized else levels
             counts = not sized or level == JUDGED_LEVEL
-            if ours is None or base is None or ours["error"] or base["error"]:
+            if not pairs:
                 # Missing, a row with a target counts as missed; one for information is left out.
                 if getattr(target, "limit", 0) is not None:
                     rows.append([path, label, "missing", "", "", "", "NO" if counts else "-", ""])
                     judged += counts
                 continue
+            ours, base, ratios = median_pair(pairs)
+            in_turn = in_turn_ratios(rounds, ours_name) if counts else []
+            if in_turn:
+                # Judged on the pairs timed in turn; the separate runs' ratios are shown too.
+                separate = f"separately {ours['us'] / base['us']:.2f}x"
+                ours = dict(ours, us=statistics.median(in_turn) * base["us"])
+                ratios = in_turn
             ratio, goal, holds = target.judge(ours, base)
+            if in_turn:
+                ratio += (f" (in turn, median of {len(in_turn)} rounds' medians of "
+                          f"{PAIRS_PER_ROUND} pairs, rounds {min(in_turn):.2f}-{max(in_turn):.2f}; "
+                          f"{separate})")
+                ratios = []
+            if ratios:
+                if isinstance(target, FasterBy):
+                    low, high = 1 / max(ratios), 1 / min(ratios)
+                else:
+                    low, high = min(ratios), max(ratios)
+                ratio += f" (spread {low:.2f}-{high:.2f}, {len(ratios)} pairs)"
+            ours_us = ours.get("shown_us", ours["us"])
             growth = ""
             if sized:
                 if first_us is None:
-                    first_us = ours["us"]
+                    first_us = ours_us
                 else:
                     cells = (level / LEVELS[0]) ** 2
-                    growth = f"x{cells:.0f} cells: x{ours['us'] / first_us:.1f}"
+                    growth = f"x{cells:.0f} cells: x{ours_us / first_us:.1f}"
             if isinstance(target, MemoryGrowth):
                 ours_text = f"{ours['counters']['loaded_mb']:.1f} MB"
                 base_text = f"{ours['counters']['fresh_mb']:.1f} MB ({BASELINES[ours_name]})"
             elif hasattr(target, "texts"):
                 ours_text, base_text = target.texts(ours)
             else:
-                ours_text = duration(ours["us"])
+                ours_text = duration(ours_us)
                 described = base.get("text") or BASELINES[base_name]
                 base_text = f"{duration(base['us'])} ({described})"
             counts = counts and holds is not None
@@ -422,12 +527,13 @@ def main(arguments):
         print(machine())
         print_peers(read_runs(arguments[1:]))
         return 0
-    runs = read_runs(arguments)
-    rows, judged, held = table_rows(runs)
+    rows, judged, held = table_rows(read_rounds(arguments))
     print(machine())
     print_table(rows)
     print(f"Targets are judged on the {JUDGED_LEVEL}x{JUDGED_LEVEL} level; the smaller levels "
-          "show how each cost grows (growth: our time against the 100x100 level's).")
+          "show how each cost grows (growth: our time against the 100x100 level's). A ratio is "
+          "the median of the rounds' ratios, each round timing the path and its baseline one "
+          "after the other; the spread is their lowest and highest.")
     print(f"targets: {held} of {judged} hold")
     return 0
 

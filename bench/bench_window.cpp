@@ -30,6 +30,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
 #include "widgets/ImageListBox.h"
+#include "widgets/Overview.h"
 
 namespace lodeforge::bench {
 namespace {
@@ -339,7 +340,7 @@ void BrushPaintLimit(benchmark::State& state) {
     const std::vector<QPoint> segment = BrushSegment();
     for (auto _ : state) {
         for (const QPoint& cell : segment) {
-            editor.RedrawCell(cell.x(), cell.y(), {});
+            editor.RedrawCell(TGridRect{cell.x(), cell.y(), cell.x(), cell.y()});
         }
     }
 }
@@ -504,6 +505,329 @@ void RepaintLiteral(benchmark::State& state) {
     RestoreEditorPainting(editor);
 }
 
+// ---- Paths and their floors timed in turn ----
+
+// Times `ours` and `floor` one after the other, PairCount times each after one untimed pair,
+// each after its own untimed `prepare...`, and reports both medians and the median and spread of
+// the pairs' ratios: the two run moments apart, under the same load, so that the ratio holds
+// still on a busy machine where separate runs of the two drift apart.
+constexpr int PairCount = 60;
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename PrepareOurs, typename Ours, typename PrepareFloor, typename Floor>
+void TimePairs(benchmark::State& state, PrepareOurs prepareOurs, Ours ours,
+               PrepareFloor prepareFloor, Floor floor) {
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& action) {
+        const Clock::time_point start = Clock::now();
+        action();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> oursUs;
+    std::vector<double> floorUs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair <= PairCount; ++pair) {
+            prepareOurs();
+            const double a = timed(ours);
+            prepareFloor();
+            const double b = timed(floor);
+            if (pair > 0) {
+                oursUs.push_back(a);
+                floorUs.push_back(b);
+                ratios.push_back(a / b);
+            }
+        }
+    }
+    state.counters["pair_ours_us"] = MedianOf(oursUs);
+    state.counters["pair_floor_us"] = MedianOf(floorUs);
+    state.counters["pair_ratio"] = MedianOf(ratios);
+    state.counters["pair_low"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["pair_high"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["pairs"] = PairCount;
+}
+
+// Open: LoadMap with its events, against reading the file's bytes and one Refresh.
+void OpenPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    const QString path = MapFilePath(TMapKind::Random, LargeSide);
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing,
+        [&] {
+            editor.LoadMap(path);
+            Settle();
+        },
+        nothing,
+        [&] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                benchmark::DoNotOptimize(bytes.constData());
+            }
+            editor.dgLevel->Refresh();
+        });
+}
+
+// Save: SaveMap against the same bytes through QSaveFile.
+void SavePairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const QString saved = SavedMapPath("saved", LargeSide);
+    const QString written = SavedMapPath("written", LargeSide);
+    const std::string bytes = WriteMapFile(editor.Level(), editor.LevelProperties());
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing, [&] { editor.SaveMap(saved); }, nothing,
+        [&] {
+            QSaveFile file(written);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+                file.commit();
+            }
+        });
+}
+
+// A command on the whole level against its floor's parts in a row: the undo snapshot, the same
+// cell writes the plainest way, one synchronous paint of the cells in view, selected.
+template <typename Reset, typename Command, typename Writes>
+void WholeLevelPairs(benchmark::State& state, Reset reset, Command command, Writes writes) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const TLevelGrid random = editor.Level();
+    TLevelGrid level = random;
+    const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
+    TimePairs(
+        state, [&] { reset(editor); }, [&] { command(editor); },
+        [&] {
+            level = random;
+            SelectWholeLevel(editor);
+        },
+        [&] {
+            editor.TakeUndoSnapshot();
+            writes(level, random);
+            benchmark::DoNotOptimize(level.Columns().data());
+            editor.dgLevel->PaintCellsNow(view);  // every cell selected
+        });
+}
+
+void FillPairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state,
+        [](TBrineholdEditor& editor) {
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            SelectWholeLevel(editor);
+        },
+        [](TBrineholdEditor& editor) { editor.lbTilesDblClick(); },
+        [](TLevelGrid& level, const TLevelGrid&) {
+            for (TLevelGrid::TColumn& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), TCell{WoodenCrate});
+            }
+        });
+}
+
+void ClearPairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state, SelectWholeLevel, [](TBrineholdEditor& editor) { editor.btnClearClick(); },
+        [](TLevelGrid& level, const TLevelGrid&) {
+            for (TLevelGrid::TColumn& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), EmptyCell);
+            }
+        });
+}
+
+void PastePairs(benchmark::State& state) {
+    WholeLevelPairs(
+        state,
+        [](TBrineholdEditor& editor) {
+            if (editor.ClipBlock().ColumnCount() != editor.Level().ColumnCount()) {
+                SelectWholeLevel(editor);
+                editor.miCopyClick();
+            }
+            editor.dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+            Settle();
+        },
+        [](TBrineholdEditor& editor) { editor.miPasteClick(); },
+        [](TLevelGrid& level, const TLevelGrid& block) {
+            for (int column = 0; column < block.ColumnCount(); ++column) {
+                std::copy(block[column].begin(), block[column].end(), level[column].begin());
+            }
+        });
+}
+
+// The framed text into the text view, against setPlainText of the joined text.
+void TextViewPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    TfrmTextMap dialog(&editor);
+    std::string joined;
+    for (const std::string& line : FramedMapText(editor.Level(), editor.LevelProperties())) {
+        joined += line;
+        joined += '\n';
+    }
+    joined.pop_back();
+    const QString text = QString::fromLatin1(joined.data(), static_cast<qsizetype>(joined.size()));
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing, [&] { editor.WriteMapText(dialog.Lines()); }, nothing,
+        [&] { dialog.reMap->setPlainText(text); });
+}
+
+// The view of tiles at 25 % against the same view at 100 %, each repainted once (Refresh).
+void Repaint25Pairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor);
+    const auto at = [&](int cellSize) {
+        editor.dgLevel->SetCellSize(cellSize, QPoint(0, 0));
+        Settle();
+    };
+    const auto refresh = [&] { editor.dgLevel->Refresh(); };
+    TimePairs(
+        state, [&] { at(TDrawGrid::ZoomCellSizes.front()); }, refresh,
+        [&] { at(TDrawGrid::DefaultCellSize); }, refresh);
+}
+
+// ---- The whole level at a glance ----
+
+// Fit Level on the 1000 x 1000 level full of tiles, its colours made: one frame of the whole
+// level (a repaint of the view, the level unchanged).
+void PrepareFitLevel(TBrineholdEditor& editor) {
+    LoadLevel(editor, TMapKind::TilesOnly, LargeSide);
+    editor.miFitLevelClick();
+    editor.dgLevel->viewport()->repaint();
+    Settle();
+}
+
+void FitLevelFrame(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareFitLevel(editor);
+    QWidget* view = editor.dgLevel->viewport();
+    for (auto _ : state) {
+        view->repaint();
+    }
+    state.counters["cells_in_view"] = CellsInView(editor);
+    state.counters["cells_per_pixel"] = editor.dgLevel->CellsPerPixel();
+    state.counters["cell_size"] = editor.dgLevel->CellSize();
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// Paints the viewport with one prepared image of its size, and nothing else.
+class TCopyPaint : public QObject {
+  public:
+    TCopyPaint(QWidget* view, QImage image) : FView(view), FImage(std::move(image)) {
+        view->installEventFilter(this);
+    }
+    ~TCopyPaint() override { FView->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != FView || event->type() != QEvent::Paint) {
+            return false;
+        }
+        QPainter painter(FView);
+        painter.drawImage(0, 0, FImage);
+        return true;
+    }
+
+  private:
+    QWidget* FView;
+    QImage FImage;
+};
+
+// The same frame's pixels, ready made, copied to the backing store.
+void FitLevelCopyLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareFitLevel(editor);
+    QWidget* view = editor.dgLevel->viewport();
+    {
+        const TCopyPaint copy(view, view->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        for (auto _ : state) {
+            view->repaint();
+        }
+    }
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// The overview window shown beside the editor, the 1000 x 1000 level drawn in it.
+TOverview& ShownOverview(TBrineholdEditor& editor) {
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    if (!editor.miOverview->isChecked()) {
+        editor.miOverview->trigger();
+    }
+    Settle();
+    editor.ovLevel->Picture();
+    Settle();
+    return *editor.ovLevel;
+}
+
+void HideOverview(TBrineholdEditor& editor) {
+    if (editor.miOverview->isChecked()) {
+        editor.miOverview->trigger();
+    }
+    Settle();
+}
+
+// The overview after a one-cell edit: the pixels over the cell drawn again and shown.
+void OverviewCellOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const TGridRect cell{500, 500, 500, 500};
+    for (auto _ : state) {
+        overview.CellsChanged(cell);
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
+// Painting the pixel over that cell in the overview, as it is.
+void OverviewCellLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const QRect pixel = overview.PixelsOf(TGridRect{500, 500, 500, 500});
+    for (auto _ : state) {
+        overview.update(pixel);
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
+// The overview after a fill of the whole level, as the window tells it; the counters check
+// that a real fill draws its picture once.
+void OverviewFillOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    const TGridRect level{0, 0, LargeSide - 1, LargeSide - 1};
+    for (auto _ : state) {
+        overview.CellsChanged(level);
+        QCoreApplication::sendPostedEvents();
+    }
+    const qint64 before = overview.DrawnPixels();
+    editor.lbTiles->SetItemIndex(WoodenCrate);
+    editor.dgLevel->SetSelection(level);
+    editor.lbTilesDblClick();
+    Settle();
+    state.counters["drawn_pixels"] = static_cast<double>(overview.DrawnPixels() - before);
+    state.counters["picture_pixels"] = overview.Picture().width() * overview.Picture().height();
+    HideOverview(editor);
+}
+
+// Drawing the overview's pixels once from the level, and showing them.
+void OverviewDrawLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    TOverview& overview = ShownOverview(editor);
+    for (auto _ : state) {
+        overview.AllCellsChanged();
+        QCoreApplication::sendPostedEvents();
+    }
+    HideOverview(editor);
+}
+
 // ---- The text view ----
 
 void TextViewOurs(benchmark::State& state) {
@@ -571,14 +895,20 @@ void MemoryOurs(benchmark::State& state) {
 
 BENCHMARK(PlacementOurs)->Name("placement/ours")->Apply(SideArguments);
 BENCHMARK(PlacementBaseline)->Name("placement/baseline")->Apply(SideArguments);
+// Each row right before the parts of its floor, so that both are timed under the same load;
+// the parts every command shares are timed again beside each.
 BENCHMARK(FillOurs)->Name("fill/ours")->Apply(SideArguments);
-BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
-BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
 BENCHMARK(SnapshotLimit)->Name("limit/snapshot")->Apply(SideArguments);
 BENCHMARK(FillWritesLimit)->Name("limit/fill_writes")->Apply(SideArguments);
-BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
-BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
 BENCHMARK(ViewPaintLimit)->Name("limit/view_paint")->Apply(SideArguments);
+BENCHMARK(ClearOurs)->Name("clear/ours")->Apply(SideArguments);
+BENCHMARK(SnapshotLimit)->Name("limit/clear_snapshot")->Apply(SideArguments);
+BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
+BENCHMARK(ViewPaintLimit)->Name("limit/clear_view_paint")->Apply(SideArguments);
+BENCHMARK(PasteOurs)->Name("paste/ours")->Apply(SideArguments);
+BENCHMARK(SnapshotLimit)->Name("limit/paste_snapshot")->Apply(SideArguments);
+BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
+BENCHMARK(ViewPaintLimit)->Name("limit/paste_view_paint")->Apply(SideArguments);
 BENCHMARK(BrushOurs)->Name("brush/ours")->Apply(SideArguments);
 BENCHMARK(BrushPaintLimit)->Name("limit/brush_paint")->Apply(SideArguments);
 BENCHMARK(FloodFillOurs)->Name("floodfill/ours")->Apply(SideArguments);
@@ -590,6 +920,19 @@ BENCHMARK(SaveLimit)->Name("save/limit")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPairs)->Name("pairs/open")->Iterations(1)->UseRealTime();
+BENCHMARK(SavePairs)->Name("pairs/save")->Iterations(1)->UseRealTime();
+BENCHMARK(FillPairs)->Name("pairs/fill")->Iterations(1)->UseRealTime();
+BENCHMARK(ClearPairs)->Name("pairs/clear")->Iterations(1)->UseRealTime();
+BENCHMARK(PastePairs)->Name("pairs/paste")->Iterations(1)->UseRealTime();
+BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
+BENCHMARK(Repaint25Pairs)->Name("pairs/repaint25")->Iterations(1)->UseRealTime();
+BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FitLevelCopyLimit)->Name("fitlevel/limit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewCellOurs)->Name("overview_cell/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewCellLimit)->Name("overview_cell/limit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewFillOurs)->Name("overview_fill/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverviewDrawLimit)->Name("overview_fill/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
 // The window's share of a recovery copy: the level and its properties copied and handed to the

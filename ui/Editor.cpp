@@ -101,16 +101,6 @@ QString ShortcutCaption(const QKeySequence& sequence) {
     return caption + QKeySequence(key.key()).toString(QKeySequence::PortableText);
 }
 
-// The cells two rectangles share, if any.
-std::optional<TGridRect> Overlap(const TGridRect& a, const TGridRect& b) {
-    const TGridRect both{std::max(a.Left, b.Left), std::max(a.Top, b.Top),
-                         std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (both.Left > both.Right || both.Top > both.Bottom) {
-        return std::nullopt;
-    }
-    return both;
-}
-
 }  // namespace
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
@@ -522,9 +512,16 @@ void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
     // Each field is as wide as its longest text, so nothing moves while the pointer does; the
-    // file name takes the rest, cut in the middle where it is longer.
+    // file name takes the rest, cut in the middle where it is longer. The fields of one size
+    // are fixed at it: a new text then repaints the field without laying out the status bar
+    // again, which a selection change would otherwise do inside the grid's repaint.
     const auto field = [this](QLabel* label, const QString& longest, int stretch) {
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
+        const int width = label->fontMetrics().horizontalAdvance(longest) + 8;
+        if (stretch == 0) {
+            label->setFixedSize(width, label->sizeHint().height());
+        } else {
+            label->setMinimumWidth(width);
+        }
         sbStatus->addWidget(label, stretch);
         return label;
     };
@@ -898,14 +895,11 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
 }
 
 void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
-    // Cells out of view are painted when they scroll into it; skipping them here saves a
-    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
-    // pixel a cell the grid keeps the level's colours, and hears of every change.
-    if (dgLevel->CellSize() == 1) {
-        dgLevel->PaintCellsNow(cells);
-    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
-        dgLevel->PaintCellsNow(*shown);
-    }
+    // Cells out of view are painted when they scroll into it: the grid repaints only the part
+    // in view, and returns at once for a block wholly out of it (most of the emptied copies of
+    // a single-instance tile on a large level), after looking at its columns alone. Zoomed out
+    // to a pixel a cell it also keeps the level's colours, and so hears of every change.
+    dgLevel->PaintCellsNow(cells);
 }
 
 // ---- The properties panel ----
@@ -1456,6 +1450,8 @@ void TBrineholdEditor::miOverviewClick() {
         frmOverview = new QWidget(this, Qt::Tool);
         frmOverview->setObjectName(QStringLiteral("frmOverview"));
         frmOverview->setWindowTitle(QStringLiteral("Overview"));
+        // The editor keeps the keyboard: its shortcuts go on working while the overview shows.
+        frmOverview->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(frmOverview);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -83,14 +83,19 @@ const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) 
         FRevision = FImages.Revision();
         FMade.clear();
     }
-    auto made = std::find_if(FMade.begin(), FMade.end(),
-                             [size](const TMade& entry) { return entry.Size == size; });
-    if (made == FMade.end()) {
-        made = FMade.insert(FMade.end(), TMade{size, {}});
-        for (std::vector<std::optional<QImage>>& byStyle : made->ByStyle) {
-            byStyle.assign(static_cast<std::size_t>(FImages.Count()) + 1, std::nullopt);
+    // A view asks for one size many thousand times in a row: the last one is tried first.
+    if (FLast >= FMade.size() || FMade[FLast].Size != size) {
+        const auto found = std::find_if(FMade.begin(), FMade.end(),
+                                        [size](const TMade& entry) { return entry.Size == size; });
+        FLast = static_cast<std::size_t>(found - FMade.begin());
+        if (found == FMade.end()) {
+            TMade& added = FMade.emplace_back(TMade{size, {}});
+            for (std::vector<std::optional<QImage>>& byStyle : added.ByStyle) {
+                byStyle.assign(static_cast<std::size_t>(FImages.Count()) + 1, std::nullopt);
+            }
         }
     }
+    TMade* const made = &FMade[FLast];
     const std::size_t slot = imageIndex < 0 ? 0 : static_cast<std::size_t>(imageIndex) + 1;
     std::vector<std::optional<QImage>>& byStyle = made->ByStyle[static_cast<int>(style)];
     if (slot >= byStyle.size()) {

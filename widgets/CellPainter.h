@@ -44,6 +44,7 @@ class TCellImages {
     TImageList& FImages;
     int FRevision = -1;
     std::vector<TMade> FMade;  // per size asked for
+    std::size_t FLast = 0;     // the entry of the size asked for last
 };
 
 }  // namespace lodeforge

@@ -514,8 +514,11 @@ void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
 
     // Repaint the cells that entered or left the selection, and the cells that gained or lost
     // the focus mark.
-    QRegion dirty =
-        QRegion(CellsRectInViewport(oldSelection)).xored(QRegion(CellsRectInViewport(Selection())));
+    // Below one pixel a cell a pixel can stay in both selections and still change: it shows
+    // the average of its cells, selected or not.
+    const QRegion before(CellsRectInViewport(oldSelection));
+    const QRegion after(CellsRectInViewport(Selection()));
+    QRegion dirty = FCellsPerPixel > 1 ? before.united(after) : before.xored(after);
     dirty += SelectionOutline(oldSelection);
     dirty += SelectionOutline(Selection());
     if (hasFocus() && oldCurrent != FCurrent) {

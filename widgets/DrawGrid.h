@@ -203,7 +203,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void PaintSmallCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
                               const TGridRect& selection, bool focused);
     // From one pixel a cell down: the level's colours (FColours) copied, the pixels over cells
-    // in a state of their own (selected, current, PaintCellsNow's) worked out afresh.
+    // in a state of their own (selected, or the current cell) worked out afresh.
     void PaintCellColours(QPainter& painter, const QRect& area, const TGridRect& cells,
                           const TGridRect& selection, bool focused);
     // Without cell images below 25 %: each cell, or a pixel's top-left cell, through the handler.

@@ -69,14 +69,19 @@ void TOverview::CellsChanged(const TGridRect& cells) {
         return;
     }
     DrawPixels(pixels);
-    update(pixels);
+    // Many scattered changes (the copies of a single-instance tile emptied) show as one repaint
+    // of the whole picture rather than a region of hundreds of parts.
+    if (++FUpdates <= 64) {
+        update(pixels);
+    } else if (FUpdates == 65) {
+        update();
+    }
 }
 
 const QImage& TOverview::Picture() {
     if (FStale) {
         FPicture = QImage(PictureSize(), QImage::Format_RGB32);
         FStale = false;
-        ++FWholeDraws;
         DrawPixels(FPicture.rect());
     }
     return FPicture;
@@ -85,6 +90,7 @@ const QImage& TOverview::Picture() {
 // Pixel x covers the columns from x * FCols / width up to (x + 1) * FCols / width, and at least
 // one; the rows alike.
 void TOverview::DrawPixels(const QRect& pixels) {
+    FDrawnPixels += qint64{pixels.width()} * pixels.height();
     const int width = FPicture.width();
     const int height = FPicture.height();
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
@@ -150,6 +156,7 @@ void TOverview::SetViewCells(const TGridRect& cells) {
 }
 
 void TOverview::paintEvent(QPaintEvent* event) {
+    FUpdates = 0;
     const QImage& picture = Picture();
     QPainter painter(this);
     for (const QRect& area : event->region()) {

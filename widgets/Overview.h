@@ -35,8 +35,8 @@ class TOverview : public QWidget {
     // The picture's pixels over a block of cells, and the cell under a pixel.
     QRect PixelsOf(const TGridRect& cells) const;
     QPoint CellAt(const QPoint& pos) const;
-    // How many times the whole picture was drawn.
-    int WholeDraws() const { return FWholeDraws; }
+    // How many of the picture's pixels were drawn so far (work done, not what is shown).
+    qint64 DrawnPixels() const { return FDrawnPixels; }
 
     QSize sizeHint() const override;
 
@@ -58,7 +58,8 @@ class TOverview : public QWidget {
     int FRows = 1;
     QImage FPicture;
     bool FStale = true;
-    int FWholeDraws = 0;
+    qint64 FDrawnPixels = 0;
+    int FUpdates = 0;  // parts asked to be shown since the last paint
     TGridRect FView{0, 0, 0, 0};
 };
 

@@ -419,6 +419,10 @@ class ZoomedOutTest : public QObject {
         QTRY_VERIFY(editor->frmOverview->isVisible());
         QVERIFY(editor->frmOverview->isWindow());
         QCOMPARE(overview->size(), QSize(256, 128));
+        QVERIFY(editor->frmOverview->testAttribute(Qt::WA_ShowWithoutActivating));
+        Press(*editor, Qt::Key_9, Qt::ControlModifier);  // the editor's keys still work
+        QCOMPARE(editor->dgLevel->CellsPerPixel(), 2);   // 500 x 250 pixels
+        Press(*editor, Qt::Key_0, Qt::ControlModifier);
         QVERIFY(editor->frmOverview->width() <= 264);  // the picture and a thin margin
         Settle();
 
@@ -464,14 +468,14 @@ class ZoomedOutTest : public QObject {
         editor->miOverview->trigger();
         TOverview* overview = editor->ovLevel;
         QTRY_VERIFY(editor->frmOverview->isVisible());
-        overview->Picture();
+        const qint64 whole = qint64{overview->Picture().width()} * overview->Picture().height();
         Settle();
-        const int draws = overview->WholeDraws();
+        qint64 drawn = overview->DrawnPixels();
 
         editor->dgLevel->SetSelection(TGridRect{0, 0, 3, 3});  // the pixel at (0, 0)
         DoubleClickTile(*editor, tile::WoodenCrate);
         Settle();
-        QCOMPARE(overview->WholeDraws(), draws);
+        QVERIFY(overview->DrawnPixels() - drawn <= 9);  // rounding takes a pixel on each side
         const QImage picture = overview->Picture();
         QVERIFY(picture.pixelColor(0, 0) != QColor(Qt::black));
         QCOMPARE(picture.pixel(0, 0) & 0xFFFFFF,
@@ -481,21 +485,25 @@ class ZoomedOutTest : public QObject {
                      0xFFFFFF);
         QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
 
-        // The whole level filled, then undone and redone: one drawing each at most.
+        // The whole level filled, then undone and redone: the picture drawn once each.
+        const auto drawnOnce = [&] {
+            Settle();
+            const qint64 now = overview->DrawnPixels();
+            const bool once = now - drawn <= whole;
+            drawn = now;
+            return once;
+        };
+        drawn = overview->DrawnPixels();
         editor->dgLevel->SetSelection(TGridRect{0, 0, 999, 999});
         DoubleClickTile(*editor, tile::WoodenCrate);
-        Settle();
-        QVERIFY(overview->WholeDraws() <= draws + 1);
+        QVERIFY(drawnOnce());
         QCOMPARE(overview->Picture().pixel(100, 100), picture.pixel(0, 0));
-        const int filled = overview->WholeDraws();
         editor->miUndo->trigger();
-        Settle();
-        QVERIFY(overview->WholeDraws() <= filled + 1);
+        QVERIFY(drawnOnce());
         QCOMPARE(overview->Picture().pixel(0, 0), picture.pixel(0, 0));  // the crate block
         QCOMPARE(overview->Picture().pixelColor(200, 200), QColor(Qt::black));
         editor->miRedo->trigger();
-        Settle();
-        QVERIFY(overview->WholeDraws() <= filled + 2);
+        QVERIFY(drawnOnce());
         QCOMPARE(overview->Picture().pixel(200, 200), picture.pixel(0, 0));
     }
 

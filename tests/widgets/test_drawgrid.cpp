@@ -922,6 +922,13 @@ void DrawGridTest::smallStepsPaintAveragesWithoutLines() {
     // Hit-testing: a pixel addresses the top-left cell it covers.
     QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(3 * size + size - 1, 2 * size));
     QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(3 * perPixel, 2 * perPixel));
+    // A pixel in the old and the new selection is repainted when its share of them changes.
+    edit_->setFocus();
+    grid_->SetSelection(TGridRect{0, 0, 1, 0});
+    Screen();
+    grid_->SetSelection(TGridRect{0, 0, 0, 0});
+    const int cellsOfPixel = perPixel * perPixel;
+    QCOMPARE(qRed(Screen().pixel(0, 0)), (255 + cellsOfPixel / 2) / cellsOfPixel);
 }
 
 // At a pixel a cell and below the grid keeps the level's colours: PaintCellsNow brings the
