@@ -128,8 +128,9 @@ void UndoBaseline(benchmark::State& state) {
 void DiffersOurs(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     TLevelDocument document;
-    TLoadedMap loaded = document.LoadMap(ReadMapFile(BenchMapFile(side), "bench.txt"));
-    const TLevelProperties properties = loaded.Properties.AppliedTo(PropertiesFor(side));
+    const TWholeLevelChange loaded = document.LoadMap(ReadMapFile(BenchMapFile(side), "bench.txt"),
+                                                      PropertiesFor(side), {0, 0, 0, 0}, {0, 0});
+    const TLevelProperties properties = loaded.Properties;
     document.MarkSaved(properties);
     for (auto _ : state) {
         benchmark::DoNotOptimize(document.Differs(properties));
