@@ -33,8 +33,20 @@ TLoadedProperties LoadedProperties(const TMapFile& map) {
     return properties;
 }
 
+namespace {
+
+std::string TileName(int position) {
+    if (position < 0 || position >= PaletteSize) {
+        return "empty cells";
+    }
+    return std::string(Palette[static_cast<std::size_t>(position)].Text);
+}
+
+}  // namespace
+
 TLevelDocument::TLevelDocument() {
     ResetLevel(FLevel, FUndoLevel);
+    FHistory.Start("New Level");
 }
 
 void TLevelDocument::Snapshot(TLevelChange& change) {
@@ -42,8 +54,55 @@ void TLevelDocument::Snapshot(TLevelChange& change) {
     change.Undo = FUndoState;
 }
 
+template <typename TEditCells>
+TLevelChange TLevelDocument::Edit(std::string what, TEditCells editCells) {
+    TLevelChange change;
+    Snapshot(change);
+    editCells(change);
+    Record(std::move(what), change);
+    return change;
+}
+
+void TLevelDocument::Record(std::string what, const TLevelChange& change) {
+    THistoryEntry cells =
+        CellChanges(FUndoLevel, FLevel, change.AllCells ? nullptr : &change.Cells);
+    if (FKeepTileCounts && FTileCountsValid) {
+        FTileCounts.Apply(cells);
+    }
+    FHistory.Add(std::move(what), std::move(cells));
+}
+
+const TTileCounts& TLevelDocument::TileCounts() {
+    if (!FTileCountsValid || !FKeepTileCounts) {
+        FTileCounts.Recount(FLevel, FShownColumns, FShownRows);
+        FTileCountsValid = true;
+    }
+    return FTileCounts;
+}
+
+void TLevelDocument::KeepTileCounts(bool keep) {
+    FKeepTileCounts = keep;
+    if (!keep) {
+        FTileCountsValid = false;
+    }
+}
+
+// The view shows a new width or height: the counts follow the cells it gained or lost.
+void TLevelDocument::ShowArea(std::optional<int> columns, std::optional<int> rows) {
+    FShownColumns = columns.value_or(FShownColumns);
+    FShownRows = rows.value_or(FShownRows);
+    if (FKeepTileCounts && FTileCountsValid) {
+        FTileCounts.Resize(FLevel, FShownColumns, FShownRows);
+    } else {
+        FTileCountsValid = false;
+    }
+}
+
 TLevelChange TLevelDocument::NewLevel() {
     ResetLevel(FLevel, FUndoLevel);
+    FHistory.Start("New Level");
+    FTileCountsValid = false;
+    ShowArea(NewLevelSize, NewLevelSize);
     TLevelChange change;
     change.AllCells = true;
     change.ColumnCount = NewLevelSize;
@@ -58,28 +117,52 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 }
 
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
-    TLevelChange change;
-    Snapshot(change);
-    const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
-    if (!placement.SingleInstance) {
-        change.Cells.push_back(selection);
-        return change;
-    }
-    change.Cells.reserve(placement.Emptied.size() + 1);
-    for (const TCellPos& cell : placement.Emptied) {
-        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
-    }
-    const TCellPos& placed = placement.Placed;
-    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
-    return change;
+    return Edit("Place " + TileName(position), [&](TLevelChange& change) {
+        const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
+        if (!placement.SingleInstance) {
+            change.Cells.push_back(selection);
+            return;
+        }
+        change.Cells.reserve(placement.Emptied.size() + 1);
+        for (const TCellPos& cell : placement.Emptied) {
+            change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+        }
+        const TCellPos& placed = placement.Placed;
+        change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+    });
 }
 
 TLevelChange TLevelDocument::Clear(const TGridRect& selection) {
-    TLevelChange change;
-    Snapshot(change);
-    ClearCells(FLevel, selection);
-    change.Cells.push_back(selection);
-    return change;
+    return Edit("Clear", [&](TLevelChange& change) {
+        ClearCells(FLevel, selection);
+        change.Cells.push_back(selection);
+    });
+}
+
+TLevelChange TLevelDocument::ReplaceTile(const TGridRect& area, int from, int to) {
+    return Edit("Replace " + TileName(from) + " by " + TileName(to), [&](TLevelChange& change) {
+        const TReplacement replacement = lodeforge::ReplaceTile(FLevel, area, from, to);
+        if (replacement.Matches == 0) {
+            return;
+        }
+        change.Cells.reserve(replacement.Emptied.size() + 1);
+        change.Cells.push_back(area);
+        for (const TCellPos& cell : replacement.Emptied) {
+            if (!area.Contains(cell.Column, cell.Row)) {
+                change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+            }
+        }
+    });
+}
+
+TLevelChange TLevelDocument::ReturnTo(int index) {
+    if (index < 0 || index >= FHistory.Count()) {
+        return {};
+    }
+    return Edit("Return to " + FHistory.Newest(index).What, [&](TLevelChange& change) {
+        FHistory.ReturnTo(FLevel, index);
+        change.AllCells = true;
+    });
 }
 
 TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
@@ -91,17 +174,16 @@ TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
 }
 
 TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
-    TLevelChange change;
     if (!FPasteEnabled) {
-        return change;
+        return {};
     }
-    Snapshot(change);
-    if (const std::optional<TGridRect> pasted =
-            PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
-        change.Selection = *pasted;
-        change.Cells.push_back(*pasted);
-    }
-    return change;
+    return Edit("Paste", [&](TLevelChange& change) {
+        if (const std::optional<TGridRect> pasted =
+                PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
+            change.Selection = *pasted;
+            change.Cells.push_back(*pasted);
+        }
+    });
 }
 
 TLevelChange TLevelDocument::Undo() {
@@ -112,6 +194,7 @@ TLevelChange TLevelDocument::Undo() {
     lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
+    Record("Undo", change);
     return change;
 }
 
@@ -123,6 +206,7 @@ TLevelChange TLevelDocument::Redo() {
     RedoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
+    Record("Redo", change);
     return change;
 }
 
@@ -130,6 +214,7 @@ TLevelChange TLevelDocument::SetWidth(int width) {
     TLevelChange change;
     if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
         change.ColumnCount = width;
+        ShowArea(width, std::nullopt);
     }
     return change;
 }
@@ -138,6 +223,7 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     TLevelChange change;
     if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
         change.RowCount = height;
+        ShowArea(std::nullopt, height);
     }
     return change;
 }
@@ -146,8 +232,11 @@ TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
     TLoadedMap loaded{LoadedProperties(map), {}};
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
+    FHistory.Start("Open");
     TLevelChange& change = loaded.Change;
     Snapshot(change);
+    FTileCountsValid = false;
+    ShowArea(loaded.Properties.Width, loaded.Properties.Height);
     change.AllCells = true;
     change.ColumnCount = loaded.Properties.Width;
     change.RowCount = loaded.Properties.Height;
