@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -32,9 +33,13 @@
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
+#include "ui/HistoryDialog.h"
 #include "ui/MapFileDrop.h"
+#include "ui/ReplaceTileDialog.h"
 #include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
+#include "ui/TileCountsWindow.h"
+#include "ui/TileNames.h"
 #include "widgets/CellPainter.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
@@ -199,6 +204,12 @@ void TBrineholdEditor::CreateMenus() {
     miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
                       &TBrineholdEditor::miPasteClick);
     mnuEdit->addSeparator();
+    miReplaceTile =
+        addItem(mnuEdit, QStringLiteral("Replace Tile..."), QKeySequence(QStringLiteral("Ctrl+H")),
+                &TBrineholdEditor::miReplaceTileClick);
+    miHistory =
+        addItem(mnuEdit, QStringLiteral("History..."), {}, &TBrineholdEditor::miHistoryClick);
+    mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
     miUndo->setEnabled(false);
@@ -216,6 +227,10 @@ void TBrineholdEditor::CreateMenus() {
     miActualSize =
         addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
                 &TBrineholdEditor::miActualSizeClick);
+    mnuView->addSeparator();
+    miTileCounts =
+        addItem(mnuView, QStringLiteral("Tile Counts"), {}, &TBrineholdEditor::miTileCountsClick);
+    miTileCounts->setCheckable(true);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
@@ -373,15 +388,26 @@ void TBrineholdEditor::KeepPropertiesWhole() {
 void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
-    // Each field is as wide as its longest text, so nothing moves while the pointer does; the
-    // file name takes the rest, cut in the middle where it is longer.
+    // The notice label comes first and takes what room is left; the fields are the bar's
+    // permanent widgets, so nothing shown in the bar ever hides them. Each field is as wide as
+    // its longest text, so nothing moves while the pointer does; the file name shares the rest
+    // with the notice, cut in the middle where it is longer.
+    stNotice = new QLabel(sbStatus);
+    stNotice->setMinimumWidth(0);
+    sbStatus->addWidget(stNotice, 1);
+    FNoticeTimer = new QTimer(this);
+    FNoticeTimer->setSingleShot(true);
+    FNoticeTimer->setInterval(15'000);
+    connect(FNoticeTimer, &QTimer::timeout, stNotice, &QLabel::clear);
     const auto field = [this](QLabel* label, const QString& longest, int stretch) {
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
-        sbStatus->addWidget(label, stretch);
+        sbStatus->addPermanentWidget(label, stretch);
         return label;
     };
-    stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 9999, Row 9999"), 0);
-    stSelection = field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 selected"), 0);
+    stPointerCell = field(new QLabel(sbStatus),
+                          QStringLiteral("Column 9999, Row 9999: Steel Dynamite Crate"), 0);
+    stSelection =
+        field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 from Column 9999, Row 9999"), 0);
     stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
@@ -391,15 +417,33 @@ void TBrineholdEditor::CreateStatusBar() {
     ShowFileName();
 }
 
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    stNotice->setText(text);
+    stNotice->setToolTip(text);
+    FNoticeTimer->start();
+}
+
+// The cell under the pointer with what it holds; shown again after every change of the level,
+// since the pointer may rest on a cell that changed.
 void TBrineholdEditor::ShowPointerCell(int col, int row) {
-    stPointerCell->setText(col < 0 ? QString()
-                                   : QStringLiteral("Column %1, Row %2").arg(col).arg(row));
+    FPointerCell = {col, row};
+    if (col < 0) {
+        stPointerCell->setText(QString());
+        return;
+    }
+    const TLevelGrid& level = FDocument.Level();
+    const int position = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    stPointerCell->setText(
+        QStringLiteral("Column %1, Row %2: %3").arg(col).arg(row).arg(TileName(position)));
 }
 
 void TBrineholdEditor::ShowSelectionSize() {
     const TGridRect selection = dgLevel->Selection();
-    stSelection->setText(
-        QStringLiteral("%1 x %2 selected").arg(selection.Width()).arg(selection.Height()));
+    stSelection->setText(QStringLiteral("%1 x %2 from Column %3, Row %4")
+                             .arg(selection.Width())
+                             .arg(selection.Height())
+                             .arg(selection.Left)
+                             .arg(selection.Top));
 }
 
 void TBrineholdEditor::ShowZoom() {
@@ -501,7 +545,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
 QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
     for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miZoomIn, miZoomOut, miActualSize}) {
+                            miReplaceTile, miZoomIn, miZoomOut, miActualSize}) {
         if (action->shortcuts().contains(pressed)) {
             return action;
         }
@@ -559,6 +603,42 @@ void TBrineholdEditor::miPasteClick() {
     Show(FDocument.Paste(dgLevel->Selection()));
 }
 
+// ---- Replace and the history ----
+
+// The dialog opens on the tile of the selection's top-left cell, to be replaced by the
+// palette's chosen tile, in a selection of more than one cell or else the whole level.
+void TBrineholdEditor::miReplaceTileClick() {
+    const TGridRect selection = dgLevel->Selection();
+    const TLevelGrid& level = FDocument.Level();
+    const int from =
+        level.Contains(selection.Left, selection.Top) ? level[selection.Left][selection.Top] : -1;
+    const bool inSelection = selection.Width() * selection.Height() > 1;
+    TfrmReplaceTile dialog(this, ilTiles, from, lbTiles->ItemIndex(), inSelection);
+    const int result = dialog.exec();
+    TakeKeyboardBack();
+    if (result != QDialog::Accepted) {
+        return;
+    }
+    const TGridRect area = dialog.WholeLevel()
+                               ? TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1}
+                               : selection;
+    Show(FDocument.ReplaceTile(area, dialog.From(), dialog.To()));
+    const long long changed = FDocument.History().Newest(0).CellsChanged;
+    ShowNotice(changed == 0 ? QStringLiteral("Replace changed no cell")
+                            : QStringLiteral("Replaced: %1 cells changed").arg(changed));
+}
+
+void TBrineholdEditor::miHistoryClick() {
+    TfrmHistory dialog(this, FDocument.History());
+    const int result = dialog.exec();
+    TakeKeyboardBack();
+    if (result != QDialog::Accepted || !dialog.Chosen()) {
+        return;
+    }
+    Show(FDocument.ReturnTo(*dialog.Chosen()));
+    ShowNotice(QString::fromStdString(FDocument.History().Newest(0).What));
+}
+
 // ---- The grid view ----
 
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
@@ -596,6 +676,8 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    ShowPointerCell(FPointerCell.Column, FPointerCell.Row);
+    ShowTileCounts();
 }
 
 void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
@@ -824,6 +906,33 @@ void TBrineholdEditor::miZoomOutClick() {
 
 void TBrineholdEditor::miActualSizeClick() {
     dgLevel->ZoomToActualSize();
+}
+
+// The tool window is made on first use and kept; while it is hidden the document keeps no
+// counts, and counts afresh when it shows again.
+void TBrineholdEditor::miTileCountsClick() {
+    if (frmTileCounts == nullptr) {
+        frmTileCounts = new TfrmTileCounts(this, ilTiles);
+        connect(frmTileCounts, &TfrmTileCounts::Closed, this, [this] {
+            miTileCounts->setChecked(false);
+            FDocument.KeepTileCounts(false);
+        });
+    }
+    const bool show = miTileCounts->isChecked();
+    FDocument.KeepTileCounts(show);
+    if (show) {
+        ShowTileCounts();
+        frmTileCounts->show();
+        frmTileCounts->raise();
+    } else {
+        frmTileCounts->hide();
+    }
+}
+
+void TBrineholdEditor::ShowTileCounts() {
+    if (frmTileCounts != nullptr && miTileCounts->isChecked()) {
+        frmTileCounts->ShowCounts(FDocument.TileCounts());
+    }
 }
 
 }  // namespace lodeforge

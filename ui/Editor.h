@@ -20,11 +20,13 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 namespace lodeforge {
 
 class TImageListBox;
 class TElidedLabel;
+class TfrmTileCounts;
 class TLabeledEdit;
 class TSpinEdit;
 class TTextLines;
@@ -45,6 +47,9 @@ class TBrineholdEditor : public QMainWindow {
     void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
+    // A transient message in the status bar's notice label, beside its fields (which it never
+    // hides); the newest notice replaces the one before, and it goes after a while.
+    void ShowNotice(const QString& text);
 
     // Handlers.
     void FormCreate();
@@ -59,7 +64,10 @@ class TBrineholdEditor : public QMainWindow {
     void miCopyClick();
     void miCutClick();
     void miPasteClick();
+    void miReplaceTileClick();
+    void miHistoryClick();
     void ViewMapAsText1Click();
+    void miTileCountsClick();
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
@@ -99,7 +107,10 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miCopy;
     QAction* miCut;
     QAction* miPaste;
+    QAction* miReplaceTile;
+    QAction* miHistory;
     QAction* ViewMapAsText1;
+    QAction* miTileCounts;
     QAction* miAbout;
     QAction* miZoomIn;
     QAction* miZoomOut;
@@ -124,15 +135,17 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* Label5;
     TSpinEdit* seHeight;
     QStatusBar* sbStatus;
-    QLabel* stPointerCell;     // "Column 12, Row 5", empty while the pointer is over no cell
-    QLabel* stSelection;       // "3 x 2 selected"
+    QLabel* stNotice;          // the newest notice (ShowNotice), empty when there is none
+    QLabel* stPointerCell;     // "Column 12, Row 5: Wooden Crate", empty while over no cell
+    QLabel* stSelection;       // "3 x 2 from Column 12, Row 5"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
-    QFileDialog* sdSave = nullptr;  // made on first use: SaveDialog()
-    QFileDialog* odOpen = nullptr;  // OpenDialog()
+    QFileDialog* sdSave = nullptr;            // made on first use: SaveDialog()
+    QFileDialog* odOpen = nullptr;            // OpenDialog()
+    TfrmTileCounts* frmTileCounts = nullptr;  // made on first use of View > Tile Counts
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +160,7 @@ class TBrineholdEditor : public QMainWindow {
     void CreateStatusBar();
     // The status bar's fields and the zoom commands' states; none of them repaints the grid.
     void ShowPointerCell(int col, int row);
+    void ShowTileCounts();
     void ShowSelectionSize();
     void ShowZoom();
     void ShowFileName();
@@ -174,6 +188,8 @@ class TBrineholdEditor : public QMainWindow {
     void TakeKeyboardBack();
 
     TLevelDocument FDocument;
+    TCellPos FPointerCell{-1, -1};  // the cell under the pointer; column -1 over none
+    QTimer* FNoticeTimer = nullptr;
     QString FFileName;
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out

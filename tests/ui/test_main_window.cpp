@@ -94,9 +94,12 @@ class MainWindowTest : public QObject {
                               "Save As...\tShift+Ctrl+S", "-", "Exit"}));
         QCOMPARE(items(editor->mnuEdit),
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
-                              "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "View Map As Text"}));
-        QCOMPARE(items(editor->mnuView),
-                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0"}));
+                              "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "Replace Tile...\tCtrl+H",
+                              "History...", "-", "View Map As Text"}));
+        QCOMPARE(items(editor->mnuView), (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-",
+                                                      "Actual Size\tCtrl+0", "-", "Tile Counts"}));
+        QVERIFY(editor->miTileCounts->isCheckable());
+        QVERIFY(!editor->miTileCounts->isChecked());
     }
 
     void shortcutsActOnTheLevelWhileTheTitleFieldHasTheFocus() {

@@ -1,0 +1,22 @@
+#include "ui/TileNames.h"
+
+#include "document/Palette.h"
+
+namespace lodeforge {
+
+QString TileName(int position) {
+    if (position < 0 || position >= PaletteSize) {
+        return QStringLiteral("empty");
+    }
+    const std::string_view text = Palette[static_cast<std::size_t>(position)].Text;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QIcon TileIcon(const TImageList& tiles, int position) {
+    if (position < 0 || position >= PaletteSize) {
+        return {};
+    }
+    return QIcon(tiles.MaskedPixmap(Palette[static_cast<std::size_t>(position)].ImageIndex));
+}
+
+}  // namespace lodeforge
