@@ -1,5 +1,7 @@
 #include "ui/TileNames.h"
 
+#include <QPixmap>
+
 #include "document/Palette.h"
 
 namespace lodeforge {
@@ -14,7 +16,10 @@ QString TileName(int position) {
 
 QIcon TileIcon(const TImageList& tiles, int position) {
     if (position < 0 || position >= PaletteSize) {
-        return {};
+        // An empty cell is painted black.
+        QPixmap empty(tiles.Width(), tiles.Height());
+        empty.fill(Qt::black);
+        return QIcon(empty);
     }
     return QIcon(tiles.MaskedPixmap(Palette[static_cast<std::size_t>(position)].ImageIndex));
 }
