@@ -1,6 +1,7 @@
 #include "document/ChangeHistory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,23 +13,10 @@ namespace {
 // as this many cells kept twice.
 constexpr int JoinGap = 8;
 
-// The first position from `at` on where the two columns differ, or `end`. Compares eight cells
-// at a time, since most cells of a region are usually unchanged.
-std::size_t NextDifference(const TCell* a, const TCell* b, std::size_t at, std::size_t end) {
-    while (at + 8 <= end) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + at, 8);
-        std::memcpy(&y, b + at, 8);
-        if (x != y) {
-            break;
-        }
-        at += 8;
-    }
-    while (at < end && a[at] == b[at]) {
-        ++at;
-    }
-    return at;
+std::uint64_t Word(const TCell* cells, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells + at, sizeof word);
+    return word;
 }
 
 // A column's stretch of rows [Top, End) that a region covers.
@@ -38,69 +26,130 @@ struct TStretch {
     int End;
 };
 
+std::vector<TCellRun>& ScratchRuns() {
+    thread_local std::vector<TCellRun> runs;
+    return runs;
+}
+
 class TChangeCollector {
   public:
     TChangeCollector(const TLevelGrid& before, const TLevelGrid& after)
-        : FBefore(before), FAfter(after) {}
+        : FBefore(before), FAfter(after) {
+        FRuns.clear();
+    }
+    ~TChangeCollector() {
+        if (FRuns.capacity() * sizeof(TCellRun) > (std::size_t{4} << 20)) {
+            std::vector<TCellRun>().swap(FRuns);
+        }
+    }
+    TChangeCollector(const TChangeCollector&) = delete;
+    TChangeCollector& operator=(const TChangeCollector&) = delete;
 
-    // Looks for changed cells in rows [top, end) of `column`, which both grids hold.
+    // Looks for changed cells in rows [top, end) of `column`, which both grids hold. Most cells
+    // of a region are usually unchanged, and changed ones come in stretches: the columns are
+    // compared eight cells at a time, and a stretch of words that differ is kept whole, up to
+    // its last changed cell (with the few unchanged cells among them).
     void Scan(int column, int top, int end) {
         const TCell* a = FBefore[column].data();
         const TCell* b = FAfter[column].data();
         auto at = static_cast<std::size_t>(top);
         const auto stop = static_cast<std::size_t>(end);
-        while (true) {
-            at = NextDifference(a, b, at, stop);
-            if (at == stop) {
-                return;
+        if (std::memcmp(a + at, b + at, stop - at) == 0) {
+            return;
+        }
+        while (at + 8 <= stop) {
+            // Unchanged cells are passed over 32 at a time.
+            while (at + 32 <= stop &&
+                   ((Word(a, at) ^ Word(b, at)) | (Word(a, at + 8) ^ Word(b, at + 8)) |
+                    (Word(a, at + 16) ^ Word(b, at + 16)) |
+                    (Word(a, at + 24) ^ Word(b, at + 24))) == 0) {
+                at += 32;
             }
-            std::size_t last = at;
-            while (last < stop && a[last] != b[last]) {
-                ++last;
+            if (at + 8 > stop) {
+                break;
             }
-            FChanged += static_cast<long long>(last - at);
-            Keep(column, static_cast<int>(at), static_cast<int>(last));
-            at = last;
+            std::uint64_t bits = Word(a, at) ^ Word(b, at);
+            if (bits == 0) {
+                at += 8;
+                continue;
+            }
+            const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+            std::size_t last = first;
+            do {
+                FChanged += ChangedCellsOf(bits);
+                last = at + static_cast<std::size_t>(63 - std::countl_zero(bits)) / 8;
+                at += 8;
+            } while (at + 8 <= stop && (bits = Word(a, at) ^ Word(b, at)) != 0);
+            Keep(column, first, last + 1);
+        }
+        for (; at < stop; ++at) {
+            if (a[at] != b[at]) {
+                ++FChanged;
+                Keep(column, at, at + 1);
+            }
         }
     }
 
+    // The change, in lists of exactly its size: the runs found, and their cells copied from
+    // both grids.
     THistoryEntry Finish() {
         THistoryEntry change;
         change.CellsChanged = FChanged;
-        std::size_t cells = 0;
-        for (TCellRun& run : FRuns) {
-            run.Offset = cells;
-            cells += static_cast<std::size_t>(run.Length);
+        change.Runs.assign(FRuns.begin(), FRuns.end());
+        change.Before.resize(FCells);
+        change.After.resize(FCells);
+        for (const TCellRun& run : change.Runs) {
+            const TCell* a = FBefore[run.Column].data() + run.Top;
+            const TCell* b = FAfter[run.Column].data() + run.Top;
+            TCell* before = change.Before.data() + run.Offset;
+            TCell* after = change.After.data() + run.Offset;
+            if (run.Length <= 16) {
+                for (int i = 0; i < run.Length; ++i) {
+                    before[i] = a[i];
+                    after[i] = b[i];
+                }
+            } else {
+                std::memcpy(before, a, static_cast<std::size_t>(run.Length));
+                std::memcpy(after, b, static_cast<std::size_t>(run.Length));
+            }
         }
-        change.Before.resize(cells);
-        change.After.resize(cells);
-        for (const TCellRun& run : FRuns) {
-            const auto length = static_cast<std::size_t>(run.Length);
-            std::memcpy(change.Before.data() + run.Offset, FBefore[run.Column].data() + run.Top,
-                        length);
-            std::memcpy(change.After.data() + run.Offset, FAfter[run.Column].data() + run.Top,
-                        length);
-        }
-        FRuns.shrink_to_fit();
-        change.Runs = std::move(FRuns);
         return change;
     }
 
   private:
-    void Keep(int column, int top, int end) {
-        if (!FRuns.empty()) {
+    // How many of a word's eight cells differ: the bytes of `bits` that are not 0.
+    static long long ChangedCellsOf(std::uint64_t bits) {
+        bits |= bits >> 4;
+        bits |= bits >> 2;
+        bits |= bits >> 1;
+        // One bit per byte; the multiplication adds them up in the top byte.
+        return static_cast<long long>(((bits & 0x0101010101010101ULL) * 0x0101010101010101ULL) >>
+                                      56);
+    }
+
+    // Keeps rows [top, end) of a column, found in order; a stretch close to the column's last
+    // run joins it, with the unchanged cells between.
+    void Keep(int column, std::size_t top, std::size_t end) {
+        if (!FRuns.empty() && FRuns.back().Column == column &&
+            top - static_cast<std::size_t>(FRuns.back().Top + FRuns.back().Length) <=
+                static_cast<std::size_t>(JoinGap)) {
             TCellRun& last = FRuns.back();
-            if (last.Column == column && top - (last.Top + last.Length) <= JoinGap) {
-                last.Length = end - last.Top;
-                return;
-            }
+            const int length = static_cast<int>(end) - last.Top;
+            FCells += static_cast<std::size_t>(length - last.Length);
+            last.Length = length;
+            return;
         }
-        FRuns.push_back({column, top, end - top, 0});
+        FRuns.push_back({column, static_cast<int>(top), static_cast<int>(end - top),
+                         static_cast<std::uint32_t>(FCells)});
+        FCells += end - top;
     }
 
     const TLevelGrid& FBefore;
     const TLevelGrid& FAfter;
-    std::vector<TCellRun> FRuns;
+    // The runs as they are found, in a list kept from one change to the next (up to a few
+    // megabytes), so that finding thousands of runs does not grow a new list each time.
+    std::vector<TCellRun>& FRuns = ScratchRuns();
+    std::size_t FCells = 0;
     long long FChanged = 0;
 };
 
@@ -172,8 +221,15 @@ std::size_t THistoryEntry::Bytes() const {
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions) {
     TChangeCollector collector(before, after);
+    // Regions by the thousand, a few cells each (a single-instance tile's emptied copies), are
+    // looked through quicker as the whole level.
+    const int columns = std::min(before.ColumnCount(), after.ColumnCount());
+    const long long cells = static_cast<long long>(columns) * before.StoredHeight();
+    if (regions != nullptr && regions->size() > 1024 &&
+        static_cast<long long>(regions->size()) * 64 > cells) {
+        regions = nullptr;
+    }
     if (regions == nullptr) {
-        const int columns = std::min(before.ColumnCount(), after.ColumnCount());
         for (int column = 0; column < columns; ++column) {
             const int rows = std::min(before.ColumnLength(column), after.ColumnLength(column));
             if (std::memcmp(before[column].data(), after[column].data(),
@@ -228,7 +284,8 @@ const THistoryEntry& TChangeHistory::Newest(int index) const {
     return FEntries[FEntries.size() - 1 - static_cast<std::size_t>(index)];
 }
 
-void TChangeHistory::ReturnTo(TLevelGrid& level, int index) const {
+std::vector<TGridRect> TChangeHistory::ReturnTo(TLevelGrid& level, int index) const {
+    std::vector<TGridRect> written;
     for (int newer = 0; newer < index; ++newer) {
         const THistoryEntry& entry = Newest(newer);
         for (const TCellRun& run : entry.Runs) {
@@ -240,9 +297,11 @@ void TChangeHistory::ReturnTo(TLevelGrid& level, int index) const {
             if (length > 0) {
                 std::memcpy(column.data() + run.Top, entry.Before.data() + run.Offset,
                             static_cast<std::size_t>(length));
+                written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
             }
         }
     }
+    return written;
 }
 
 }  // namespace lodeforge

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ struct TCellRun {
     int Column = 0;
     int Top = 0;
     int Length = 0;
-    std::size_t Offset = 0;
+    std::uint32_t Offset = 0;  // a change holds at most a level's cells, MaxStoredCells
 };
 
 // One change of the level's cells: what it was, how many cells it changed and when, and the
@@ -66,8 +67,9 @@ class TChangeHistory {
     std::size_t Bytes() const { return FBytes; }
 
     // Puts the level's cells back to the state right after entry `index` (0: the newest, which
-    // changes nothing). Cells outside the level's stored extent are left alone.
-    void ReturnTo(TLevelGrid& level, int index) const;
+    // changes nothing). Cells outside the level's stored extent are left alone. Returns the
+    // cells it wrote, one column's run at a time.
+    std::vector<TGridRect> ReturnTo(TLevelGrid& level, int index) const;
 
   private:
     void DropOldest();
@@ -81,7 +83,9 @@ class TChangeHistory {
 
 // The change that turned `before` into `after`, grids of one shape: the cells of `regions`
 // (which may overlap, and may reach past the stored extent) whose values differ, or of every
-// stored cell when `regions` is null. Its name and time are the history's to give.
+// stored cell when `regions` is null. The regions must hold every cell that may differ: given
+// thousands of them, the whole level may be compared instead. Its name and time are the
+// history's to give.
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions);
 

@@ -64,8 +64,8 @@ TLevelChange TLevelDocument::Edit(std::string what, TEditCells editCells) {
 }
 
 void TLevelDocument::Record(std::string what, const TLevelChange& change) {
-    THistoryEntry cells =
-        CellChanges(FUndoLevel, FLevel, change.AllCells ? nullptr : &change.Cells);
+    const bool everyCell = change.AllCells && change.Cells.empty();
+    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, everyCell ? nullptr : &change.Cells);
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
@@ -160,7 +160,8 @@ TLevelChange TLevelDocument::ReturnTo(int index) {
         return {};
     }
     return Edit("Return to " + FHistory.Newest(index).What, [&](TLevelChange& change) {
-        FHistory.ReturnTo(FLevel, index);
+        // Repainted as a whole; the history looks only at the cells written.
+        change.Cells = FHistory.ReturnTo(FLevel, index);
         change.AllCells = true;
     });
 }

@@ -20,7 +20,8 @@ namespace lodeforge {
 // available. A member without a value was left alone.
 struct TLevelChange {
     bool AllCells = false;         // any cell may have changed: repaint every one in view
-    std::vector<TGridRect> Cells;  // otherwise these cells changed
+    std::vector<TGridRect> Cells;  // otherwise these cells changed; with AllCells, the cells
+                                   // that changed when they are known, for the history
     std::optional<TGridRect> Selection;
     std::optional<int> ColumnCount;  // the grid view shows this many columns
     std::optional<int> RowCount;
@@ -130,7 +131,7 @@ class TLevelDocument {
     TLevelChange Edit(std::string what, TEditCells editCells);
     // Records the change just made, whose cells before it the snapshot holds (a snapshot just
     // taken, or Undo's and Redo's exchange): the cells of `change` that differ between the
-    // snapshot and the level.
+    // snapshot and the level; every stored cell for AllCells without Cells.
     void Record(std::string what, const TLevelChange& change);
     void ShowArea(std::optional<int> columns, std::optional<int> rows);
 

@@ -635,7 +635,11 @@ void TBrineholdEditor::miHistoryClick() {
     if (result != QDialog::Accepted || !dialog.Chosen()) {
         return;
     }
-    Show(FDocument.ReturnTo(*dialog.Chosen()));
+    ReturnTo(*dialog.Chosen());
+}
+
+void TBrineholdEditor::ReturnTo(int index) {
+    Show(FDocument.ReturnTo(index));
     ShowNotice(QString::fromStdString(FDocument.History().Newest(0).What));
 }
 

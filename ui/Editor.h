@@ -47,6 +47,9 @@ class TBrineholdEditor : public QMainWindow {
     void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
+    // The level's cells back to the state right after history entry `index` (0: the newest),
+    // as choosing it in the History dialog does.
+    void ReturnTo(int index);
     // A transient message in the status bar's notice label, beside its fields (which it never
     // hides); the newest notice replaces the one before, and it goes after a while.
     void ShowNotice(const QString& text);
@@ -86,6 +89,7 @@ class TBrineholdEditor : public QMainWindow {
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
     const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
+    const TChangeHistory& History() const { return FDocument.History(); }
     const QString& FileName() const { return FFileName; }
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
