@@ -1,29 +1,15 @@
 #include "RenderLevel.h"
 
 #include <QImage>
-#include <QPainter>
 #include <cstring>
 #include <vector>
 
 #include "document/CellPicture.h"
 #include "resources/Pictures.h"
+#include "widgets/CellPainter.h"
 #include "widgets/ImageList.h"
 
 namespace lodeforge {
-
-namespace {
-
-// A tile picture as the grid view shows it in a cell: drawn in the normal style over the
-// cell's black fill.
-QImage CellPicture(const TImageList& tiles, int index) {
-    QImage picture(tiles.Width(), tiles.Height(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, tiles.KeyedCell(index, TDrawingStyle::Normal));
-    return picture;
-}
-
-}  // namespace
 
 TLevelPicture::TLevelPicture(const TLevelGrid& level, int columns, int rows, int terrain,
                              TCellScale scale)
@@ -37,11 +23,10 @@ TLevelPicture::TLevelPicture(const TLevelGrid& level, int columns, int rows, int
     FEmptyPicture = tiles.Count();
     FPictures.assign(PictureOffset(FEmptyPicture + 1, 0), 0);  // the empty cell stays black
     for (int index = 0; index < FEmptyPicture; ++index) {
-        QImage picture = CellPicture(tiles, index);
-        if (FScale.CellSize != FullCellSize) {
-            picture = picture.scaled(FScale.CellSize, FScale.CellSize, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-        }
+        // A tile picture as the grid view shows it in a cell, in the normal style over the
+        // cell's black fill, and at a few pixels a cell the colours the zoomed-out view shows.
+        const QImage picture =
+            ScaledCellPicture(tiles, index, TDrawingStyle::Normal, FScale.CellSize);
         for (int y = 0; y < FScale.CellSize; ++y) {
             const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             std::uint8_t* target = FPictures.data() + PictureOffset(index, y);

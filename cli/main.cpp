@@ -1,13 +1,13 @@
 // lodeforge-map: the map file tools of Vantrel Lodeforge for scripts and CI. Every command reads
 // a map exactly as the editor's Open does: through the level document's load, the rules of which
 // live in the core; MapCheck lists what that load would not take as written.
-#include <QCommandLineParser>
+#include <fcntl.h>
+#include <unistd.h>
+#include <QCommandLineOption>
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -27,6 +27,9 @@
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
+#include "mapio/FileNames.h"
+#include "mapio/ReadMapBytes.h"
+#include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 
@@ -39,7 +42,8 @@ constexpr int DefaultMaxFindings = 100;
 constexpr std::string_view OverallHelp = R"(Usage: lodeforge-map COMMAND [OPTIONS] ...
 
 Checks, draws and rewrites Brinehold map files exactly as the Vantrel Lodeforge editor reads
-them.
+them. A FILE of "-" is the standard input, an OUT of "-" the standard output. A file larger
+than 32 MiB is refused unread: no map the editor can take is that large.
 
 Commands:
   check FILE...            report what the editor would refuse, ignore or change in each file
@@ -69,7 +73,8 @@ Options:
   --format FORMAT    "text" (the default) or "json": one array with an object for each file,
                      its members file, count (all its findings) and findings (the first N, each
                      an object with the members line, column (0 for a whole line), severity and
-                     message)
+                     message); a file that cannot be read has the member error instead, the
+                     message that says why
   --max-findings N   report at most N findings a file, 0 or more (default 100)
   -h, --help         show this help
 
@@ -86,8 +91,8 @@ needs little memory. A picture of more than 1000000 pixels a side or 4294967295 
 is refused: PNG readers do not take it.
 
 Options:
-  -o, --output OUT.png   the PNG file to write, its name ending in ".png"; it is replaced
-                         whole or not at all
+  -o, --output OUT.png   the PNG file to write, its name ending in ".png" ("-": the
+                         standard output); it is replaced whole or not at all
   --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
                          scaled smoothly: for overview pictures of large levels
   --scale N              then draw every pixel as N x N pixels, 1 to 64 (default 1)
@@ -120,8 +125,8 @@ header as the editor's fields would show it (an unknown terrain or background be
 unreadable one 1, a water line naming no water type "water clear").
 
 Options:
-  -o, --output OUT   the file to write; it is replaced whole or not at all, and may not be
-                     FILE itself
+  -o, --output OUT   the file to write ("-": the standard output); it is replaced whole or
+                     not at all, and may not be FILE itself
   --in-place         write over FILE
   -h, --help         show this help
 
@@ -135,12 +140,6 @@ class TUsageError : public std::runtime_error {
     TUsageError(const std::string& message, std::string_view command)
         : std::runtime_error(message), Command(command) {}
     std::string Command;
-};
-
-// A file that cannot be opened for reading: status 2.
-class TCannotOpen : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
 };
 
 // The system's reason the first time the standard output refused bytes; 0 while it takes them.
@@ -165,28 +164,44 @@ void CheckStandardOutput() {
     }
 }
 
+// A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
+// place, so that no file the tool opens takes its number and receives its text; a closed
+// standard output counts as one that refused the text, so that --help into it fails.
+void KeepStandardStreamsOpen() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int nothing = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (nothing >= 0 && nothing != stream) {
+            ::dup2(nothing, stream);
+            ::close(nothing);
+        }
+        if (stream == STDOUT_FILENO) {
+            StandardOutputError = EBADF;
+        }
+    }
+}
+
 void PrintError(std::string_view message) {
     Print(stderr, std::string(ProgramName) + ": " + std::string(message) + "\n");
 }
 
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-QByteArray ReadFileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw TCannotOpen("Cannot open file \"" + Local(path) + "\". " + Local(file.errorString()));
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw TCannotOpen("Cannot open file \"" + Local(path) + "\". " + Local(file.errorString()));
-    }
-    return bytes;
+// A map file's bytes, or the standard input's for "-". Throws TCannotReadFile: status 2.
+std::string ReadFileBytes(const std::string& path) {
+    return ReadMapBytes(path, TReadSource::FilesAndPipes);
 }
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+bool HasPngSuffix(const std::string& name) {
+    std::string end = name.size() < 4 ? name : name.substr(name.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return end == ".png";
 }
 
 // A map as a fresh editor window holds it after opening the file.
@@ -198,97 +213,79 @@ struct TOpenedMap {
 
 // Opens a map as the editor does into a fresh window. Throws TMapFileError, naming the file,
 // when the editor would refuse it.
-TOpenedMap LoadMapFile(const QString& path) {
+TOpenedMap LoadMapFile(const std::string& path) {
     TOpenedMap opened;
-    const TLoadedMap loaded =
-        opened.Document.LoadMap(ReadMapFile(View(ReadFileBytes(path)), Local(path)));
+    const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(ReadFileBytes(path), path));
     opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
     return opened;
 }
 
-// A file replaced whole or not at all: written to a temporary file beside it, which takes its
-// place only once every byte is written, so a failure leaves the old file, or no file, as it was.
-class TReplacedFile {
-  public:
-    explicit TReplacedFile(const QString& path) : FPath(path), FFile(path) {
-        if (!FFile.open(QIODevice::WriteOnly)) {
-            Fail(Local(FFile.errorString()));
-        }
-    }
-
-    // False, with the reason kept for Fail(), when the bytes could not be written.
-    bool Write(const char* bytes, qint64 size) {
-        errno = 0;
-        if (FFile.write(bytes, size) == size) {
-            return true;
-        }
-        FReason = Reason();
-        return false;
-    }
-
-    // The flush is asked for on its own: commit() would replace the old file even when the last
-    // buffered bytes could not be written.
-    void Commit() {
-        errno = 0;
-        if (!FFile.flush()) {
-            Fail(Reason());
-        }
-        errno = 0;
-        if (!FFile.commit()) {
-            Fail(Reason());
-        }
-    }
-
-    [[noreturn]] void Fail() { Fail(FReason); }
-
-  private:
-    // A failed write or flush leaves QSaveFile's own message at "Unknown error", so the system's
-    // reason comes first; errno is cleared before each call for that.
-    std::string Reason() const {
-        const int error = errno;
-        return error != 0 ? std::string(std::strerror(error)) : Local(FFile.errorString());
-    }
-
-    [[noreturn]] void Fail(const std::string& reason) {
-        FFile.cancelWriting();
-        throw std::runtime_error("Cannot create file \"" + Local(FPath) + "\". " + reason);
-    }
-
-    QString FPath;
-    QSaveFile FFile;
-    std::string FReason;
-};
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    TReplacedFile file(path);
-    if (!file.Write(bytes.constData(), bytes.size())) {
-        file.Fail();
-    }
-    file.Commit();
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    WriteMapBytes(path, bytes);
 }
 
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A subcommand's parsed command line; --help has already been answered when Parse returns
-// true.
+// A subcommand's parsed command line. It is read from the arguments' own bytes, so a file
+// name stays exactly as given, whatever its encoding; options go by QCommandLineOption's names
+// and value name. Options may stand anywhere among the files, "--" ends them, "-" is a file
+// (the standard input), "--name=VALUE" and "-oVALUE" give a value in the same argument.
 class TCommandLine {
   public:
     TCommandLine(std::string_view command, std::string_view help) : FCommand(command), FHelp(help) {
-        FParser.addOption(FHelpOption);
+        AddOption(FHelpOption);
     }
 
-    void AddOption(const QCommandLineOption& option) { FParser.addOption(option); }
+    void AddOption(const QCommandLineOption& option) {
+        TOption added;
+        for (const QString& name : option.names()) {
+            added.Names.push_back(name.toStdString());
+        }
+        added.TakesValue = !option.valueName().isEmpty();
+        for (const QString& value : option.defaultValues()) {
+            added.Default = value.toStdString();
+        }
+        FOptions.push_back(std::move(added));
+    }
 
     // False when the command asked for help, which is then printed.
-    bool Parse(const QStringList& arguments) {
-        if (!FParser.parse(QStringList{QString::fromUtf8(FCommand.data(),
-                                                         static_cast<qsizetype>(FCommand.size()))} +
-                           arguments)) {
-            Fail(Local(FParser.errorText()));
+    bool Parse(const std::vector<std::string>& arguments) {
+        bool filesOnly = false;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string& argument = arguments[i];
+            if (filesOnly || argument.size() < 2 || argument.front() != '-') {
+                FFiles.push_back(argument);
+            } else if (argument == "--") {
+                filesOnly = true;
+            } else if (argument.starts_with("--")) {
+                const std::size_t equals = argument.find('=');
+                const std::string name = argument.substr(2, equals - 2);
+                TOption& option = Find(name, "--" + name);
+                if (option.TakesValue && equals != std::string::npos) {
+                    option.Values.push_back(argument.substr(equals + 1));
+                } else if (option.TakesValue) {
+                    option.Values.push_back(NextValue(arguments, i, "--" + name));
+                } else if (equals != std::string::npos) {
+                    Fail("--" + name + " takes no value");
+                } else {
+                    option.Values.emplace_back();
+                }
+            } else {
+                // Short options, several in one argument ("-h"), the last one perhaps with its
+                // value ("-oOUT").
+                for (std::size_t at = 1; at < argument.size(); ++at) {
+                    const std::string name(1, argument[at]);
+                    TOption& option = Find(name, "-" + name);
+                    if (!option.TakesValue) {
+                        option.Values.emplace_back();
+                        continue;
+                    }
+                    option.Values.push_back(at + 1 < argument.size()
+                                                ? argument.substr(at + 1)
+                                                : NextValue(arguments, i, "-" + name));
+                    break;
+                }
+            }
         }
-        if (FParser.isSet(FHelpOption)) {
+        if (IsSet(FHelpOption)) {
             Print(stdout, FHelp);
             return false;
         }
@@ -299,19 +296,23 @@ class TCommandLine {
         throw TUsageError(message, FCommand);
     }
 
-    QStringList Files(qsizetype minimum, qsizetype maximum) const {
-        const QStringList files = FParser.positionalArguments();
-        if (files.size() < minimum) {
+    std::vector<std::string> Files(std::size_t minimum, std::size_t maximum) const {
+        if (FFiles.size() < minimum) {
             Fail(minimum == 1 && maximum == 1 ? "expects one FILE" : "expects a FILE");
         }
-        if (files.size() > maximum) {
-            Fail("expects one FILE, but got " + std::to_string(files.size()));
+        if (FFiles.size() > maximum) {
+            Fail("expects one FILE, but got " + std::to_string(FFiles.size()));
         }
-        return files;
+        return FFiles;
     }
 
-    bool IsSet(const QCommandLineOption& option) const { return FParser.isSet(option); }
-    QString Value(const QCommandLineOption& option) const { return FParser.value(option); }
+    bool IsSet(const QCommandLineOption& option) const { return !Of(option).Values.empty(); }
+    // The option's value as given (the last one given), bytes as they are; its default when
+    // it is not given.
+    std::string Value(const QCommandLineOption& option) const {
+        const TOption& found = Of(option);
+        return found.Values.empty() ? found.Default : found.Values.back();
+    }
 
     // A whole decimal number from `minimum` to `maximum`, or no value when the option is not
     // given.
@@ -319,20 +320,56 @@ class TCommandLine {
         if (!IsSet(option)) {
             return std::nullopt;
         }
+        const std::string text = Value(option);
         bool ok = false;
-        const int number = Value(option).toInt(&ok, 10);
+        const int number = QString::fromStdString(text).toInt(&ok, 10);
         if (!ok || number < minimum || number > maximum) {
-            Fail("--" + Local(option.names().constLast()) + " takes a number from " +
-                 std::to_string(minimum) + " to " + std::to_string(maximum) + ", not \"" +
-                 Local(Value(option)) + "\"");
+            Fail("--" + Of(option).Names.back() + " takes a number from " +
+                 std::to_string(minimum) + " to " + std::to_string(maximum) + ", not \"" + text +
+                 "\"");
         }
         return number;
     }
 
   private:
+    struct TOption {
+        std::vector<std::string> Names;
+        bool TakesValue = false;
+        std::string Default;
+        std::vector<std::string> Values;  // one a time given; empty strings for a switch
+    };
+
+    TOption& Find(const std::string& name, const std::string& given) {
+        for (TOption& option : FOptions) {
+            if (std::find(option.Names.begin(), option.Names.end(), name) != option.Names.end()) {
+                return option;
+            }
+        }
+        Fail("unknown option \"" + given + "\"");
+    }
+
+    const TOption& Of(const QCommandLineOption& option) const {
+        const std::string name = option.names().constFirst().toStdString();
+        for (const TOption& known : FOptions) {
+            if (known.Names.front() == name) {
+                return known;
+            }
+        }
+        Fail("unknown option \"" + name + "\"");
+    }
+
+    std::string NextValue(const std::vector<std::string>& arguments, std::size_t& i,
+                          const std::string& given) const {
+        if (i + 1 >= arguments.size()) {
+            Fail(given + " expects a value");
+        }
+        return arguments[++i];
+    }
+
     std::string_view FCommand;
     std::string_view FHelp;
-    QCommandLineParser FParser;
+    std::vector<TOption> FOptions;
+    std::vector<std::string> FFiles;
     QCommandLineOption FHelpOption{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 
@@ -341,8 +378,8 @@ QCommandLineOption OutputOption() {
                               QStringLiteral("the file to write"), QStringLiteral("OUT"));
 }
 
-std::string FindingLine(const QString& file, const TFinding& finding) {
-    std::string text = Local(file);
+std::string FindingLine(const std::string& file, const TFinding& finding) {
+    std::string text = file;
     text += ':';
     text += std::to_string(finding.Line);
     if (finding.Column > 0) {
@@ -372,7 +409,7 @@ std::string FindingCounts(const std::vector<TFinding>& findings) {
     return counted(errors, "error") + ", " + counted(warnings, "warning");
 }
 
-int RunCheck(const QStringList& arguments) {
+int RunCheck(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("check", CheckHelp);
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
@@ -385,25 +422,33 @@ int RunCheck(const QStringList& arguments) {
     }
     const int shownFindings = commandLine.Number(maxFindings, 0, std::numeric_limits<int>::max())
                                   .value_or(DefaultMaxFindings);
-    const QString formatName = commandLine.Value(format);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + Local(formatName) + "\"");
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
     }
-    const bool json = formatName == QLatin1String("json");
-    const QStringList files = commandLine.Files(1, std::numeric_limits<qsizetype>::max());
+    const bool json = formatName == "json";
+    const std::vector<std::string> files =
+        commandLine.Files(1, std::numeric_limits<std::size_t>::max());
 
     int status = 0;
     QJsonArray jsonFiles;
-    for (const QString& file : files) {
-        QByteArray bytes;
+    for (const std::string& file : files) {
+        std::string bytes;
         try {
             bytes = ReadFileBytes(file);
-        } catch (const TCannotOpen& error) {
+        } catch (const TCannotReadFile& error) {
             PrintError(error.what());
             status = 2;
+            if (json) {
+                // A script reading the JSON alone learns of the file, and why it was not read.
+                jsonFiles.append(QJsonObject{
+                    {QStringLiteral("file"), ShownFileName(file)},
+                    {QStringLiteral("error"), QString::fromStdString(error.what())},
+                });
+            }
             continue;
         }
-        const std::vector<TFinding> findings = CheckMap(View(bytes));
+        const std::vector<TFinding> findings = CheckMap(bytes);
         if (!findings.empty() && status == 0) {
             status = 1;
         }
@@ -421,7 +466,7 @@ int RunCheck(const QStringList& arguments) {
                 });
             }
             jsonFiles.append(QJsonObject{
-                {QStringLiteral("file"), file},
+                {QStringLiteral("file"), ShownFileName(file)},
                 {QStringLiteral("count"), static_cast<qint64>(findings.size())},
                 {QStringLiteral("findings"), jsonFindings},
             });
@@ -434,7 +479,7 @@ int RunCheck(const QStringList& arguments) {
         if (shown < findings.size()) {
             text += "... and " + std::to_string(findings.size() - shown) + " more\n";
         }
-        Print(stdout, text + Local(file) + ": " + FindingCounts(findings) + "\n");
+        Print(stdout, text + file + ": " + FindingCounts(findings) + "\n");
     }
     if (json) {
         Print(stdout, View(QJsonDocument(jsonFiles).toJson(QJsonDocument::Indented)));
@@ -442,7 +487,7 @@ int RunCheck(const QStringList& arguments) {
     return status;
 }
 
-int RunRender(const QStringList& arguments) {
+int RunRender(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("render", RenderHelp);
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("pixel size"),
@@ -457,14 +502,13 @@ int RunRender(const QStringList& arguments) {
     if (!commandLine.Parse(arguments)) {
         return 0;
     }
-    const QString file = commandLine.Files(1, 1).constFirst();
+    const std::string file = commandLine.Files(1, 1).front();
     if (!commandLine.IsSet(output)) {
         commandLine.Fail("expects -o OUT.png");
     }
-    const QString target = commandLine.Value(output);
-    if (!target.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        commandLine.Fail("writes PNG files only, and \"" + Local(target) +
-                         "\" does not end in \".png\"");
+    const std::string target = commandLine.Value(output);
+    if (target != StandardStreamName && !HasPngSuffix(target)) {
+        commandLine.Fail("writes PNG files only, and \"" + target + "\" does not end in \".png\"");
     }
     const TCellScale cellScale{commandLine.Number(cellSize, 1, FullCellSize).value_or(FullCellSize),
                                commandLine.Number(scale, 1, MaxScale).value_or(1)};
@@ -478,9 +522,9 @@ int RunRender(const QStringList& arguments) {
                                 terrainPosition, cellScale);
     if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
         !problem.empty()) {
-        throw std::runtime_error(problem + "; draw it smaller with --cell-size");
+        throw std::runtime_error(problem + "; draw it smaller with --cell-size or --scale");
     }
-    TReplacedFile out(target);
+    TMapFileWriter out(target);
     try {
         WritePng(
             static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
@@ -488,7 +532,7 @@ int RunRender(const QStringList& arguments) {
                 picture.DrawRows(first, count, rows, stride);
             },
             [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.Write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
+                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
             });
     } catch (const TPngSinkError&) {
         out.Fail();
@@ -497,12 +541,12 @@ int RunRender(const QStringList& arguments) {
     return 0;
 }
 
-int RunFrame(const QStringList& arguments) {
+int RunFrame(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("frame", FrameHelp);
     if (!commandLine.Parse(arguments)) {
         return 0;
     }
-    const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).constFirst());
+    const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
     std::string text;
     for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
         text += line;
@@ -514,13 +558,13 @@ int RunFrame(const QStringList& arguments) {
 
 // Whether two paths name the same file, through links too. A path that does not exist names
 // no file yet.
-bool IsSameFile(const QString& a, const QString& b) {
+bool IsSameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), error);
+    return a != StandardStreamName && b != StandardStreamName &&
+           std::filesystem::equivalent(a, b, error);
 }
 
-int RunNormalize(const QStringList& arguments) {
+int RunNormalize(const std::vector<std::string>& arguments) {
     TCommandLine commandLine("normalize", NormalizeHelp);
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption inPlace(QStringLiteral("in-place"), QStringLiteral("write over FILE"));
@@ -529,47 +573,49 @@ int RunNormalize(const QStringList& arguments) {
     if (!commandLine.Parse(arguments)) {
         return 0;
     }
-    const QString file = commandLine.Files(1, 1).constFirst();
+    const std::string file = commandLine.Files(1, 1).front();
     if (commandLine.IsSet(output) == commandLine.IsSet(inPlace)) {
         commandLine.Fail("expects either -o OUT or --in-place");
     }
-    const QString target = commandLine.IsSet(inPlace) ? file : commandLine.Value(output);
+    if (commandLine.IsSet(inPlace) && file == StandardStreamName) {
+        commandLine.Fail("cannot write over the standard input: give -o OUT");
+    }
+    const std::string target = commandLine.IsSet(inPlace) ? file : commandLine.Value(output);
     if (!commandLine.IsSet(inPlace) && IsSameFile(file, target)) {
-        commandLine.Fail("will not write over its input \"" + Local(file) +
-                         "\" without --in-place");
+        commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
     }
     const TOpenedMap map = LoadMapFile(file);
-    WriteFileAtomically(target, Bytes(WriteMapFile(map.Level(), map.Properties)));
+    WriteFileAtomically(target, WriteMapFile(map.Level(), map.Properties));
     return 0;
 }
 
-int Run(const QStringList& arguments) {
-    if (arguments.isEmpty()) {
+int Run(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
         throw TUsageError("expects a COMMAND", {});
     }
-    const QString command = arguments.constFirst();
-    const QStringList rest = arguments.mid(1);
-    if (command == QLatin1String("check")) {
+    const std::string& command = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "check") {
         return RunCheck(rest);
     }
-    if (command == QLatin1String("render")) {
+    if (command == "render") {
         return RunRender(rest);
     }
-    if (command == QLatin1String("frame")) {
+    if (command == "frame") {
         return RunFrame(rest);
     }
-    if (command == QLatin1String("normalize")) {
+    if (command == "normalize") {
         return RunNormalize(rest);
     }
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+    if (command == "-h" || command == "--help") {
         Print(stdout, OverallHelp);
         return 0;
     }
-    if (command == QLatin1String("--version")) {
+    if (command == "--version") {
         Print(stdout, std::string(ProgramName) + " " LODEFORGE_VERSION "\n");
         return 0;
     }
-    throw TUsageError("unknown command \"" + Local(command) + "\"", {});
+    throw TUsageError("unknown command \"" + command + "\"", {});
 }
 
 }  // namespace
@@ -584,9 +630,12 @@ int main(int argc, char** argv) {
     // Past a file size limit the write fails with EFBIG and is reported like a full disk; the
     // signal's default would end the tool without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The arguments as the system gave them, before Qt sees them: a file name is its bytes.
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    KeepStandardStreamsOpen();
     const QCoreApplication application(argc, argv);
     try {
-        const int status = Run(QCoreApplication::arguments().mid(1));
+        const int status = Run(arguments);
         CheckStandardOutput();
         return status;
     } catch (const TUsageError& error) {
@@ -594,7 +643,7 @@ int main(int argc, char** argv) {
             std::string(ProgramName) + (error.Command.empty() ? "" : " " + error.Command);
         Print(stderr, command + ": " + error.what() + "\nTry \"" + command + " --help\".\n");
         return 2;
-    } catch (const TCannotOpen& error) {
+    } catch (const TCannotReadFile& error) {
         PrintError(error.what());
         return 2;
     } catch (const std::exception& error) {

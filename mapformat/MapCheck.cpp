@@ -50,9 +50,13 @@ std::string Number(long long value) {
 // Collects the findings of one file, whose lines it holds as the editor splits them.
 class TChecker {
   public:
-    explicit TChecker(std::string_view bytes) : Lines(SplitMapLines(bytes)) {}
+    // Only the lines a finding quotes are kept, the header and the first map line, and the
+    // rest are counted: a file of empty lines would need 16 bytes a line for their views.
+    explicit TChecker(std::string_view bytes)
+        : Lines(SplitMapLines(bytes, FirstMapLine)), LineCount(CountMapLines(bytes)) {}
 
     const std::vector<std::string_view> Lines;
+    const std::size_t LineCount;
     std::vector<TFinding> Findings;
 
     void Add(int line, int column, TSeverity severity, std::string message) {
@@ -64,7 +68,7 @@ class TChecker {
 
     // The editor refuses the file: too few lines, or a level past its limits.
     void ReportRefusal() {
-        const long long count = static_cast<long long>(Lines.size());
+        const long long count = static_cast<long long>(LineCount);
         if (count < FirstMapLine) {
             Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TSeverity::Error,
                 "the file has " + Number(count) + (count == 1 ? " line" : " lines") +

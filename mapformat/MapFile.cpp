@@ -57,12 +57,15 @@ void CheckWritableSize(const TLevelProperties& properties) {
     }
 }
 
-std::vector<std::string_view> SplitMapLines(std::string_view bytes) {
+namespace {
+
+// Calls `take` with each line SplitMapLines finds, in order, until it returns false.
+template <typename TTake>
+void ForEachMapLine(std::string_view bytes, TTake take) {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
         bytes =
             bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     }
-    std::vector<std::string_view> lines;
     const char* const end = bytes.data() + bytes.size();
     const auto find = [end](const char* from, char c) {
         const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
@@ -81,8 +84,8 @@ std::vector<std::string_view> SplitMapLines(std::string_view bytes) {
             nextLf = find(start, '\n');
         }
         const char* const lineEnd = std::min(nextCr, nextLf);
-        lines.emplace_back(start, static_cast<std::size_t>(lineEnd - start));
-        if (lineEnd == end) {
+        if (!take(std::string_view(start, static_cast<std::size_t>(lineEnd - start))) ||
+            lineEnd == end) {
             break;
         }
         start = lineEnd + 1;
@@ -90,7 +93,29 @@ std::vector<std::string_view> SplitMapLines(std::string_view bytes) {
             ++start;
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitMapLines(std::string_view bytes, std::size_t maxLines) {
+    std::vector<std::string_view> lines;
+    if (maxLines == 0) {
+        return lines;
+    }
+    ForEachMapLine(bytes, [&](std::string_view line) {
+        lines.push_back(line);
+        return lines.size() < maxLines;
+    });
     return lines;
+}
+
+std::size_t CountMapLines(std::string_view bytes) {
+    std::size_t count = 0;
+    ForEachMapLine(bytes, [&](std::string_view) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 std::optional<std::int32_t> ReadHeaderNumber(std::string_view line) {
@@ -193,15 +218,19 @@ void TMapLines::Append(std::string_view line) {
 }
 
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
-    const std::vector<std::string_view> lines = SplitMapLines(bytes);
-    if (lines.size() < 5) {
+    // No level the editor takes has more rows than MaxStoredExtent: the lines past those are
+    // counted, not kept.
+    constexpr std::size_t MostLinesKept = 4 + static_cast<std::size_t>(MaxStoredExtent) + 1;
+    const std::vector<std::string_view> lines = SplitMapLines(bytes, MostLinesKept);
+    const std::size_t lineCount =
+        lines.size() < MostLinesKept ? lines.size() : CountMapLines(bytes);
+    if (lineCount < 5) {
         throw TMapFileError("Cannot open file \"" + fileName + "\". It has " +
-                            std::to_string(lines.size()) + " line" +
-                            (lines.size() == 1 ? "" : "s") +
+                            std::to_string(lineCount) + " line" + (lineCount == 1 ? "" : "s") +
                             ", but a map needs four header lines and at least one map line");
     }
     const auto width = static_cast<long long>(lines[4].size());
-    const auto height = static_cast<long long>(lines.size() - 4);
+    const auto height = static_cast<long long>(lineCount - 4);
     if (!FitsEditorLimits(width, height)) {
         throw TMapFileError("Cannot open file \"" + fileName + "\". Its level of " +
                             std::to_string(width) + " by " + std::to_string(height) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,8 +21,14 @@ class TMapFileError : public std::runtime_error {
 };
 
 // Splits a map file's bytes into lines: CR LF, a lone CR and a lone LF each end a line, a last
-// line without an end is a line, and reading stops at the first NUL byte.
-std::vector<std::string_view> SplitMapLines(std::string_view bytes);
+// line without an end is a line, and reading stops at the first NUL byte. Only the first
+// `maxLines` lines are split off; the rest are not looked at.
+std::vector<std::string_view> SplitMapLines(std::string_view bytes,
+                                            std::size_t maxLines = SIZE_MAX);
+
+// The number of lines SplitMapLines finds, counted without keeping them: a file of empty lines
+// would otherwise need 16 bytes a line for their views.
+std::size_t CountMapLines(std::string_view bytes);
 
 // The number on a header line: what follows its first space (the whole line when it has none),
 // read as a whole number. No value when that text is not a number.

@@ -1,34 +1,45 @@
 #include "ui/CommandLine.h"
 
-#include <QCommandLineParser>
-#include <QFileInfo>
-
+#include "mapio/FileNames.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
 namespace lodeforge {
 
-TCommandLine ParseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
-    parser.addOption(help);
-    parser.addOption(version);
-    const bool parsed = parser.parse(arguments);
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    bool help = false;
+    bool version = false;
+    bool filesOnly = false;
+    std::string unknown;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (filesOnly || argument.size() < 2 || argument.front() != '-') {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else if (argument == "-h" || argument == "--help") {
+            help = true;
+        } else if (argument == "-v" || argument == "--version") {
+            version = true;
+        } else if (unknown.empty()) {
+            unknown = argument;
+        }
+    }
 
     TCommandLine line;
-    if (parser.isSet(help)) {
+    if (help) {
         line.Request = TCommandLine::TRequest::Help;
-    } else if (parser.isSet(version)) {
+    } else if (version) {
         line.Request = TCommandLine::TRequest::Version;
-    } else if (!parsed) {
+    } else if (!unknown.empty()) {
         line.Request = TCommandLine::TRequest::UsageError;
-        line.Problem = parser.errorText();
-    } else if (parser.positionalArguments().size() > 1) {
+        line.Problem = QStringLiteral("unknown option \"%1\"").arg(ShownFileName(unknown));
+    } else if (files.size() > 1) {
         line.Request = TCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("expects at most one FILE");
-    } else if (!parser.positionalArguments().isEmpty()) {
-        line.File = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+    } else if (!files.empty()) {
+        line.File = AbsolutePath(files.front());
     }
     return line;
 }
@@ -52,10 +63,10 @@ QString VersionLine() {
     return QStringLiteral("lodeforge " LODEFORGE_VERSION);
 }
 
-void OpenMapAtStart(TBrineholdEditor& editor, const QString& file) {
+void OpenMapAtStart(TBrineholdEditor& editor, const std::string& file) {
     bool loaded = false;
     RunCommand([&] {
-        editor.LoadMap(file);
+        editor.LoadMapPath(file);
         loaded = true;
     });
     if (!loaded) {

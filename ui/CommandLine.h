@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace lodeforge {
 
@@ -11,20 +12,22 @@ class TBrineholdEditor;
 struct TCommandLine {
     enum class TRequest { Edit, Help, Version, UsageError };
     TRequest Request = TRequest::Edit;
-    QString File;     // Edit: the full path of the map file to open at start, or empty
-    QString Problem;  // UsageError: what is wrong, for the message on standard error
+    std::string File;  // Edit: the full path of the map file to open at start (the argument's
+                       // own bytes, made absolute), or empty
+    QString Problem;   // UsageError: what is wrong, for the message on standard error
 };
 
-// Reads the arguments, the program's name first. Options Qt takes for itself (-platform, ...)
-// must have been removed already; where they have not, they show up as a usage error, and
-// --help and --version are still recognised.
-TCommandLine ParseCommandLine(const QStringList& arguments);
+// Reads the arguments, the program's name first, as the system's bytes: a file name is opened
+// exactly as given, whatever its encoding. Options Qt takes for itself (-platform, ...) must
+// have been removed already; where they have not, they show up as a usage error, and --help and
+// --version are still recognised.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 QString CommandLineHelp();
 QString VersionLine();  // "lodeforge 1.0.0"
 
 // Opens the map file named on the command line as File > Open would, with the error box when
 // it cannot; the editor then shows a fresh level.
-void OpenMapAtStart(TBrineholdEditor& editor, const QString& file);
+void OpenMapAtStart(TBrineholdEditor& editor, const std::string& file);
 
 }  // namespace lodeforge

@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -29,6 +28,9 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapio/FileNames.h"
+#include "mapio/ReadMapBytes.h"
+#include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
 #include "ui/ErrorHandler.h"
@@ -36,7 +38,6 @@
 #include "ui/HistoryDialog.h"
 #include "ui/MapFileDrop.h"
 #include "ui/ReplaceTileDialog.h"
-#include "ui/SaveMapFile.h"
 #include "ui/TextMap.h"
 #include "ui/TileCountsWindow.h"
 #include "ui/TileNames.h"
@@ -44,6 +45,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
+#include "widgets/Overview.h"
 #include "widgets/SpinEdit.h"
 
 namespace lodeforge {
@@ -227,7 +229,13 @@ void TBrineholdEditor::CreateMenus() {
     miActualSize =
         addItem(mnuView, QStringLiteral("Actual Size"), QKeySequence(QStringLiteral("Ctrl+0")),
                 &TBrineholdEditor::miActualSizeClick);
+    miFitLevel =
+        addItem(mnuView, QStringLiteral("Fit Level"), QKeySequence(QStringLiteral("Ctrl+9")),
+                &TBrineholdEditor::miFitLevelClick);
     mnuView->addSeparator();
+    miOverview =
+        addItem(mnuView, QStringLiteral("Overview"), {}, &TBrineholdEditor::miOverviewClick);
+    miOverview->setCheckable(true);
     miTileCounts =
         addItem(mnuView, QStringLiteral("Tile Counts"), {}, &TBrineholdEditor::miTileCountsClick);
     miTileCounts->setCheckable(true);
@@ -256,6 +264,7 @@ void TBrineholdEditor::CreateGridArea() {
     connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
     connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
     connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
+    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
     connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
         RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
@@ -408,7 +417,7 @@ void TBrineholdEditor::CreateStatusBar() {
                           QStringLiteral("Column 9999, Row 9999: Steel Dynamite Crate"), 0);
     stSelection =
         field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 from Column 9999, Row 9999"), 0);
-    stZoom = field(new QLabel(sbStatus), QStringLiteral("200 %"), 0);
+    stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
     ShowPointerCell(-1, -1);
@@ -447,21 +456,31 @@ void TBrineholdEditor::ShowSelectionSize() {
 }
 
 void TBrineholdEditor::ShowZoom() {
-    const int cellSize = dgLevel->CellSize();
-    stZoom->setText(QStringLiteral("%1 %").arg(dgLevel->ZoomPercent()));
-    miZoomIn->setEnabled(cellSize < TDrawGrid::ZoomCellSizes.back());
-    miZoomOut->setEnabled(cellSize > TDrawGrid::ZoomCellSizes.front());
+    const int step = dgLevel->ZoomStepIndex();
+    // 12.5 %, 6.25 %, 3.12 % ...
+    stZoom->setText(QStringLiteral("%1 %").arg(QString::number(dgLevel->ZoomPercentage(), 'g', 3)));
+    miZoomIn->setEnabled(step < static_cast<int>(TDrawGrid::ZoomSteps.size()) - 1);
+    miZoomOut->setEnabled(step > 0);
+}
+
+void TBrineholdEditor::ShowViewInOverview() {
+    if (ovLevel != nullptr) {
+        ovLevel->SetViewCells(dgLevel->CellsInView());
+    }
+}
+
+QString TBrineholdEditor::FileName() const {
+    return ShownFileName(FFilePath);
 }
 
 void TBrineholdEditor::ShowFileName() {
-    if (FFileName.isEmpty()) {
+    if (FFilePath.empty()) {
         stFileName->SetFullText(QStringLiteral("not saved yet"));
         stFileName->setToolTip(QString());
         return;
     }
-    const QFileInfo file(FFileName);
-    stFileName->SetFullText(file.fileName());
-    stFileName->setToolTip(file.absoluteFilePath());
+    stFileName->SetFullText(ShownFileName(LastPartOf(FFilePath)));
+    stFileName->setToolTip(ShownFileName(AbsolutePath(FFilePath)));
 }
 
 // ---- The window's own commands ----
@@ -491,10 +510,10 @@ void TBrineholdEditor::NewLevel() {
     cbBackground->setCurrentIndex(0);
     cbWaterType->setCurrentIndex(0);
     leTitle->setText(QString());
-    if (!FFileName.isEmpty()) {
-        FLastMapFolder = QFileInfo(FFileName).absolutePath();
+    if (!FFilePath.empty()) {
+        FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
-    FFileName.clear();
+    FFilePath.clear();
     ShowFileName();
     TakeUndoSnapshot();
     cbTerrainTypeClick();
@@ -525,6 +544,10 @@ void TBrineholdEditor::TakeKeyboardBack() {
 // command would fall through to it; both are stopped here.
 bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == frmOverview && type == QEvent::Close) {
+        miOverview->setChecked(false);
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
         return false;
     }
@@ -545,7 +568,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
 QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
     for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miReplaceTile, miZoomIn, miZoomOut, miActualSize}) {
+                            miReplaceTile, miZoomIn, miZoomOut, miActualSize, miFitLevel}) {
         if (action->shortcuts().contains(pressed)) {
             return action;
         }
@@ -663,15 +686,29 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
     if (change.AllCells) {
         dgLevel->Refresh();
+        if (ovLevel != nullptr) {
+            ovLevel->AllCellsChanged();
+        }
     } else if (!change.Cells.empty()) {
         // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level.
+        // call per emptied copy of a single-instance tile on a large level. Zoomed out to a
+        // pixel a cell the grid keeps the level's colours, and hears of every change.
         const TGridRect inView = dgLevel->CellsInView();
+        const bool keepsColours = dgLevel->CellSize() == 1;
         for (const TGridRect& cells : change.Cells) {
-            if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
+            if (keepsColours) {
+                dgLevel->PaintCellsNow(cells);
+            } else if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
                 dgLevel->PaintCellsNow(*shown);  // each in its own state
             }
+            if (ovLevel != nullptr) {
+                ovLevel->CellsChanged(cells);
+            }
         }
+    }
+    if (ovLevel != nullptr && (change.ColumnCount || change.RowCount)) {
+        ovLevel->SetCounts(dgLevel->ColCount(), dgLevel->RowCount());
+        ShowViewInOverview();
     }
     if (change.Undo) {
         miUndo->setEnabled(change.Undo->UndoEnabled);
@@ -776,15 +813,15 @@ void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
 // with neither it stays where the user left it.
 void TBrineholdEditor::StartInMapFolder(QFileDialog& dialog) const {
     const QString folder =
-        FFileName.isEmpty() ? FLastMapFolder : QFileInfo(FFileName).absolutePath();
+        FFilePath.empty() ? FLastMapFolder : ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     if (!folder.isEmpty() && QDir(folder) != dialog.directory()) {
         dialog.setDirectory(folder);
     }
 }
 
 void TBrineholdEditor::miSaveClick() {
-    if (!FFileName.isEmpty()) {
-        SaveMap(FFileName);
+    if (!FFilePath.empty()) {
+        SaveMapPath(FFilePath);
         return;
     }
     miSaveAsClick();
@@ -803,13 +840,22 @@ void TBrineholdEditor::miOpenClick() {
 }
 
 void TBrineholdEditor::SaveMap(const QString& fileName) {
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotCreateMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    SaveMapPath(*path);
+}
+
+void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     CheckTitleWritable(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    SaveMapFile(fileName, bytes);
+    WriteMapBytes(path, bytes, {}, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
-    FFileName = fileName;
+    FFilePath = path;
     ShowFileName();
 }
 
@@ -819,29 +865,25 @@ void TBrineholdEditor::SettleSizeFields() {
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<std::string> path = FileNameOfText(fileName);
+    if (!path) {
+        throw std::runtime_error(
+            CannotOpenMessage(AbsolutePath(fileName.toUtf8().toStdString()), NotUtf8Reason()));
+    }
+    LoadMapPath(*path);
+}
+
+void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
+    const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
-    const auto cannotOpen = [&](const QString& reason) {
-        return std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
-    };
     TLoadedMap loaded;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw cannotOpen(file.errorString());
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw cannotOpen(file.errorString());
-        }
         const TMapFile map =
-            ReadMapFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                        path.toStdString());
+            ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
         loaded = FDocument.LoadMap(map);
     } catch (const std::bad_alloc&) {
-        throw cannotOpen(QStringLiteral("There is not enough memory to load it"));
+        throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     }
 
     const TLoadedProperties& properties = loaded.Properties;
@@ -865,7 +907,7 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
     seHeight->SetValue(properties.Height);
     Show(loaded.Change);
     KeepSelectionInLevel();
-    FFileName = fileName;
+    FFilePath = fileName;
     ShowFileName();
 }
 
@@ -936,6 +978,43 @@ void TBrineholdEditor::miTileCountsClick() {
 void TBrineholdEditor::ShowTileCounts() {
     if (frmTileCounts != nullptr && miTileCounts->isChecked()) {
         frmTileCounts->ShowCounts(FDocument.TileCounts());
+    }
+}
+
+void TBrineholdEditor::miFitLevelClick() {
+    dgLevel->FitLevel();
+}
+
+// The overview stands beside the window, its own window so the window's layout stays as
+// designed; closing it unchecks the command.
+void TBrineholdEditor::miOverviewClick() {
+    if (frmOverview == nullptr) {
+        frmOverview = new QWidget(this, Qt::Tool);
+        frmOverview->setObjectName(QStringLiteral("frmOverview"));
+        frmOverview->setWindowTitle(QStringLiteral("Overview"));
+        auto* layout = new QVBoxLayout(frmOverview);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        ovLevel = new TOverview(frmOverview);
+        ovLevel->setObjectName(QStringLiteral("ovLevel"));
+        layout->addWidget(ovLevel);
+        ovLevel->SetCounts(dgLevel->ColCount(), dgLevel->RowCount());
+        ovLevel->SetOnCellColour([this](int col, int row) {
+            return *reinterpret_cast<const QRgb*>(
+                FCellImages
+                    .Image(CellPictureIndex(FDocument.Level(), col, row), TDrawingStyle::Normal, 1)
+                    .constBits());
+        });
+        connect(ovLevel, &TOverview::ViewMoveRequested, this,
+                [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
+        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    if (miOverview->isChecked()) {
+        ovLevel->AllCellsChanged();  // it heard of no change while hidden
+        ShowViewInOverview();
+        frmOverview->show();
+    } else {
+        frmOverview->hide();
     }
 }
 

@@ -29,6 +29,7 @@ class TElidedLabel;
 class TfrmTileCounts;
 class TLabeledEdit;
 class TSpinEdit;
+class TOverview;
 class TTextLines;
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
@@ -42,8 +43,13 @@ class TBrineholdEditor : public QMainWindow {
 
     // Operations.
     void NewLevel();
+    // A name given as text (a file dialog's, a drop's) is refused when it does not survive
+    // UTF-8 (FileNameOfText): its bytes would name another file.
     void LoadMap(const QString& fileName);
     void SaveMap(const QString& fileName);
+    // The same for a name as the system's bytes (the command line's).
+    void LoadMapPath(const std::string& path);
+    void SaveMapPath(const std::string& path);
     void WriteMapText(TTextLines& lines);
     void RedrawCell(int column, int row, TGridDrawState state);
     void TakeUndoSnapshot();
@@ -74,6 +80,8 @@ class TBrineholdEditor : public QMainWindow {
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
+    void miFitLevelClick();
+    void miOverviewClick();
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
@@ -90,7 +98,9 @@ class TBrineholdEditor : public QMainWindow {
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
     const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
     const TChangeHistory& History() const { return FDocument.History(); }
-    const QString& FileName() const { return FFileName; }
+    // The current map file's name as the window shows it, and as the system's bytes.
+    QString FileName() const;
+    const std::string& FilePath() const { return FFilePath; }
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
@@ -119,7 +129,13 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miZoomIn;
     QAction* miZoomOut;
     QAction* miActualSize;
+    QAction* miFitLevel;
+    QAction* miOverview;  // checked while the overview window shows
     TDrawGrid* dgLevel;
+    // The whole level at a glance, in a tool window of its own beside this one; made when first
+    // shown.
+    QWidget* frmOverview = nullptr;
+    TOverview* ovLevel = nullptr;
     QFrame* Panel1;
     QLabel* Label6;
     TImageListBox* lbTiles;
@@ -167,6 +183,8 @@ class TBrineholdEditor : public QMainWindow {
     void ShowTileCounts();
     void ShowSelectionSize();
     void ShowZoom();
+    // The overview's rectangle around the cells the grid shows.
+    void ShowViewInOverview();
     void ShowFileName();
     void LoadPictures();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
@@ -194,9 +212,9 @@ class TBrineholdEditor : public QMainWindow {
     TLevelDocument FDocument;
     TCellPos FPointerCell{-1, -1};  // the cell under the pointer; column -1 over none
     QTimer* FNoticeTimer = nullptr;
-    QString FFileName;
+    std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
-    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out
+    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
 };
 
 }  // namespace lodeforge

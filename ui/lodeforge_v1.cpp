@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/CommandLine.h"
 #include "ui/Editor.h"
@@ -13,13 +16,68 @@
 
 namespace {
 
-QStringList ArgumentsOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    return arguments;
+// The arguments as the system's bytes: a file name on the command line is opened as given.
+std::vector<std::string> ArgumentsOf(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
+
+// Why the window cannot be shown, in one line, when Qt finds no display to show it on.
+std::string NoDisplayLine() {
+    const char* const platform = std::getenv("QT_QPA_PLATFORM");
+    const char* const x11 = std::getenv("DISPLAY");
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (set(platform)) {
+        return std::string("lodeforge: Cannot show the window: the display platform \"") +
+               platform + "\" could not be started.";
+    }
+    if (!set(x11) && !set(wayland)) {
+        return "lodeforge: Cannot show the window: no display was found (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set).";
+    }
+    return std::string("lodeforge: Cannot show the window: the display \"") +
+           (set(wayland) ? wayland : x11) + "\" could not be reached.";
+}
+
+// While the application connects to the display, Qt's messages are held back: where it finds
+// none it reports in several lines and ends the program with SIGABRT. That becomes one line on
+// standard error and exit status 1; once connected, the messages held back are passed on.
+struct TStartMessages {
+    static inline std::vector<std::pair<QtMsgType, QString>> Held;
+    static inline QtMessageHandler Previous = nullptr;
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs((NoDisplayLine() + "\n").c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        Held.emplace_back(type, text);
+        static_cast<void>(context);
+    }
+
+    TStartMessages() { Previous = qInstallMessageHandler(Hold); }
+    ~TStartMessages() {
+        qInstallMessageHandler(Previous);
+        for (const auto& [type, text] : Held) {
+            switch (type) {
+                case QtDebugMsg:
+                    qDebug("%s", qPrintable(text));
+                    break;
+                case QtInfoMsg:
+                    qInfo("%s", qPrintable(text));
+                    break;
+                case QtWarningMsg:
+                    qWarning("%s", qPrintable(text));
+                    break;
+                default:
+                    qCritical("%s", qPrintable(text));
+                    break;
+            }
+        }
+        Held.clear();
+    }
+};
 
 // Answers --help and --version; any other request is the editor's.
 bool Answered(const lodeforge::TCommandLine& line) {
@@ -47,10 +105,15 @@ int main(int argc, char** argv) {
     // some milliseconds; it needs no display, so it does that on a thread of its own while the
     // application connects to the display (Qt's own FcInit then finds it done).
     std::jthread fontconfig([] { FcInit(); });
-    lodeforge::TApplication application(argc, argv);
+    std::unique_ptr<lodeforge::TApplication> started;
+    {
+        const TStartMessages held;
+        started = std::make_unique<lodeforge::TApplication>(argc, argv);
+    }
+    lodeforge::TApplication& application = *started;
     fontconfig.join();
     // The application has taken its own options out of the arguments by now.
-    const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(QCoreApplication::arguments());
+    const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(ArgumentsOf(argc, argv));
     if (line.Request == lodeforge::TCommandLine::TRequest::UsageError) {
         std::fputs(
             qPrintable(
@@ -79,7 +142,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     editor->show();
-    if (!line.File.isEmpty()) {
+    if (!line.File.empty()) {
         // Once the loop runs, so that an error box stands over the shown window.
         QTimer::singleShot(0, editor.get(),
                            [&editor, &line] { lodeforge::OpenMapAtStart(*editor, line.File); });

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <vector>
 
 namespace lodeforge {
@@ -61,24 +62,49 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
     images.SetDrawingStyle(previous);
 }
 
+// PaintCell's pixels at the pictures' size, drawn from images alone, so that a program without
+// a GUI application (no pixmaps) gets them too.
+QImage ScaledCellPicture(const TImageList& images, int imageIndex, TDrawingStyle style, int size) {
+    QImage picture(images.Width(), images.Height(), QImage::Format_RGB32);
+    picture.fill(style == TDrawingStyle::Selected ? images.BlendColour() : QColor(Qt::black));
+    if (imageIndex >= 0) {
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, images.KeyedCell(imageIndex, style));
+    }
+    if (size == images.Width() && size == images.Height()) {
+        return picture;
+    }
+    return picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) {
-    if (size != FSize || FImages.Revision() != FRevision) {
-        FSize = size;
+    if (FImages.Revision() != FRevision) {
         FRevision = FImages.Revision();
-        for (std::vector<std::optional<QImage>>& made : FMade) {
-            made.assign(static_cast<std::size_t>(FImages.Count()) + 1, std::nullopt);
+        FMade.clear();
+    }
+    auto made = std::find_if(FMade.begin(), FMade.end(),
+                             [size](const TMade& entry) { return entry.Size == size; });
+    if (made == FMade.end()) {
+        made = FMade.insert(FMade.end(), TMade{size, {}});
+        for (std::vector<std::optional<QImage>>& byStyle : made->ByStyle) {
+            byStyle.assign(static_cast<std::size_t>(FImages.Count()) + 1, std::nullopt);
         }
     }
     const std::size_t slot = imageIndex < 0 ? 0 : static_cast<std::size_t>(imageIndex) + 1;
-    std::vector<std::optional<QImage>>& made = FMade[static_cast<int>(style)];
-    if (slot >= made.size()) {
-        made.resize(slot + 1);
+    std::vector<std::optional<QImage>>& byStyle = made->ByStyle[static_cast<int>(style)];
+    if (slot >= byStyle.size()) {
+        byStyle.resize(slot + 1);
     }
-    std::optional<QImage>& slotImage = made[slot];
+    std::optional<QImage>& slotImage = byStyle[slot];
     if (!slotImage) {
-        QImage& image = slotImage.emplace(size, size, QImage::Format_RGB32);
-        QPainter painter(&image);
-        PaintCell(painter, image.rect(), FImages, imageIndex, style);
+        if (size < SmallestPaintedSize) {
+            slotImage = ScaledCellPicture(FImages, imageIndex, style, size);
+        } else {
+            QImage& image = slotImage.emplace(size, size, QImage::Format_RGB32);
+            QPainter painter(&image);
+            PaintCell(painter, image.rect(), FImages, imageIndex, style);
+        }
     }
     return *slotImage;
 }

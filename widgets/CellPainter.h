@@ -19,19 +19,31 @@ namespace lodeforge {
 void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imageIndex,
                TDrawingStyle style);
 
-// Cells as PaintCell paints them at one size, as opaque Format_RGB32 images made on first use
-// and kept until the size or the image list changes: what a draw grid copies when it shows
-// many small cells.
+// The cell as PaintCell paints it at the pictures' own size (made without pixmaps, so also in a
+// program without a GUI application), scaled smoothly to `size` pixels a
+// side (1 to the pictures' size) as an opaque Format_RGB32 image: each pixel the average colour
+// of the part of the picture it covers. The one source of a cell's colours at a few pixels a
+// cell, in the grid view and in the map tool's pictures alike.
+QImage ScaledCellPicture(const TImageList& images, int imageIndex, TDrawingStyle style, int size);
+
+// Cells as opaque Format_RGB32 images of `size` pixels a side, made on first use and kept until
+// the image list changes: what a draw grid copies when it shows many small cells. From 8 pixels
+// up as PaintCell paints them at that size, below as ScaledCellPicture makes them.
 class TCellImages {
   public:
+    static constexpr int SmallestPaintedSize = 8;
+
     explicit TCellImages(TImageList& images) : FImages(images) {}
     const QImage& Image(int imageIndex, TDrawingStyle style, int size);
 
   private:
+    struct TMade {
+        int Size = 0;
+        std::vector<std::optional<QImage>> ByStyle[2];  // by imageIndex + 1
+    };
     TImageList& FImages;
-    int FSize = 0;
     int FRevision = -1;
-    std::vector<std::optional<QImage>> FMade[2];  // per style, by imageIndex + 1
+    std::vector<TMade> FMade;  // per size asked for
 };
 
 }  // namespace lodeforge

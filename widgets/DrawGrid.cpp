@@ -116,6 +116,49 @@ void CopyCellRowPixels(QRgb* target, const std::vector<TCellBits>& cells, int si
     }
 }
 
+// Division rounding towards minus infinity, for cells left of or above the view.
+qint64 FloorDiv(qint64 a, qint64 b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+// The average of `count` colours whose channels add up to the sums, each rounded.
+QRgb Average(int red, int green, int blue, int count) {
+    const int half = count / 2;
+    return qRgb((red + half) / count, (green + half) / count, (blue + half) / count);
+}
+
+// The pixels of `reduced` covering `cells` (in `colours`' pixels, a pixel a cell), each the
+// average of the `perPixel` x `perPixel` colours it covers, fewer at the level's edges.
+void Reduce(const QImage& colours, QImage& reduced, int perPixel, const QRect& cells) {
+    const int lastX = std::min(cells.right() / perPixel, reduced.width() - 1);
+    const int lastY = std::min(cells.bottom() / perPixel, reduced.height() - 1);
+    for (int y = cells.top() / perPixel; y <= lastY; ++y) {
+        auto* target = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        const int rowEnd = std::min(colours.height(), (y + 1) * perPixel);
+        for (int x = cells.left() / perPixel; x <= lastX; ++x) {
+            const int colEnd = std::min(colours.width(), (x + 1) * perPixel);
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            int count = 0;
+            for (int row = y * perPixel; row < rowEnd; ++row) {
+                const auto* source = reinterpret_cast<const QRgb*>(colours.constScanLine(row));
+                for (int col = x * perPixel; col < colEnd; ++col) {
+                    red += qRed(source[col]);
+                    green += qGreen(source[col]);
+                    blue += qBlue(source[col]);
+                    ++count;
+                }
+            }
+            target[x] = Average(red, green, blue, count);
+        }
+    }
+}
+
 }  // namespace
 
 TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -139,6 +182,7 @@ void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
 
 void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
     FCellImage = std::move(handler);
+    FColoursStale = true;
     viewport()->update();
 }
 
@@ -165,6 +209,7 @@ void TDrawGrid::ChangeCount(int& counted, int count) {
         return;
     }
     counted = count;
+    FColoursStale = true;
     UpdateScrollBars();
     viewport()->update();
     const QPoint current = ClampIntoGrid(FCurrent);
@@ -192,6 +237,7 @@ QRect TDrawGrid::CellRect(int col, int row) const {
 }
 
 void TDrawGrid::Refresh() {
+    FColoursStale = true;
     viewport()->repaint();
 }
 
@@ -209,6 +255,11 @@ void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
+    if (FCellSize == 1 && FCellImage && !FColoursStale) {
+        UpdateColours(cells);
+    } else {
+        FColoursStale = true;  // made again when next shown
+    }
     if (const QRect pixels = CellsRectInViewport(cells); !pixels.isEmpty()) {
         viewport()->repaint(pixels);
     }
@@ -219,11 +270,53 @@ int TDrawGrid::CellSize() const {
 }
 
 int TDrawGrid::Pitch() const {
-    return FCellSize + GridLineWidth;
+    return FCellSize + LineWidth();
+}
+
+int TDrawGrid::CellsPerPixel() const {
+    return FCellsPerPixel;
+}
+
+int TDrawGrid::LineWidth() const {
+    return FCellSize >= SmallestLinedCellSize ? GridLineWidth : 0;
+}
+
+int TDrawGrid::UnitCells() const {
+    return FCellsPerPixel;
+}
+
+// Below one pixel a cell the pitch is one pixel.
+int TDrawGrid::UnitPixels() const {
+    return Pitch();
+}
+
+qint64 TDrawGrid::ColX(int col) const {
+    return FloorDiv(qint64{col} - LeftCol(), UnitCells()) * UnitPixels();
+}
+
+qint64 TDrawGrid::RowY(int row) const {
+    return FloorDiv(qint64{row} - TopRow(), UnitCells()) * UnitPixels();
 }
 
 int TDrawGrid::ZoomPercent() const {
-    return FCellSize * 100 / DefaultCellSize;
+    return FCellSize * 100 / DefaultCellSize / FCellsPerPixel;
+}
+
+double TDrawGrid::ZoomPercentage() const {
+    return FCellSize * 100.0 / DefaultCellSize / FCellsPerPixel;
+}
+
+int TDrawGrid::ZoomStepIndex() const {
+    for (std::size_t i = 0; i < ZoomSteps.size(); ++i) {
+        if (ZoomSteps[i].CellSize == FCellSize && ZoomSteps[i].CellsPerPixel == FCellsPerPixel) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+QColor TDrawGrid::SelectionOutlineColour() {
+    return QColor(255, 0, 255);
 }
 
 void TDrawGrid::ZoomIn() {
@@ -244,43 +337,77 @@ QPoint TDrawGrid::ZoomCentre() const {
 }
 
 void TDrawGrid::ZoomBy(int steps, const QPoint& viewportPos) {
-    const auto* step = std::find(ZoomCellSizes.begin(), ZoomCellSizes.end(), FCellSize);
-    const auto index = std::clamp<std::ptrdiff_t>(step - ZoomCellSizes.begin() + steps, 0,
-                                                  std::ssize(ZoomCellSizes) - 1);
-    SetCellSize(ZoomCellSizes[static_cast<std::size_t>(index)], viewportPos);
+    SetZoomStep(std::clamp(ZoomStepIndex() + steps, 0, static_cast<int>(ZoomSteps.size()) - 1),
+                viewportPos);
 }
 
 void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
-    if (size == FCellSize ||
-        std::find(ZoomCellSizes.begin(), ZoomCellSizes.end(), size) == ZoomCellSizes.end()) {
+    for (std::size_t i = 0; i < ZoomSteps.size(); ++i) {
+        if (ZoomSteps[i].CellSize == size && ZoomSteps[i].CellsPerPixel == 1) {
+            SetZoomStep(static_cast<int>(i), viewportPos);
+        }
+    }
+}
+
+void TDrawGrid::SetZoomStep(int index, const QPoint& viewportPos) {
+    if (index < 0 || index >= static_cast<int>(ZoomSteps.size()) || index == ZoomStepIndex()) {
         return;
     }
     const QPoint pos = IntoViewport(viewportPos);
     const QPoint cell = CellAt(pos);
-    FCellSize = size;
+    FCellSize = ZoomSteps[static_cast<std::size_t>(index)].CellSize;
+    FCellsPerPixel = ZoomSteps[static_cast<std::size_t>(index)].CellsPerPixel;
+    FWheelTravel = QPoint();
     UpdateScrollBars();
-    horizontalScrollBar()->setValue(cell.x() - pos.x() / Pitch());
-    verticalScrollBar()->setValue(cell.y() - pos.y() / Pitch());
+    horizontalScrollBar()->setValue(cell.x() / UnitCells() - pos.x() / UnitPixels());
+    verticalScrollBar()->setValue(cell.y() / UnitCells() - pos.y() / UnitPixels());
     viewport()->update();
     UpdatePointerCell(FPointerPos);
     emit ZoomChanged();
+    emit ViewChanged();
+}
+
+void TDrawGrid::FitLevel() {
+    const QSize area = contentsRect().size();
+    int fitting = 0;
+    for (std::size_t i = 0; i < ZoomSteps.size(); ++i) {
+        const TZoomStep& step = ZoomSteps[i];
+        const int line = step.CellSize >= SmallestLinedCellSize ? GridLineWidth : 0;
+        const auto extent = [&](int count) {
+            return qint64{CeilDiv(count, step.CellsPerPixel)} * (step.CellSize + line) - line;
+        };
+        if (extent(FColCount) <= area.width() && extent(FRowCount) <= area.height()) {
+            fitting = static_cast<int>(i);
+        }
+    }
+    SetZoomStep(fitting, QPoint(0, 0));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void TDrawGrid::CentreOn(const QPoint& cell) {
+    const auto centre = [this](QScrollBar* bar, int index) {
+        bar->setValue(index / UnitCells() - bar->pageStep() / 2);
+    };
+    centre(horizontalScrollBar(), cell.x());
+    centre(verticalScrollBar(), cell.y());
 }
 
 int TDrawGrid::LeftCol() const {
-    return horizontalScrollBar()->value();
+    return horizontalScrollBar()->value() * UnitCells();
 }
 int TDrawGrid::TopRow() const {
-    return verticalScrollBar()->value();
+    return verticalScrollBar()->value() * UnitCells();
 }
 
 // A cell counts as visible when its first pixel lies inside the viewport.
 int TDrawGrid::VisibleColCount() const {
-    const int inView = (viewport()->width() + Pitch() - 1) / Pitch();
+    const int inView = CeilDiv(viewport()->width(), Pitch()) * UnitCells();
     return std::clamp(FColCount - LeftCol(), 0, inView);
 }
 
 int TDrawGrid::VisibleRowCount() const {
-    const int inView = (viewport()->height() + Pitch() - 1) / Pitch();
+    const int inView = CeilDiv(viewport()->height(), Pitch()) * UnitCells();
     return std::clamp(FRowCount - TopRow(), 0, inView);
 }
 
@@ -290,11 +417,11 @@ TGridRect TDrawGrid::CellsInView() const {
 }
 
 int TDrawGrid::FullyVisibleColCount() const {
-    return std::max(1, (viewport()->width() + GridLineWidth) / Pitch());
+    return std::max(1, (viewport()->width() + LineWidth()) / Pitch()) * UnitCells();
 }
 
 int TDrawGrid::FullyVisibleRowCount() const {
-    return std::max(1, (viewport()->height() + GridLineWidth) / Pitch());
+    return std::max(1, (viewport()->height() + LineWidth()) / Pitch()) * UnitCells();
 }
 
 std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) const {
@@ -302,9 +429,11 @@ std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) co
     if (area.isEmpty()) {
         return std::nullopt;
     }
-    const TGridRect cells{LeftCol() + area.left() / Pitch(), TopRow() + area.top() / Pitch(),
-                          std::min(FColCount - 1, LeftCol() + area.right() / Pitch()),
-                          std::min(FRowCount - 1, TopRow() + area.bottom() / Pitch())};
+    const int unit = UnitCells();
+    const TGridRect cells{
+        LeftCol() + area.left() / Pitch() * unit, TopRow() + area.top() / Pitch() * unit,
+        std::min(FColCount - 1, LeftCol() + (area.right() / Pitch() + 1) * unit - 1),
+        std::min(FRowCount - 1, TopRow() + (area.bottom() / Pitch() + 1) * unit - 1)};
     if (cells.Right < cells.Left || cells.Bottom < cells.Top) {
         return std::nullopt;
     }
@@ -319,27 +448,26 @@ QRect TDrawGrid::CellsRectInViewport(const TGridRect& cells) const {
     const QRect view = viewport()->rect();
     const int leftCol = LeftCol();
     const int left = std::max(cells.Left, leftCol);
-    const int right = std::min(
-        {cells.Right, FColCount - 1, leftCol + (view.width() + Pitch() - 1) / Pitch() - 1});
+    const int right = std::min({cells.Right, FColCount - 1, leftCol + VisibleColCount() - 1});
     if (right < left) {
         return QRect();
     }
     const int topRow = TopRow();
     const int top = std::max(cells.Top, topRow);
-    const int bottom = std::min(
-        {cells.Bottom, FRowCount - 1, topRow + (view.height() + Pitch() - 1) / Pitch() - 1});
+    const int bottom = std::min({cells.Bottom, FRowCount - 1, topRow + VisibleRowCount() - 1});
     if (bottom < top) {
         return QRect();
     }
-    const int pitch = Pitch();
-    const QRect pixels(QPoint((left - leftCol) * pitch, (top - topRow) * pitch),
-                       QPoint((right - leftCol) * pitch + FCellSize - 1,
-                              (bottom - topRow) * pitch + FCellSize - 1));
+    const QRect pixels(QPoint(static_cast<int>(ColX(left)), static_cast<int>(RowY(top))),
+                       QPoint(static_cast<int>(ColX(right)) + FCellSize - 1,
+                              static_cast<int>(RowY(bottom)) + FCellSize - 1));
     return pixels & view;
 }
 
+// Where a pixel covers several cells, the top-left one of them.
 QPoint TDrawGrid::CellAt(const QPoint& viewportPos) const {
-    return QPoint(LeftCol() + viewportPos.x() / Pitch(), TopRow() + viewportPos.y() / Pitch());
+    return QPoint(LeftCol() + viewportPos.x() / Pitch() * UnitCells(),
+                  TopRow() + viewportPos.y() / Pitch() * UnitCells());
 }
 
 QPoint TDrawGrid::IntoViewport(const QPoint& viewportPos) const {
@@ -360,12 +488,14 @@ QPoint TDrawGrid::ClampIntoGrid(const QPoint& cell) const {
     return QPoint(std::clamp(cell.x(), 0, FColCount - 1), std::clamp(cell.y(), 0, FRowCount - 1));
 }
 
+// The scroll bars count in whole cells, or below one pixel a cell in whole pixels.
 void TDrawGrid::UpdateScrollBars() {
-    const int fullCols = FullyVisibleColCount();
-    const int fullRows = FullyVisibleRowCount();
-    horizontalScrollBar()->setRange(0, std::max(0, FColCount - fullCols));
+    const int unit = UnitCells();
+    const int fullCols = FullyVisibleColCount() / unit;
+    const int fullRows = FullyVisibleRowCount() / unit;
+    horizontalScrollBar()->setRange(0, std::max(0, CeilDiv(FColCount, unit) - fullCols));
     horizontalScrollBar()->setPageStep(fullCols);
-    verticalScrollBar()->setRange(0, std::max(0, FRowCount - fullRows));
+    verticalScrollBar()->setRange(0, std::max(0, CeilDiv(FRowCount, unit) - fullRows));
     verticalScrollBar()->setPageStep(fullRows);
 }
 
@@ -377,8 +507,9 @@ void TDrawGrid::ScrollIntoView(const QPoint& cell) {
             bar->setValue(index - fullyVisible + 1);
         }
     };
-    bringIntoView(horizontalScrollBar(), cell.x(), FullyVisibleColCount());
-    bringIntoView(verticalScrollBar(), cell.y(), FullyVisibleRowCount());
+    const int unit = UnitCells();
+    bringIntoView(horizontalScrollBar(), cell.x() / unit, FullyVisibleColCount() / unit);
+    bringIntoView(verticalScrollBar(), cell.y() / unit, FullyVisibleRowCount() / unit);
 }
 
 void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
@@ -394,6 +525,8 @@ void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
     // the focus mark.
     QRegion dirty =
         QRegion(CellsRectInViewport(oldSelection)).xored(QRegion(CellsRectInViewport(Selection())));
+    dirty += SelectionOutline(oldSelection);
+    dirty += SelectionOutline(Selection());
     if (hasFocus() && oldCurrent != FCurrent) {
         dirty += CellRect(oldCurrent.x(), oldCurrent.y());
         dirty += CellRect(FCurrent.x(), FCurrent.y());
@@ -412,9 +545,12 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     const bool focused = hasFocus();
     const int pitch = Pitch();
     // The cells with their lines end here; past them the widget's colour shows.
-    const int cellsEndX = VisibleColCount() * pitch;
-    const int cellsEndY = VisibleRowCount() * pitch;
+    const int cellsEndX = CeilDiv(VisibleColCount(), UnitCells()) * pitch;
+    const int cellsEndY = CeilDiv(VisibleRowCount(), UnitCells()) * pitch;
     const bool fromImages = FCellImage && FCellSize < DefaultCellSize;
+    const bool small = FCellSize < SmallestLinedCellSize;
+    const QRegion outline = SelectionOutline(selection);
+    const QColor outlineColour = SelectionOutlineColour();
 
     for (const QRect& area : event->region()) {
         // Each pixel is drawn once even where a cell straddles two rectangles of the region, so
@@ -424,45 +560,227 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
                          widgetColour);
         painter.fillRect(area & QRect(0, cellsEndY, cellsEndX, area.bottom() + 1), widgetColour);
 
-        const std::optional<TGridRect> cells = VisibleCellsIn(area);
-        if (!cells) {
-            continue;
-        }
-        if (fromImages) {
+        if (const std::optional<TGridRect> cells = VisibleCellsIn(area); !cells) {
+        } else if (small) {
+            // No focus frame: a cell of a few pixels has no inside to draw it in.
+            if (FCellImage && FCellSize == 1) {
+                PaintCellColours(painter, area, *cells, selection, focused);
+            } else if (FCellImage) {
+                PaintSmallCellImages(painter, area, *cells, selection, focused);
+            } else {
+                PaintSmallCells(painter, *cells, selection, focused, widgetColour);
+            }
+        } else if (fromImages) {
             PaintCellImages(painter, area, *cells, selection, focused, lineColour);
             if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
                 DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
             }
-            continue;
+        } else {
+            PaintLinedCells(painter, *cells, selection, focused, widgetColour, lineColour);
         }
-        const int boxLeft = (cells->Left - LeftCol()) * pitch;
-        const int boxTop = (cells->Top - TopRow()) * pitch;
-        const int boxWidth = cells->Width() * pitch;
-        const int boxHeight = cells->Height() * pitch;
-        for (int col = cells->Left; col <= cells->Right; ++col) {
-            const int lineX = (col - LeftCol()) * pitch + FCellSize;
-            painter.fillRect(QRect(lineX, boxTop, GridLineWidth, boxHeight), lineColour);
+        for (const QRect& ring : outline) {
+            painter.fillRect(ring, outlineColour);
         }
-        for (int row = cells->Top; row <= cells->Bottom; ++row) {
-            const int lineY = (row - TopRow()) * pitch + FCellSize;
-            painter.fillRect(QRect(boxLeft, lineY, boxWidth, GridLineWidth), lineColour);
-        }
+    }
+}
 
-        for (int row = cells->Top; row <= cells->Bottom; ++row) {
-            for (int col = cells->Left; col <= cells->Right; ++col) {
-                const QRect rect((col - LeftCol()) * pitch, (row - TopRow()) * pitch, FCellSize,
-                                 FCellSize);
-                if (FDrawCell) {
-                    FDrawCell(painter, col, row, rect, StateOf(col, row, selection, focused));
-                } else {
-                    painter.fillRect(rect, widgetColour);
-                }
-                if (focused && col == FCurrent.x() && row == FCurrent.y()) {
-                    DrawFocusRect(painter, rect);
-                }
+void TDrawGrid::PaintLinedCells(QPainter& painter, const TGridRect& cells,
+                                const TGridRect& selection, bool focused,
+                                const QColor& widgetColour, const QColor& lineColour) {
+    const int pitch = Pitch();
+    const int boxLeft = (cells.Left - LeftCol()) * pitch;
+    const int boxTop = (cells.Top - TopRow()) * pitch;
+    const int boxWidth = cells.Width() * pitch;
+    const int boxHeight = cells.Height() * pitch;
+    for (int col = cells.Left; col <= cells.Right; ++col) {
+        const int lineX = (col - LeftCol()) * pitch + FCellSize;
+        painter.fillRect(QRect(lineX, boxTop, GridLineWidth, boxHeight), lineColour);
+    }
+    for (int row = cells.Top; row <= cells.Bottom; ++row) {
+        const int lineY = (row - TopRow()) * pitch + FCellSize;
+        painter.fillRect(QRect(boxLeft, lineY, boxWidth, GridLineWidth), lineColour);
+    }
+
+    for (int row = cells.Top; row <= cells.Bottom; ++row) {
+        for (int col = cells.Left; col <= cells.Right; ++col) {
+            const QRect rect((col - LeftCol()) * pitch, (row - TopRow()) * pitch, FCellSize,
+                             FCellSize);
+            if (FDrawCell) {
+                FDrawCell(painter, col, row, rect, StateOf(col, row, selection, focused));
+            } else {
+                painter.fillRect(rect, widgetColour);
+            }
+            if (focused && col == FCurrent.x() && row == FCurrent.y()) {
+                DrawFocusRect(painter, rect);
             }
         }
     }
+}
+
+void TDrawGrid::PaintSmallCells(QPainter& painter, const TGridRect& cells,
+                                const TGridRect& selection, bool focused,
+                                const QColor& widgetColour) {
+    const int unit = UnitCells();
+    for (int row = cells.Top; row <= cells.Bottom; row += unit) {
+        for (int col = cells.Left; col <= cells.Right; col += unit) {
+            const QRect rect(static_cast<int>(ColX(col)), static_cast<int>(RowY(row)), FCellSize,
+                             FCellSize);
+            if (FDrawCell) {
+                FDrawCell(painter, col, row, rect, StateOf(col, row, selection, focused));
+            } else {
+                painter.fillRect(rect, widgetColour);
+            }
+        }
+    }
+}
+
+void TDrawGrid::PaintSmallCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
+                                     const TGridRect& selection, bool focused) {
+    const int size = FCellSize;
+    const QRect box(static_cast<int>(ColX(cells.Left)), static_cast<int>(RowY(cells.Top)),
+                    cells.Width() * size, cells.Height() * size);
+    if (FCellImageFrame.width() < box.width() || FCellImageFrame.height() < box.height()) {
+        FCellImageFrame = QImage(box.size().expandedTo(viewport()->size()), QImage::Format_RGB32);
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(size) * sizeof(QRgb);
+    for (int row = cells.Top; row <= cells.Bottom; ++row) {
+        for (int col = cells.Left; col <= cells.Right; ++col) {
+            const QImage& image = FCellImage(col, row, StateOf(col, row, selection, focused));
+            Q_ASSERT(image.size() == QSize(size, size) && image.format() == QImage::Format_RGB32);
+            const int x = (col - cells.Left) * size;
+            for (int y = 0; y < size; ++y) {
+                std::memcpy(reinterpret_cast<QRgb*>(
+                                FCellImageFrame.scanLine((row - cells.Top) * size + y)) +
+                                x,
+                            image.constScanLine(y), rowBytes);
+            }
+        }
+    }
+    const QRect clip = area & box;
+    painter.drawImage(clip.topLeft(), FCellImageFrame, clip.translated(-box.topLeft()));
+}
+
+QRgb TDrawGrid::CellColour(int col, int row, TGridDrawState state) {
+    if (!state) {
+        return reinterpret_cast<const QRgb*>(FColours.constScanLine(row))[col];
+    }
+    return *reinterpret_cast<const QRgb*>(FCellImage(col, row, state).constBits());
+}
+
+void TDrawGrid::PaintCellColours(QPainter& painter, const QRect& area, const TGridRect& cells,
+                                 const TGridRect& selection, bool focused) {
+    UpdateColours();
+    const int unit = UnitCells();
+    const QImage& colours = unit == 1 ? FColours : FReduced[unit == 2 ? 0 : 1];
+    const QPoint origin(LeftCol() / unit, TopRow() / unit);  // the view's first pixel there
+    const QRect box(static_cast<int>(ColX(cells.Left)), static_cast<int>(RowY(cells.Top)),
+                    CeilDiv(cells.Right + 1, unit) - cells.Left / unit,
+                    CeilDiv(cells.Bottom + 1, unit) - cells.Top / unit);
+    const QRect clip = area & box;
+    painter.drawImage(clip.topLeft(), colours, clip.translated(origin));
+
+    // The pixels over cells in a state of their own, each the average of its cells' colours in
+    // their states.
+    std::vector<TGridRect> own{selection};
+    if (focused) {
+        own.push_back({FCurrent.x(), FCurrent.y(), FCurrent.x(), FCurrent.y()});
+    }
+    if (FOverrideCells) {
+        own.push_back(*FOverrideCells);
+    }
+    for (const TGridRect& block : own) {
+        const QRect pixels = CellsRectInViewport(block) & clip;
+        if (pixels.isEmpty()) {
+            continue;
+        }
+        QImage patch(pixels.size(), QImage::Format_RGB32);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            auto* target = reinterpret_cast<QRgb*>(patch.scanLine(y - pixels.top()));
+            const int firstRow = TopRow() + y * unit;
+            const int endRow = std::min(FRowCount, firstRow + unit);
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const int firstCol = LeftCol() + x * unit;
+                const int endCol = std::min(FColCount, firstCol + unit);
+                int red = 0;
+                int green = 0;
+                int blue = 0;
+                int count = 0;
+                for (int row = firstRow; row < endRow; ++row) {
+                    for (int col = firstCol; col < endCol; ++col) {
+                        const QRgb colour =
+                            CellColour(col, row, StateOf(col, row, selection, focused));
+                        red += qRed(colour);
+                        green += qGreen(colour);
+                        blue += qBlue(colour);
+                        ++count;
+                    }
+                }
+                target[x - pixels.left()] = Average(red, green, blue, count);
+            }
+        }
+        painter.drawImage(pixels.topLeft(), patch);
+    }
+}
+
+void TDrawGrid::UpdateColours() {
+    if (!FColoursStale && FColours.size() == QSize(FColCount, FRowCount)) {
+        return;
+    }
+    FColours = QImage(FColCount, FRowCount, QImage::Format_RGB32);
+    FReduced[0] = QImage(CeilDiv(FColCount, 2), CeilDiv(FRowCount, 2), QImage::Format_RGB32);
+    FReduced[1] = QImage(CeilDiv(FColCount, 4), CeilDiv(FRowCount, 4), QImage::Format_RGB32);
+    FColoursStale = false;
+    UpdateColours(TGridRect{0, 0, FColCount - 1, FRowCount - 1});
+}
+
+void TDrawGrid::UpdateColours(const TGridRect& cells) {
+    const QRect changed =
+        QRect(QPoint(cells.Left, cells.Top), QPoint(cells.Right, cells.Bottom)) & FColours.rect();
+    if (changed.isEmpty()) {
+        return;
+    }
+    // Neighbouring cells mostly share their image; its colour is read once per run.
+    const QImage* last = nullptr;
+    QRgb lastColour = 0;
+    for (int row = changed.top(); row <= changed.bottom(); ++row) {
+        auto* target = reinterpret_cast<QRgb*>(FColours.scanLine(row));
+        for (int col = changed.left(); col <= changed.right(); ++col) {
+            const QImage& image = FCellImage(col, row, TGridDrawState());
+            if (&image != last) {
+                Q_ASSERT(image.size() == QSize(1, 1) && image.format() == QImage::Format_RGB32);
+                last = &image;
+                lastColour = *reinterpret_cast<const QRgb*>(image.constBits());
+            }
+            target[col] = lastColour;
+        }
+    }
+    Reduce(FColours, FReduced[0], 2, changed);
+    Reduce(FColours, FReduced[1], 4, changed);
+}
+
+// Around the selection's cells within the counts, one pixel out: on the grid lines from 25 % up,
+// on the neighbouring cells' pixels below.
+QRegion TDrawGrid::SelectionOutline(const TGridRect& selection) const {
+    const TGridRect cells{std::max(0, selection.Left), std::max(0, selection.Top),
+                          std::min(FColCount - 1, selection.Right),
+                          std::min(FRowCount - 1, selection.Bottom)};
+    if (ZoomPercentage() >= 100 || cells.Right < cells.Left || cells.Bottom < cells.Top) {
+        return QRegion();
+    }
+    const QRect view = viewport()->rect();
+    const auto inView = [](qint64 at, int extent) {
+        return static_cast<int>(std::clamp<qint64>(at, -1, extent));
+    };
+    const int left = inView(ColX(cells.Left) - 1, view.width());
+    const int right = inView(ColX(cells.Right) + FCellSize, view.width());
+    const int top = inView(RowY(cells.Top) - 1, view.height());
+    const int bottom = inView(RowY(cells.Bottom) + FCellSize, view.height());
+    QRegion ring;
+    ring += QRect(left, top, right - left + 1, 1);
+    ring += QRect(left, bottom, right - left + 1, 1);
+    ring += QRect(left, top, 1, bottom - top + 1);
+    ring += QRect(right, top, 1, bottom - top + 1);
+    return ring & view;
 }
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
@@ -542,33 +860,39 @@ void TDrawGrid::PaintCellImages(QPainter& painter, const QRect& area, const TGri
 void TDrawGrid::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    emit ViewChanged();
 }
 
 void TDrawGrid::scrollContentsBy(int dx, int dy) {
-    viewport()->scroll(dx * Pitch(), dy * Pitch());
+    viewport()->scroll(dx * UnitPixels(), dy * UnitPixels());
     UpdatePointerCell(FPointerPos);
+    emit ViewChanged();
 }
 
-// Ctrl+wheel zooms around the pointer; Shift+wheel scrolls sideways as far as the plain wheel
-// scrolls down.
+// Ctrl+wheel zooms around the pointer. The wheel moves the view the same distance on the screen
+// at every zoom, as far as a notch scrolls at 100 % (the system's wheel lines of 33 pixels):
+// zoomed out it crosses more cells. Shift+wheel scrolls sideways as far.
 void TDrawGrid::wheelEvent(QWheelEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool zoom = modifiers & Qt::ControlModifier;
-    if (!zoom && !(modifiers & Qt::ShiftModifier)) {
-        FWheelRemainder = 0;
-        QAbstractScrollArea::wheelEvent(event);
+    const QPoint angle = event->angleDelta();
+    if (modifiers & Qt::ControlModifier) {
+        FWheelRemainder += angle.y() != 0 ? angle.y() : angle.x();
+        const int notches = FWheelRemainder / WheelNotch;
+        FWheelRemainder -= notches * WheelNotch;
+        ZoomBy(notches, event->position().toPoint());
+        event->accept();
         return;
     }
-    const QPoint angle = event->angleDelta();
-    FWheelRemainder += angle.y() != 0 ? angle.y() : angle.x();
-    const int notches = FWheelRemainder / WheelNotch;
-    FWheelRemainder -= notches * WheelNotch;
-    if (zoom) {
-        ZoomBy(notches, event->position().toPoint());
-    } else {
-        QScrollBar* bar = horizontalScrollBar();
-        bar->setValue(bar->value() - notches * QApplication::wheelScrollLines());
-    }
+    FWheelRemainder = 0;
+    const bool sideways = modifiers & Qt::ShiftModifier;
+    const QPoint turned = sideways ? QPoint(angle.y() != 0 ? angle.y() : angle.x(), 0) : angle;
+    const int notchPixels = QApplication::wheelScrollLines() * DefaultPitch;
+    FWheelTravel += turned * notchPixels;  // in 1/120 px
+    const int stepTravel = WheelNotch * UnitPixels();
+    const QPoint steps(FWheelTravel.x() / stepTravel, FWheelTravel.y() / stepTravel);
+    FWheelTravel -= steps * stepTravel;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - steps.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - steps.y());
     event->accept();
 }
 
@@ -600,7 +924,7 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         FPanning = true;
         FPanStart = pos;
-        FPanOrigin = QPoint(LeftCol(), TopRow());
+        FPanOrigin = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
         viewport()->setCursor(Qt::ClosedHandCursor);
         return;
     }
@@ -628,8 +952,8 @@ void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
     if (FPanning) {
         // The level follows the pointer in whole cells.
         const QPoint moved = event->position().toPoint() - FPanStart;
-        horizontalScrollBar()->setValue(FPanOrigin.x() - moved.x() / Pitch());
-        verticalScrollBar()->setValue(FPanOrigin.y() - moved.y() / Pitch());
+        horizontalScrollBar()->setValue(FPanOrigin.x() - moved.x() / UnitPixels());
+        verticalScrollBar()->setValue(FPanOrigin.y() - moved.y() / UnitPixels());
         return;
     }
     if (!FDragging || !(event->buttons() & Qt::LeftButton)) {

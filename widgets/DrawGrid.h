@@ -21,10 +21,10 @@ enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
-// A grid of equal owner-drawn cells (32x32 px at 100 %, zoomable from 8 to 64 px; 1-px grid
-// lines at every zoom) that scrolls in whole cells. It keeps a current cell and a rectangular
-// selection spanned from an anchor to the current cell; what a cell shows is left to the
-// draw-cell handler.
+// A grid of equal owner-drawn cells (32x32 px at 100 %, zoomable from 64 px a cell down to 4
+// cells a pixel; 1-px grid lines from 25 % up, none below) that scrolls in whole cells, or below
+// one pixel a cell in whole pixels. It keeps a current cell and a rectangular selection spanned
+// from an anchor to the current cell; what a cell shows is left to the draw-cell handler.
 class TDrawGrid : public QAbstractScrollArea {
     Q_OBJECT
   public:
@@ -38,14 +38,35 @@ class TDrawGrid : public QAbstractScrollArea {
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
     static constexpr int DefaultPitch = DefaultCellSize + GridLineWidth;  // at 100 %
-    // The zoom's steps, as cell sizes: 25 % to 200 %.
+    // The zoom's steps with grid lines, as cell sizes: 25 % to 200 %.
     static constexpr std::array<int, 7> ZoomCellSizes{8, 16, 24, 32, 40, 48, 64};
+    // Every zoom step, smallest first: below 25 % cells touch (no grid lines) and shrink to a
+    // pixel, then 2 and 4 cells across and down share a pixel.
+    struct TZoomStep {
+        int CellSize;       // pixels a side of a cell; 1 below one pixel a cell
+        int CellsPerPixel;  // cells a side of a pixel; 1 from one pixel a cell up
+    };
+    static constexpr std::array<TZoomStep, 12> ZoomSteps{{{1, 4},
+                                                          {1, 2},
+                                                          {1, 1},
+                                                          {2, 1},
+                                                          {4, 1},
+                                                          {8, 1},
+                                                          {16, 1},
+                                                          {24, 1},
+                                                          {32, 1},
+                                                          {40, 1},
+                                                          {48, 1},
+                                                          {64, 1}}};
+    static constexpr int SmallestLinedCellSize = 8;  // below it no grid lines are drawn
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
     void SetOnDrawCell(DrawCellHandler handler);
     // Optional. Below 100 % a view holds many times more cells; with this handler set they are
     // copied from these images instead of being painted one by one, which keeps a frame fast.
+    // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
+    // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
     void SetOnCellImage(CellImageHandler handler);
 
     int ColCount() const;
@@ -66,7 +87,7 @@ class TDrawGrid : public QAbstractScrollArea {
     // Viewport coordinates; QRect() when the cell is wholly out of view.
     QRect CellRect(int col, int row) const;
 
-    // Synchronous repaint of every visible cell before it returns.
+    // Synchronous repaint of every visible cell before it returns; any cell may have changed.
     void Refresh();
     // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
     // `state`, whatever the selection; the focus frame still follows the grid's own focus.
@@ -74,18 +95,32 @@ class TDrawGrid : public QAbstractScrollArea {
     // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
     // `state` for each.
     void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
-    // The same, each cell in its own state (selected where the selection holds it).
+    // The same, each cell in its own state (selected where the selection holds it). The cells
+    // may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
 
-    int CellSize() const;  // pixels, without the grid line
-    int Pitch() const;     // CellSize() plus the line
-    int ZoomPercent() const;
+    int CellSize() const;           // pixels, without the grid line
+    int Pitch() const;              // CellSize() plus the line, where there is one
+    int CellsPerPixel() const;      // 1 from one pixel a cell up
+    int LineWidth() const;          // GridLineWidth from 25 % up, 0 below
+    int ZoomPercent() const;        // rounded down
+    double ZoomPercentage() const;  // exact: 12.5, 6.25, ...
+    int ZoomStepIndex() const;      // into ZoomSteps
     // Zoom steps. They keep the cell under `viewportPos` under it, as far as whole-cell
     // scrolling allows; without a position, the current cell when in view, or the view's centre.
     void ZoomIn();
     void ZoomOut();
     void ZoomToActualSize();
-    void SetCellSize(int size, const QPoint& viewportPos);  // size one of ZoomCellSizes
+    void SetCellSize(int size, const QPoint& viewportPos);  // size one of ZoomSteps' sizes
+    void SetZoomStep(int index, const QPoint& viewportPos);
+    // The largest step at which every column and row is wholly in the grid's area (scroll bars
+    // gone), scrolled to the top-left cell; the smallest step when none fits.
+    void FitLevel();
+    // Scrolls so that `cell` is as near the view's centre as the scroll range allows.
+    void CentreOn(const QPoint& cell);
+    // The outline drawn around the selection below 100 %: a colour none of the editor's
+    // pictures comes near.
+    static QColor SelectionOutlineColour();
 
     int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
     int TopRow() const;
@@ -98,6 +133,8 @@ class TDrawGrid : public QAbstractScrollArea {
     void KeyReleased(int key, Qt::KeyboardModifiers modifiers);  // not for auto-repeat releases
     void SelectionChanged();
     void ZoomChanged();
+    // The cells in view may be others: the view scrolled, zoomed or changed its size.
+    void ViewChanged();
     // The cell under the mouse pointer; -1, -1 when the pointer is over no cell.
     void PointerCellChanged(int col, int row);
 
@@ -125,6 +162,31 @@ class TDrawGrid : public QAbstractScrollArea {
     // SetOnCellImage).
     void PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
                          const TGridRect& selection, bool focused, const QColor& lineColour);
+    // From 100 % up, or without cell images: the lines, then each cell through the handler.
+    void PaintLinedCells(QPainter& painter, const TGridRect& cells, const TGridRect& selection,
+                         bool focused, const QColor& widgetColour, const QColor& lineColour);
+    // Below 25 %, from 4 and 2 pixels a cell: the cell images side by side, no lines.
+    void PaintSmallCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
+                              const TGridRect& selection, bool focused);
+    // From one pixel a cell down: the level's colours (FColours) copied, the pixels over cells
+    // in a state of their own (selected, current, PaintCellsNow's) worked out afresh.
+    void PaintCellColours(QPainter& painter, const QRect& area, const TGridRect& cells,
+                          const TGridRect& selection, bool focused);
+    // Without cell images below 25 %: each cell, or a pixel's top-left cell, through the handler.
+    void PaintSmallCells(QPainter& painter, const TGridRect& cells, const TGridRect& selection,
+                         bool focused, const QColor& widgetColour);
+    QRgb CellColour(int col, int row, TGridDrawState state);
+    // FColours and the reduced images made for the counts, or brought up to date.
+    void UpdateColours();
+    void UpdateColours(const TGridRect& cells);
+    // The 1-px ring around the selection below 100 %, in viewport coordinates; empty above.
+    QRegion SelectionOutline(const TGridRect& selection) const;
+    int UnitCells() const;   // cells in a scroll step: 1, or CellsPerPixel() below a pixel
+    int UnitPixels() const;  // pixels of a scroll step: Pitch(), or 1 below a pixel
+    // Viewport x of a column / y of a row, as 64-bit for far-off cells.
+    qint64 ColX(int col) const;
+    qint64 RowY(int row) const;
+    void SetScrollCells(int leftCol, int topRow);
     void UpdatePointerCell(const QPoint& viewportPos);
     // The cells in view (and within the counts) whose cell-plus-line box meets `viewportRect`.
     std::optional<TGridRect> VisibleCellsIn(const QRect& viewportRect) const;
@@ -149,6 +211,13 @@ class TDrawGrid : public QAbstractScrollArea {
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;
+    int FCellsPerPixel = 1;
+    // The level's colours, a pixel a cell (each cell's 1 x 1 image in the plain state), and
+    // reduced to 2 and 4 cells a pixel: made when first shown, kept up to date while shown,
+    // marked stale by any change while not.
+    QImage FColours;
+    QImage FReduced[2];
+    bool FColoursStale = true;
     int FColCount = 5;
     int FRowCount = 5;
     // The selection spans these two corners. The keys move the current cell; a drag moves the
@@ -158,9 +227,11 @@ class TDrawGrid : public QAbstractScrollArea {
     bool FDragging = false;
     QPoint FLastDragPos;
     bool FPanning = false;  // the middle button drags the view
-    QPoint FPanStart;       // where the pan began, and the first cell in view then
+    QPoint FPanStart;       // where the pan began, and the scroll bars' values then
     QPoint FPanOrigin;
     int FWheelRemainder = 0;  // angle delta short of a whole notch, kept for the next event
+    // Wheel travel, in 1/120 px, short of a whole scroll step (across, down).
+    QPoint FWheelTravel;
     QPoint FPointerPos{-1, -1};
     QPoint FPointerCell{-1, -1};
     QTimer FAutoScrollTimer;

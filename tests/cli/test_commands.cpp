@@ -482,7 +482,7 @@ void TestCommands::renderRefusesWhatItCannotWriteAsPng_data() {
         << QByteArray(
                "lodeforge-map: A picture of 1024000 x 20480 pixels is too large for PNG: "
                "PNG readers take at most 1000000 pixels a side and 4294967295 pixels in "
-               "all; draw it smaller with --cell-size\n");
+               "all; draw it smaller with --cell-size or --scale\n");
     QTest::newRow("too many pixels")
         << "large" << QStringList{"--scale", "3"} << "large.png" << 1
         << QByteArray("lodeforge-map: A picture of 96000 x 96000 pixels is too large for PNG");
@@ -641,9 +641,11 @@ void TestCommands::failuresWriteNothing() {
     const QList<QPair<QStringList, QByteArray>> targets{
         {{"normalize", "clean.txt", "-o", folder.filePath("no/such/folder/out.txt")},
          "No such file or directory"},
-        {{"render", "clean.txt", "-o", folder.filePath("kept.txt/out.png")}, "Not a directory"},
-        {{"normalize", "clean.txt", "-o", folder.filePath("kept.txt/out.txt")}, "Not a directory"},
-        {{"render", "clean.txt", "-o", folder.filePath("folder.png")}, "refers to a directory"},
+        {{"render", "clean.txt", "-o", folder.filePath("kept.txt/out.png")},
+         "A part of its path is a file, not a folder"},
+        {{"normalize", "clean.txt", "-o", folder.filePath("kept.txt/out.txt")},
+         "A part of its path is a file, not a folder"},
+        {{"render", "clean.txt", "-o", folder.filePath("folder.png")}, "It is a folder"},
     };
     for (const auto& [arguments, reason] : targets) {
         run = RunTool(arguments);

@@ -9,6 +9,7 @@
 #include "RunTool.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
+#include "widgets/ImageListBox.h"
 
 using lodeforge::TBrineholdEditor;
 
@@ -83,17 +84,21 @@ void TestSameAsEditor::normalizeWritesWhatTheEditorSaves() {
 
 void TestSameAsEditor::renderShowsWhatTheGridShows_data() {
     QTest::addColumn<QString>("map");
-    QTest::addColumn<int>("terrain");  // 0: the file's
-    QTest::newRow("clean") << "clean.txt" << 0;
-    QTest::newRow("clean, terrain 3") << "clean.txt" << 3;
-    QTest::newRow("flawed") << "flawed.txt" << 0;
+    QTest::addColumn<int>("terrain");   // 0: the file's
+    QTest::addColumn<int>("cellSize");  // render's --cell-size and the grid's zoom
+    QTest::newRow("clean") << "clean.txt" << 0 << 32;
+    QTest::newRow("clean, terrain 3") << "clean.txt" << 3 << 32;
+    QTest::newRow("flawed") << "flawed.txt" << 0 << 32;
+    QTest::newRow("clean, a pixel a cell") << "clean.txt" << 0 << 1;
+    QTest::newRow("flawed at 12.5 %") << "flawed.txt" << 0 << 4;
 }
 
 void TestSameAsEditor::renderShowsWhatTheGridShows() {
     QFETCH(QString, map);
     QFETCH(int, terrain);
+    QFETCH(int, cellSize);
     const QString png = FFolder.filePath("level.png");
-    QStringList arguments{"render", map, "-o", png};
+    QStringList arguments{"render", map, "-o", png, "--cell-size", QString::number(cellSize)};
     if (terrain > 0) {
         arguments << "--terrain" << QString::number(terrain);
     }
@@ -106,6 +111,9 @@ void TestSameAsEditor::renderShowsWhatTheGridShows() {
         editor->cbTerrainType->setCurrentIndex(terrain - 1);
         editor->cbTerrainTypeClick();
     }
+    editor->dgLevel->SetCellSize(cellSize, QPoint(0, 0));
+    editor->lbTiles->setFocus();
+    QCoreApplication::processEvents();
     const QImage grid =
         editor->dgLevel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     grid.save(FFolder.filePath("grid.png"));
@@ -113,19 +121,24 @@ void TestSameAsEditor::renderShowsWhatTheGridShows() {
     int compared = 0;
     for (int row = 0; row < 20; ++row) {
         for (int column = 0; column < 20; ++column) {
-            if (selected.Contains(column, row)) {
-                continue;  // the grid highlights it; render selects nothing
+            // The grid highlights the selection, and zoomed out draws its outline over the
+            // cells round it; render selects nothing.
+            const int margin = cellSize < 32 ? 1 : 0;
+            if (column >= selected.Left - margin && column <= selected.Right + margin &&
+                row >= selected.Top - margin && row <= selected.Bottom + margin) {
+                continue;
             }
             const QRect cell = editor->dgLevel->CellRect(column, row);
-            QCOMPARE(cell.size(), QSize(32, 32));
+            QCOMPARE(cell.size(), QSize(cellSize, cellSize));
             const QImage shown = grid.copy(cell);
-            const QImage drawn = rendered.copy(column * 32, row * 32, 32, 32);
+            const QImage drawn =
+                rendered.copy(column * cellSize, row * cellSize, cellSize, cellSize);
             QVERIFY2(shown == drawn,
                      qPrintable(QStringLiteral("cell (%1, %2)").arg(column).arg(row)));
             ++compared;
         }
     }
-    QCOMPARE(compared, 20 * 20 - selected.Width() * selected.Height());
+    QVERIFY(compared >= 20 * 20 - (selected.Width() + 2) * (selected.Height() + 2));
 }
 
 int main(int argc, char** argv) {

@@ -31,6 +31,44 @@ TEST(SplitMapLines, EveryLineEndReadsTheSame) {
     EXPECT_EQ(Lines("\n\r"), (L{"", ""}));  // LF then a lone CR: two line ends
 }
 
+TEST(SplitMapLines, SplitsOffAtMostTheLinesAskedForAndCountsThemAll) {
+    const std::string_view bytes("a\r\nbc\r\n\r\nd\r\n\0tail\r\n", 18);
+    for (std::size_t most = 0; most <= 5; ++most) {
+        SCOPED_TRACE(most);
+        const std::vector<std::string_view> lines = SplitMapLines(bytes, most);
+        const std::vector<std::string_view> all = SplitMapLines(bytes);
+        EXPECT_EQ(lines, std::vector<std::string_view>(
+                             all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(most, all.size()))));
+    }
+    for (const std::string_view text : {std::string_view("a\nbc\r\n\rd"), std::string_view(""),
+                                        std::string_view("\n\r"), std::string_view("x")}) {
+        EXPECT_EQ(CountMapLines(text), SplitMapLines(text).size()) << text;
+    }
+    EXPECT_EQ(CountMapLines(bytes), 4U);
+}
+
+// A file of nothing but line ends is refused for its height, which is counted in full, while
+// no more lines are kept than a level can have rows.
+TEST(ReadMapFile, ATallFileIsRefusedWithItsWholeHeight) {
+    const std::string header = "t\nterrain 1\nbackground 1\nwater clear\n";
+    const std::string bytes = header + std::string(1'000'000, '\n');
+    try {
+        ReadMapFile(bytes, "newlines.txt");
+        ADD_FAILURE() << "not refused";
+    } catch (const TMapFileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot open file \"newlines.txt\". Its level of 0 by 1000000 cells is too "
+                     "large: the editor takes at most 65535 columns, 65535 rows and 16777216 "
+                     "cells");
+    }
+    std::string tallest = header;
+    for (int row = 0; row < 65535; ++row) {
+        tallest += "b\n";
+    }
+    EXPECT_EQ(ReadMapFile(tallest, "t").Height, 65535);
+}
+
 TEST(WriteMapFile, FreshLevelIs1720BytesOfHeaderAndBlankRows) {
     const TLevelGrid level(40, 40);
     const std::string bytes = WriteMapFile(level, TLevelProperties{});

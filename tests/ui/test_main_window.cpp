@@ -96,8 +96,11 @@ class MainWindowTest : public QObject {
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
                               "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "Replace Tile...\tCtrl+H",
                               "History...", "-", "View Map As Text"}));
-        QCOMPARE(items(editor->mnuView), (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-",
-                                                      "Actual Size\tCtrl+0", "-", "Tile Counts"}));
+        QCOMPARE(items(editor->mnuView),
+                 (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
+                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts"}));
+        QVERIFY(editor->miOverview->isCheckable());
+        QVERIFY(!editor->miOverview->isChecked());
         QVERIFY(editor->miTileCounts->isCheckable());
         QVERIFY(!editor->miTileCounts->isChecked());
     }

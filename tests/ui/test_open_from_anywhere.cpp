@@ -3,6 +3,8 @@
 // are.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QComboBox>
@@ -127,9 +129,13 @@ class OpenFromAnywhereTest : public QObject {
         QFETCH(QStringList, arguments);
         QFETCH(int, request);
         QFETCH(QString, file);
-        const TCommandLine line = ParseCommandLine(QStringList{"lodeforge"} + arguments);
+        std::vector<std::string> argv{"lodeforge"};
+        for (const QString& argument : arguments) {
+            argv.push_back(argument.toStdString());
+        }
+        const TCommandLine line = ParseCommandLine(argv);
         QCOMPARE(int(line.Request), request);
-        QCOMPARE(line.File, file);
+        QCOMPARE(QString::fromStdString(line.File), file);
         QCOMPARE(line.Problem.isEmpty(), request != int(TCommandLine::TRequest::UsageError));
     }
 
@@ -170,40 +176,28 @@ class OpenFromAnywhereTest : public QObject {
                  run.Err.constData());
     }
 
-    // The program hands the file on its command line to the editor: given a pipe in place of
-    // the file, the editor must open it for reading, and then takes what is written into it.
+    // The program hands the file on its command line to the editor: the editor opens it for
+    // reading and closes it once read (the file system reports both), and goes on.
     void theProgramOpensTheFileNamedOnItsCommandLine() {
-        const QString pipe = folder->filePath("level.txt");
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString file = folder->filePath("level.txt");
+        WriteAll(file, Map);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_CLOSE_NOWRITE) >=
+                0);
         QProcess program;
         // Qt's own options go before the file, as a desktop's launcher may put them.
         program.setProcessEnvironment(WithoutDisplay());
-        program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", pipe});
+        program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", file});
         QVERIFY(program.waitForStarted());
-        // Opening a pipe's writing end without blocking fails until a reader has opened it.
-        // Opened once only: a second writer left open would keep the editor waiting for more.
-        int writer = -1;
-        const auto writerOpen = [&] {
-            if (writer < 0) {
-                writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            }
-            return writer >= 0;
+        bool closed = false;  // kept: QTRY_VERIFY asks once more at the end
+        const auto readAndClosed = [&] {
+            alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+            closed = closed || ::read(watch, events, sizeof events) > 0;
+            return closed;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(writerOpen(), 20000);
-        QCOMPARE(::write(writer, Map.constData(), Map.size()), ssize_t(Map.size()));
-        ::close(writer);
-        // Once the editor has read the file to its end and closed it, the pipe has no reader
-        // left, and a writer can no longer open it. (A writer that still can must let go at
-        // once, or the editor would wait for more.)
-        const auto readerLeft = [&] {
-            const int probe = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (probe >= 0) {
-                ::close(probe);
-                return false;
-            }
-            return errno == ENXIO;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(readerLeft(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAndClosed(), 20000);
+        ::close(watch);
         // It took the file from its command line and goes on.
         QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
         program.kill();
@@ -213,7 +207,7 @@ class OpenFromAnywhereTest : public QObject {
     void aFileGivenAtStartOpensAsOpenWould() {
         const QString path = folder->filePath("start.txt");
         WriteAll(path, Map);
-        ExpectNoError([&] { OpenMapAtStart(*editor, path); });
+        ExpectNoError([&] { OpenMapAtStart(*editor, path.toStdString()); });
         QCOMPARE(editor->FileName(), path);
         QCOMPARE(editor->leTitle->text(), QStringLiteral("Dropped"));
         QCOMPARE(VisibleRows(*editor)[0], "bbb" + QString(17, u'.'));
@@ -233,7 +227,7 @@ class OpenFromAnywhereTest : public QObject {
         if (!bytes.isNull()) {
             WriteAll(path, bytes);
         }
-        const QString shown = ErrorShownBy([&] { OpenMapAtStart(*editor, path); });
+        const QString shown = ErrorShownBy([&] { OpenMapAtStart(*editor, path.toStdString()); });
         QVERIFY2(shown.contains(path), qPrintable(shown));
         QCOMPARE(editor->Level(), TLevelGrid(40, 40));
         QCOMPARE(editor->seWidth->Text(), QStringLiteral("40"));

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <tuple>
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
@@ -56,8 +57,8 @@ class ViewTest : public QObject {
     void init() { editor = StartEditor(); }
     void cleanup() { editor.reset(); }
 
-    // The View menu's keys work wherever the focus is, step through 25 % to 200 % and stop at
-    // either end with the command disabled; the title field never sees them.
+    // The View menu's keys work wherever the focus is, step through 4 cells a pixel to 200 % and
+    // stop at either end with the command disabled; the title field never sees them.
     void zoomShortcutsStepThroughTheZoomWindowWide() {
         editor->leTitle->setFocus();
         const auto zoom = [&] { return editor->dgLevel->CellSize(); };
@@ -73,12 +74,17 @@ class ViewTest : public QObject {
         QVERIFY(!editor->miZoomIn->isEnabled());
         Press(*editor, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(zoom(), 32);
-        const QList<int> out{24, 16, 8, 8};
-        for (int expected : out) {
+        // Cell sizes, cells a pixel and the zoom shown.
+        const QList<std::tuple<int, int, QString>> out{
+            {24, 1, "75 %"},  {16, 1, "50 %"},   {8, 1, "25 %"},
+            {4, 1, "12.5 %"}, {2, 1, "6.25 %"},  {1, 1, "3.13 %"},
+            {1, 2, "1.56 %"}, {1, 4, "0.781 %"}, {1, 4, "0.781 %"}};
+        for (const auto& [size, perPixel, shown] : out) {
             Press(*editor, Qt::Key_Minus, Qt::ControlModifier);
-            QCOMPARE(zoom(), expected);
+            QCOMPARE(zoom(), size);
+            QCOMPARE(editor->dgLevel->CellsPerPixel(), perPixel);
+            QCOMPARE(editor->stZoom->text(), shown);
         }
-        QCOMPARE(editor->stZoom->text(), QStringLiteral("25 %"));
         QVERIFY(!editor->miZoomOut->isEnabled());
         QVERIFY(editor->miZoomIn->isEnabled());
         QCOMPARE(editor->leTitle->text(), QString());

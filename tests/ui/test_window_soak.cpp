@@ -111,6 +111,7 @@ struct Model {
     std::map<QString, SavedMap> files;
     QString unwritable;                         // a map path in a folder that does not exist
     int cellSize = TDrawGrid::DefaultCellSize;  // the zoom
+    int perPixel = 1;                           // cells a pixel, below a pixel a cell
 
     int StoredWidth() const { return static_cast<int>(level.size()); }
     int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
@@ -124,11 +125,19 @@ struct Model {
 
     // Zoom steps, stopping at either end.
     void Zoom(int steps) {
-        const auto& sizes = TDrawGrid::ZoomCellSizes;
-        const auto at = std::find(sizes.begin(), sizes.end(), cellSize) - sizes.begin();
-        cellSize = sizes[static_cast<std::size_t>(
-            std::clamp<std::ptrdiff_t>(at + steps, 0, std::ssize(sizes) - 1))];
+        const auto& zoomSteps = TDrawGrid::ZoomSteps;
+        const auto at =
+            std::find_if(zoomSteps.begin(), zoomSteps.end(),
+                         [&](const TDrawGrid::TZoomStep& step) {
+                             return step.CellSize == cellSize && step.CellsPerPixel == perPixel;
+                         }) -
+            zoomSteps.begin();
+        const TDrawGrid::TZoomStep& step = zoomSteps[static_cast<std::size_t>(
+            std::clamp<std::ptrdiff_t>(at + steps, 0, std::ssize(zoomSteps) - 1))];
+        cellSize = step.CellSize;
+        perPixel = step.CellsPerPixel;
     }
+    int LineWidth() const { return cellSize >= TDrawGrid::SmallestLinedCellSize ? 1 : 0; }
 
     TGridRect Selection() const {
         return {std::min(anchor.x(), current.x()), std::min(anchor.y(), current.y()),
@@ -496,6 +505,8 @@ class WindowSoakTest : public QObject {
         QTest::newRow("seed 1") << 1u;
         QTest::newRow("seed 2024") << 2024u;
         QTest::newRow("seed 77031") << 77031u;
+        QTest::newRow("seed 5") << 5u;  // 5 and 7 zoom below 25 %
+        QTest::newRow("seed 7") << 7u;
     }
 
     void soak() {
@@ -612,14 +623,18 @@ class WindowSoakTest : public QObject {
     QPoint PickViewSlot() {
         const TDrawGrid* grid = editor->dgLevel;
         const QWidget* view = grid->viewport();
-        const int cols = std::min((view->width() + 1) / Pitch(), grid->VisibleColCount());
-        const int rows = std::min((view->height() + 1) / Pitch(), grid->VisibleRowCount());
+        // (Below a pixel a cell a slot is a pixel, covering several cells.)
+        const int line = model.LineWidth();
+        const int cols =
+            std::min((view->width() + line) / Pitch(), grid->VisibleColCount() / model.perPixel);
+        const int rows =
+            std::min((view->height() + line) / Pitch(), grid->VisibleRowCount() / model.perPixel);
         return {Random(std::max(cols, 1)), Random(std::max(rows, 1))};
     }
     QPoint SlotCentre(QPoint slot) const {
         return {slot.x() * Pitch() + Pitch() / 2, slot.y() * Pitch() + Pitch() / 2};
     }
-    int Pitch() const { return model.cellSize + TDrawGrid::GridLineWidth; }
+    int Pitch() const { return model.cellSize + model.LineWidth(); }
 
     QString ClickCells() {
         const QPoint from = PickViewSlot();
@@ -644,8 +659,8 @@ class WindowSoakTest : public QObject {
         // does not scroll, so the view's position now is the one it landed in.
         model.MoveFocus(Place::Grid);
         const QPoint viewOrigin(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow());
-        const QPoint pressed = viewOrigin + from;
-        const QPoint released = viewOrigin + to;
+        const QPoint pressed = viewOrigin + from * model.perPixel;  // a pixel's top-left cell
+        const QPoint released = viewOrigin + to * model.perPixel;
         // The pressed cell becomes current, a Shift-press keeps the current cell; the released
         // cell is the opposite corner.
         model.current = shift ? model.IntoGrid(model.current) : pressed;
@@ -674,7 +689,9 @@ class WindowSoakTest : public QObject {
             Press(*editor, keys[which], shift ? Qt::ShiftModifier : Qt::NoModifier);
             const QPoint from = model.IntoGrid(model.current);
             // A page is as many rows as the view shows whole.
-            const int page = std::max(1, (editor->dgLevel->viewport()->height() + 1) / Pitch());
+            const int page =
+                std::max(1, (editor->dgLevel->viewport()->height() + model.LineWidth()) / Pitch()) *
+                model.perPixel;
             QPoint to = from;
             switch (keys[which]) {
                 case Qt::Key_Left:
@@ -896,8 +913,8 @@ class WindowSoakTest : public QObject {
         if (OneIn(2)) {
             const QPoint slot = PickViewSlot();
             const QPoint pos = SlotCentre(slot);
-            const QPoint cell =
-                QPoint(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow()) + slot;
+            const QPoint cell = QPoint(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow()) +
+                                slot * model.perPixel;
             const int notches = OneIn(2) ? 1 : -1;
             Wheel(*editor, pos, notches, Qt::ControlModifier);
             model.Zoom(notches);
@@ -921,6 +938,7 @@ class WindowSoakTest : public QObject {
         Press(*editor, chosen.key, Qt::ControlModifier);
         if (chosen.steps == 0) {
             model.cellSize = TDrawGrid::DefaultCellSize;
+            model.perPixel = 1;
         } else {
             model.Zoom(chosen.steps);
         }
@@ -1048,8 +1066,10 @@ class WindowSoakTest : public QObject {
             return shownCommands + ", expected " + commands(model.undo, model.redo, model.paste);
         }
         const TDrawGrid* grid = editor->dgLevel;
-        if (grid->CellSize() != model.cellSize ||
-            editor->stZoom->text() != QStringLiteral("%1 %").arg(model.cellSize * 100 / 32)) {
+        const QString zoomText = QStringLiteral("%1 %").arg(
+            QString::number(model.cellSize * 100.0 / 32 / model.perPixel, 'g', 3));
+        if (grid->CellSize() != model.cellSize || grid->CellsPerPixel() != model.perPixel ||
+            editor->stZoom->text() != zoomText) {
             return QStringLiteral("cells of %1 px, zoom shown \"%2\"; expected %3 px")
                 .arg(grid->CellSize())
                 .arg(editor->stZoom->text())
@@ -1059,14 +1079,19 @@ class WindowSoakTest : public QObject {
         // past an end for it.
         if (zoomedAround) {
             const auto [cell, pointer] = *zoomedAround;
-            const QPoint slot = cell - QPoint(grid->LeftCol(), grid->TopRow());
-            const QPoint wanted(pointer.x() / Pitch(), pointer.y() / Pitch());
-            const auto held = [](int at, int want, int value, int maximum) {
-                return at == want || (at > want && value == maximum) || (at < want && value == 0);
+            const auto slotOf = [&](int offset) {  // cells from the view's first to a slot
+                return offset >= 0 ? offset / model.perPixel
+                                   : -((-offset + model.perPixel - 1) / model.perPixel);
             };
-            if (!held(slot.x(), wanted.x(), grid->LeftCol(),
-                      grid->horizontalScrollBar()->maximum()) ||
-                !held(slot.y(), wanted.y(), grid->TopRow(), grid->verticalScrollBar()->maximum())) {
+            const QPoint slot(slotOf(cell.x() - grid->LeftCol()),
+                              slotOf(cell.y() - grid->TopRow()));
+            const QPoint wanted(pointer.x() / Pitch(), pointer.y() / Pitch());
+            const auto held = [](int at, int want, const QScrollBar* bar) {
+                return at == want || (at > want && bar->value() == bar->maximum()) ||
+                       (at < want && bar->value() == 0);
+            };
+            if (!held(slot.x(), wanted.x(), grid->horizontalScrollBar()) ||
+                !held(slot.y(), wanted.y(), grid->verticalScrollBar())) {
                 return QStringLiteral("cell (%1,%2) is in view slot (%3,%4), not under the pointer")
                     .arg(cell.x())
                     .arg(cell.y())
@@ -1173,6 +1198,9 @@ class WindowSoakTest : public QObject {
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         const TGridRect selection = model.Selection();
+        if (model.cellSize < TDrawGrid::SmallestLinedCellSize) {
+            return {};  // cells of a few pixels, or several a pixel: test_zoomed_out's
+        }
         for (int row = 0; row < grid->VisibleRowCount(); ++row) {
             for (int col = 0; col < grid->VisibleColCount(); ++col) {
                 const QRect cell(col * Pitch(), row * Pitch(), model.cellSize, model.cellSize);

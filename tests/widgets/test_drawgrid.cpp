@@ -117,6 +117,11 @@ class DrawGridTest : public QObject {
     void zoomedGeometryAndHitTesting_data();
     void zoomedGeometryAndHitTesting();
     void zoomedOutCellsComeFromTheCellImages();
+    void smallStepsPaintAveragesWithoutLines_data();
+    void smallStepsPaintAveragesWithoutLines();
+    void keptColoursFollowPaintCellsNow();
+    void wheelCrossesMoreCellsZoomedOut();
+    void fitLevelAndCentreOn();
     void wheel_data();
     void wheel();
     void middleButtonPans();
@@ -831,6 +836,147 @@ void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     QCOMPARE(asked, 0);
 }
 
+void DrawGridTest::smallStepsPaintAveragesWithoutLines_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("perPixel");
+    for (int step = 0; step < 5; ++step) {
+        const auto [size, perPixel] = TDrawGrid::ZoomSteps[static_cast<std::size_t>(step)];
+        QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 a pixel").arg(size).arg(perPixel)))
+            << step << size << perPixel;
+    }
+}
+
+// Below 25 % the cells touch: each pixel is a cell image's pixel, or the rounded average of the
+// 1 x 1 images of the cells it covers, each in its state; the selection has an outline one
+// pixel out, and the area past the last cell shows the widget's colour.
+void DrawGridTest::smallStepsPaintAveragesWithoutLines() {
+    QFETCH(int, step);
+    QFETCH(int, size);
+    QFETCH(int, perPixel);
+    std::vector<QImage> images;
+    images.reserve(100000);
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        QImage image(grid_->CellSize(), grid_->CellSize(), QImage::Format_RGB32);
+        image.fill(CellColour(col, row, state.testFlag(gdSelected)));
+        images.push_back(image);
+        return images.back();
+    });
+    grid_->SetColCount(90);
+    grid_->SetRowCount(70);
+    grid_->SetSelection(TGridRect{5, 6, 8, 9});
+    grid_->SetZoomStep(step, QPoint(0, 0));
+    QCOMPARE(grid_->ZoomStepIndex(), step);
+    QCOMPARE(grid_->LineWidth(), 0);
+    QCOMPARE(grid_->ZoomPercentage(), size * 100.0 / 32 / perPixel);
+    edit_->setFocus();
+    const QImage image = Screen();
+    const QRgb outline = TDrawGrid::SelectionOutlineColour().rgb();
+    const QRect selected = grid_->CellRect(5, 6) | grid_->CellRect(8, 9);
+    const int endX = (90 + perPixel - 1) / perPixel * size;
+    const int endY = (70 + perPixel - 1) / perPixel * size;
+    for (int y = 0; y < std::min(endY, kViewportSize.height()); ++y) {
+        for (int x = 0; x < std::min(endX, kViewportSize.width()); ++x) {
+            int green = 0;
+            int blue = 0;
+            int red = 0;
+            int count = 0;
+            for (int row = y / size * perPixel; row < std::min(70, (y / size + 1) * perPixel);
+                 ++row) {
+                for (int col = x / size * perPixel; col < std::min(90, (x / size + 1) * perPixel);
+                     ++col) {
+                    const QColor colour =
+                        CellColour(col, row, col >= 5 && col <= 8 && row >= 6 && row <= 9);
+                    red += colour.red();
+                    green += colour.green();
+                    blue += colour.blue();
+                    ++count;
+                }
+            }
+            const QRgb expected = qRgb((red + count / 2) / count, (green + count / 2) / count,
+                                       (blue + count / 2) / count);
+            const bool onRing =
+                selected.adjusted(-1, -1, 1, 1).contains(x, y) && !selected.contains(x, y);
+            QVERIFY2(image.pixel(x, y) == (onRing ? outline : expected),
+                     qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+        }
+    }
+    if (endX < kViewportSize.width()) {
+        QCOMPARE(image.pixelColor(endX, 0), grid_->palette().color(QPalette::Button));
+    }
+    // Hit-testing: a pixel addresses the top-left cell it covers.
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(3 * size + size - 1, 2 * size));
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(3 * perPixel, 2 * perPixel));
+}
+
+// At a pixel a cell and below the grid keeps the level's colours: PaintCellsNow brings the
+// cells it names up to date, also those out of view, Refresh all of them.
+void DrawGridTest::keptColoursFollowPaintCellsNow() {
+    QRgb shift = 0;
+    std::vector<QImage> images;
+    images.reserve(100000);
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(CellColour(col, row, state.testFlag(gdSelected)).rgb() + shift));
+        images.push_back(image);
+        return images.back();
+    });
+    grid_->SetColCount(400);
+    grid_->SetRowCount(300);
+    grid_->SetZoomStep(2, QPoint(0, 0));  // a pixel a cell
+    edit_->setFocus();
+    QCOMPARE(Screen().pixelColor(50, 40), CellColour(50, 40, false));
+    const std::size_t asked = images.size();
+    shift = 1;  // the cells change
+    grid_->PaintCellsNow(TGridRect{50, 40, 51, 40});
+    grid_->PaintCellsNow(TGridRect{350, 250, 350, 250});  // out of view
+    QCOMPARE(images.size(), asked + 3);
+    QCOMPARE(Screen().pixel(51, 40), CellColour(51, 40, false).rgb() + 1);
+    QCOMPARE(Screen().pixel(52, 40), CellColour(52, 40, false).rgb());
+    grid_->horizontalScrollBar()->setValue(300);
+    grid_->verticalScrollBar()->setValue(200);
+    const QPoint at = grid_->CellRect(350, 250).topLeft();
+    QCOMPARE(Screen().pixel(at), CellColour(350, 250, false).rgb() + 1);
+    QCOMPARE(Screen().pixel(at + QPoint(1, 0)), CellColour(351, 250, false).rgb());
+    grid_->Refresh();
+    QCOMPARE(Screen().pixel(at + QPoint(1, 0)), CellColour(351, 250, false).rgb() + 1);
+}
+
+// A notch moves the view 99 pixels at every step: at 4 cells a pixel, 396 rows.
+void DrawGridTest::wheelCrossesMoreCellsZoomedOut() {
+    grid_->SetColCount(2000);
+    grid_->SetRowCount(2000);
+    grid_->SetZoomStep(0, QPoint(0, 0));
+    QCOMPARE(grid_->CellsPerPixel(), 4);
+    const QPoint pointer(20, 20);
+    QWheelEvent down(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &down);
+    QCOMPARE(grid_->TopRow(), 396);
+    QWheelEvent sideways(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -60),
+                         Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &sideways);
+    QCOMPARE(grid_->LeftCol(), 49 * 4);  // half a notch: 49.5 px, the half kept
+    QApplication::sendEvent(grid_->viewport(), &sideways);
+    QCOMPARE(grid_->LeftCol(), 99 * 4);
+}
+
+void DrawGridTest::fitLevelAndCentreOn() {
+    grid_->SetColCount(300);
+    grid_->SetRowCount(40);
+    grid_->horizontalScrollBar()->setValue(50);
+    grid_->FitLevel();
+    // 300 columns need 2 cells a pixel in 200 + 16 pixels (the scroll bars go).
+    QCOMPARE(grid_->CellsPerPixel(), 2);
+    QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), QPoint(0, 0));
+    QCOMPARE(grid_->CellsInView(), (TGridRect{0, 0, 299, 39}));
+    grid_->SetZoomStep(8, QPoint(0, 0));  // 100 %
+    grid_->CentreOn(QPoint(100, 20));
+    const TGridRect inView = grid_->CellsInView();
+    QVERIFY(inView.Left <= 100 && inView.Right >= 100);
+    QVERIFY(std::abs((inView.Left + inView.Right) / 2 - 100) <= 1);
+}
+
 void DrawGridTest::wheel_data() {
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("notches");  // positive: away from the user
@@ -843,8 +989,8 @@ void DrawGridTest::wheel_data() {
                                 << 32;
     QTest::newRow("ctrl: zoom in around the pointer")
         << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QPoint(6, 6) << 40;
-    QTest::newRow("ctrl: zoom out stops at 25 %")
-        << Qt::KeyboardModifiers(Qt::ControlModifier) << -9 << QPoint(0, 0) << 8;
+    QTest::newRow("ctrl: zoom out stops at 4 cells a pixel")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << -12 << QPoint(0, 0) << 1;
 }
 
 void DrawGridTest::wheel() {

@@ -1,0 +1,407 @@
+// lodeforge-map against what careful Unix tools meet: devices, pipes, names that are not UTF-8,
+// folders that take no new files, the standard streams, kills midway, and files made to eat
+// memory. Each case is run as CI runs it, as root; where permissions matter the tool runs as
+// the user "nobody".
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <thread>
+
+#include "RunTool.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uid_t NobodyId = 65534;
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Bytes(const QString& text) {
+    return QFile::encodeName(text);
+}
+
+// Runs a shell command line with the tool as "$0"; the way to hand it arguments that are not
+// UTF-8 (QProcess takes text) and streams that are closed.
+TRun RunShell(const QString& folder, const QByteArray& script,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script),
+                                              QStringLiteral(LODEFORGE_MAP_PROGRAM)});
+    if (!process.waitForFinished(120000)) {
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The names in a folder as the system's bytes.
+QList<QByteArray> RawEntries(const QString& folder) {
+    QList<QByteArray> names;
+    const QByteArray path = Bytes(folder);
+    if (DIR* entries = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.append(name);
+            }
+        }
+        ::closedir(entries);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsCharacterDevice(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// The tool's peak memory in bytes and its exit status, run with `input` as its standard input.
+std::pair<long long, int> PeakMemory(const QStringList& arguments, const QString& input) {
+    std::vector<std::string> words{"sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT\"",
+                                   LODEFORGE_MAP_PROGRAM};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toStdString());
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::setenv("INPUT", input.toLocal8Bit().constData(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return {-1, -1};
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return {static_cast<long long>(usage.ru_maxrss) * 1024,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+class TestHostileFiles : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() {
+        // The tests below write into pipes whose readers they end.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
+    // As root, "-o /dev/null" used to replace the machine's /dev/null with a text file.
+    void devicesArePrintedIntoNeverReplaced_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("/dev/null") << "/dev/null" << 0 << QByteArray();
+        QTest::newRow("/dev/full")
+            << "/dev/full" << 1
+            << QByteArray(
+                   "lodeforge-map: Cannot create file \"/dev/full\". No space left on "
+                   "device\n");
+    }
+    void devicesArePrintedIntoNeverReplaced() {
+        QFETCH(QString, target);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, err);
+        const TRun run = RunTool({"normalize", "clean.txt", "-o", target});
+        QCOMPARE(run.ExitCode, exitCode);
+        QCOMPARE(run.Err, err);
+        QVERIFY(IsCharacterDevice(qPrintable(target)));
+        QVERIFY(!RawEntries("/dev").contains(".null.lodeforge-"));
+    }
+
+    // A pipe is written into: a waiting reader gets the map; with no reader the tool fails at
+    // once instead of waiting for one.
+    void aPipeIsWrittenIntoAndOneWithoutAReaderFailsAtOnce() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(::mkfifo(qPrintable(pipe), 0600), 0);
+        QElapsedTimer clock;
+        clock.start();
+        TRun run = RunTool({"normalize", "clean.txt", "-o", pipe});
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Err, "lodeforge-map: Cannot create file \"" + Bytes(pipe) +
+                              "\". It is a pipe that no program is reading from\n");
+        QVERIFY2(clock.elapsed() < 60000, "the tool waited for a reader");
+
+        const int reader = ::open(qPrintable(pipe), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        run = RunTool({"normalize", "clean.txt", "-o", pipe});
+        QCOMPARE(run.ExitCode, 0);
+        QByteArray got(4096, '\0');
+        const ssize_t size = ::read(reader, got.data(), got.size());
+        ::close(reader);
+        QCOMPARE(got.left(static_cast<qsizetype>(size)), FileBytes(MapPath("clean.txt")));
+        QCOMPARE(RawEntries(folder.path()), QList<QByteArray>{"pipe"});
+    }
+
+    // Names stay the bytes of the arguments: read, written and printed as given, in any
+    // locale.
+    void namesThatAreNotUtf8StayTheirBytes_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("UTF-8 locale") << QByteArray("C.UTF-8");
+        QTest::newRow("LC_ALL=C") << QByteArray("C");
+    }
+    void namesThatAreNotUtf8StayTheirBytes() {
+        QFETCH(QByteArray, locale);
+        QTemporaryDir folder;
+        const QByteArray map = FileBytes(MapPath("clean.txt"));
+        for (const QByteArray& name : {QByteArray("bad\xff.txt"), QByteArray("caf\xe9.txt")}) {
+            QFile file(QFile::decodeName(Bytes(folder.path()) + '/'));
+            const QByteArray path = Bytes(folder.path()) + '/' + name;
+            const int out = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(out >= 0);
+            QCOMPARE(::write(out, map.constData(), map.size()), ssize_t(map.size()));
+            ::close(out);
+        }
+        const QByteArray env = "LC_ALL=" + locale + " ";
+        TRun run = RunShell(folder.path(), env +
+                                               "exec \"$0\" check \"$(printf 'bad\\377.txt')\" "
+                                               "\"$(printf 'caf\\351.txt')\"");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"));
+        run = RunShell(folder.path(), env +
+                                          "exec \"$0\" normalize \"$(printf 'bad\\377.txt')\" -o "
+                                          "\"$(printf 'out\\377.txt')\"");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(RawEntries(folder.path()),
+                 (QList<QByteArray>{"bad\xff.txt", "caf\xe9.txt", "out\xff.txt"}));
+        QCOMPARE(FileBytes(folder.filePath("caf\uFFFD.txt")), QByteArray());  // no such name
+        run = RunShell(folder.path(), env + "exec \"$0\" frame \"$(printf 'out\\377.txt')\"");
+        QCOMPARE(run.ExitCode, 0);
+    }
+
+    // Where the folder takes no new files (a synced or shared folder), normalize --in-place
+    // writes the file where it is, as the editor's Save does.
+    void inPlaceWritesWhereTheFolderTakesNoNewFiles() {
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("synced");
+        QVERIFY(QDir(parent.path()).mkdir("synced"));
+        const QString map = folder + "/flawed.txt";
+        WriteBytes(map, FileBytes(MapPath("flawed.txt")));
+        for (const QString& path : {parent.path(), folder, map}) {
+            QVERIFY(::chown(qPrintable(path), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
+        }
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.setChildProcessModifier([] {
+            if (::geteuid() == 0) {
+                ::setgroups(0, nullptr);
+                static_cast<void>(::setgid(NobodyId));
+                static_cast<void>(::setuid(NobodyId));
+            }
+        });
+        process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM),
+                      {"normalize", "flawed.txt", "--in-place"});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(process.exitCode() == 0, err.constData());
+        QVERIFY(
+            FileBytes(map).startsWith("Flawed\r\nterrain 0\r\nbackground 1\r\nwater clear\r\n"));
+        QCOMPARE(RawEntries(folder), QList<QByteArray>{"flawed.txt"});
+    }
+
+    // "-" is the standard input, and "-o -" the standard output, as a pipeline expects.
+    void dashIsTheStandardInputAndOutput() {
+        const QString folder = QStringLiteral(CLI_MAPS_DIR);
+        TRun run = RunShell(folder, "exec \"$0\" check - < flawed.txt");
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Out.startsWith("-:2:9: warning: terrain 7"), run.Out.constData());
+        run = RunShell(folder, "cat clean.txt | \"$0\" normalize - -o -");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out, FileBytes(MapPath("clean.txt")));
+        run = RunShell(folder, "\"$0\" frame - < clean.txt");
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY(run.Out.startsWith("Clean cave\n"));
+        run = RunShell(folder, "\"$0\" render clean.txt -o - --cell-size 1");
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY(run.Out.startsWith("\x89PNG\r\n\x1a\n"));
+        run = RunShell(folder, "\"$0\" normalize - --in-place < clean.txt");
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains("cannot write over the standard input"), run.Err.constData());
+    }
+
+    // Help and version text that does not reach its reader is an error, as any other output.
+    void helpAndVersionIntoAClosedOrFullOutputFail_data() {
+        QTest::addColumn<QByteArray>("arguments");
+        QTest::addColumn<QByteArray>("output");
+        for (const char* arguments : {"--help", "--version", "check --help"}) {
+            QTest::addRow("%s, closed", arguments) << QByteArray(arguments) << QByteArray(">&-");
+            QTest::addRow("%s, full", arguments)
+                << QByteArray(arguments) << QByteArray(">/dev/full");
+        }
+    }
+    void helpAndVersionIntoAClosedOrFullOutputFail() {
+        QFETCH(QByteArray, arguments);
+        QFETCH(QByteArray, output);
+        const TRun run =
+            RunShell(QStringLiteral(CLI_MAPS_DIR), "exec \"$0\" " + arguments + " " + output);
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot write the output. "),
+                 run.Err.constData());
+    }
+
+    // A script reading check's JSON alone learns of every file it was given, and why one was
+    // not read.
+    void checkJsonNamesTheFilesItCannotRead() {
+        const TRun run = RunTool({"check", "--format", "json", "missing.txt", "clean.txt", "."});
+        QCOMPARE(run.ExitCode, 2);
+        const QJsonArray files = QJsonDocument::fromJson(run.Out).array();
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(files[0].toObject()["file"].toString(), QStringLiteral("missing.txt"));
+        QCOMPARE(files[0].toObject()["error"].toString(),
+                 QStringLiteral("Cannot open file \"missing.txt\". No such file or directory"));
+        QCOMPARE(files[1].toObject()["count"].toInt(), 0);
+        QCOMPARE(files[2].toObject()["error"].toString(),
+                 QStringLiteral("Cannot open file \".\". It is a folder"));
+        QVERIFY(run.Err.contains("Cannot open file \"missing.txt\""));
+    }
+
+    // A writer killed midway leaves its temporary file, named so that it cannot be taken for a
+    // user's; the next write to that file removes it.
+    void aWriteKilledMidwayLeavesOnlyATemporaryOfItsOwnNaming() {
+        QTemporaryDir folder;
+        const QString out = folder.filePath("out.png");
+        WriteBytes(out, "old picture");
+        WriteBytes(folder.filePath("out.png.AbC123"), "a user's file");
+        QProcess process;
+        process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM),
+                      {"render", MapPath("clean.txt"), "-o", out, "--scale", "64"});
+        QVERIFY(process.waitForStarted());
+        const QString pid = QString::number(process.processId());
+        const QString temporary = ".out.png.lodeforge-" + pid + "-";
+        const auto writing = [&] {
+            return QDir(folder.path())
+                       .entryList(QDir::Hidden | QDir::Files)
+                       .filter(temporary)
+                       .size() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writing(), 60000);
+        process.kill();
+        process.waitForFinished();
+        QCOMPARE(FileBytes(out), QByteArray("old picture"));
+        QStringList left = QDir(folder.path()).entryList(QDir::Hidden | QDir::Files);
+        QCOMPARE(left.size(), 3);
+        QVERIFY(
+            left.filter(QRegularExpression("^\\.out\\.png\\.lodeforge-" + pid + "-[A-Za-z0-9]{6}$"))
+                .size() == 1);
+
+        QCOMPARE(RunTool({"render", MapPath("clean.txt"), "-o", out}).ExitCode, 0);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files),
+                 (QStringList{"out.png", "out.png.AbC123"}));
+        QVERIFY(FileBytes(out).startsWith("\x89PNG"));
+    }
+
+    // Files made to eat memory: every command stays within four times the bytes it reads and
+    // 32 MiB, and whatever passes 32 MiB is refused before or as it is read.
+    void peakMemoryStaysWithinABoundOnHostileFiles_data() {
+        QTest::addColumn<QString>("input");  // a name below, or a device
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        const QStringList commands[] = {
+            {"check", "INPUT"},
+            {"frame", "INPUT"},
+            {"normalize", "INPUT", "-o", "/dev/null"},
+            {"render", "INPUT", "--cell-size", "1", "-o", "OUT.png"},
+        };
+        const struct {
+            const char* Input;
+            int ExitCode;  // of frame, normalize and render; check's differs
+            int CheckExitCode;
+        } inputs[] = {
+            {"newlines.txt", 1, 1},   // 32 MiB of line ends: 33 million empty lines
+            {"too-large.txt", 2, 2},  // 2 GiB, sparse
+            {"-", 2, 2},              // /dev/zero as the standard input
+            {"/dev/zero", 2, 2},
+            {"largest.txt", 0, 1},     // 4096 x 4096, as large as the editor takes
+            {"long-lines.txt", 0, 1},  // 20 cells wide, its other lines 1000
+        };
+        for (const auto& input : inputs) {
+            for (const QStringList& command : commands) {
+                QTest::addRow("%s %s", qPrintable(command.constFirst()), input.Input)
+                    << QString::fromLatin1(input.Input) << command
+                    << (command.constFirst() == "check" ? input.CheckExitCode : input.ExitCode);
+            }
+        }
+    }
+    void peakMemoryStaysWithinABoundOnHostileFiles() {
+        QFETCH(QString, input);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        static QTemporaryDir folder;
+        const QByteArray header = "t\nterrain 1\nbackground 1\nwater clear\n";
+        const qint64 mib = 1024 * 1024;
+        if (!QFile::exists(folder.filePath("newlines.txt"))) {
+            WriteBytes(folder.filePath("newlines.txt"),
+                       header + QByteArray(32 * mib - header.size(), '\n'));
+            QFile large(folder.filePath("too-large.txt"));
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(2048 * mib));
+            QByteArray largest = header;
+            const QByteArray row = QByteArray(4096, 'b') + "\r\n";
+            for (int i = 0; i < 4096; ++i) {
+                largest += row;
+            }
+            WriteBytes(folder.filePath("largest.txt"), largest);
+            QByteArray longLines = header + QByteArray(20, 'b') + '\n';
+            const QByteArray line = QByteArray(1000, 'b') + '\n';
+            while (longLines.size() + line.size() < 32 * mib) {
+                longLines += line;
+            }
+            WriteBytes(folder.filePath("long-lines.txt"), longLines);
+        }
+        const QString path = input.startsWith('/') || input == "-" ? input : folder.filePath(input);
+        const qint64 read = std::min(
+            input.startsWith("/dev") || input == "-" ? 32 * mib + 1 : QFileInfo(path).size(),
+            32 * mib + 1);
+        for (QString& argument : arguments) {
+            if (argument == "INPUT") {
+                argument = path;
+            } else if (argument == "OUT.png") {
+                argument = folder.filePath(argument);
+            }
+        }
+        const auto [peak, status] =
+            PeakMemory(arguments, input == "-" ? QStringLiteral("/dev/zero") : path);
+        QCOMPARE(status, exitCode);
+        const qint64 bound = 4 * read + 32 * mib;
+        QVERIFY2(peak > 0 && peak <= bound,
+                 qPrintable(
+                     QStringLiteral("peak %1 MiB, bound %2 MiB").arg(peak / mib).arg(bound / mib)));
+    }
+};
+
+QTEST_MAIN(TestHostileFiles)
+#include "test_hostile_files.moc"

@@ -1,0 +1,3 @@
+// mapio/ sees itself and Qt Core.
+#include <QString>
+#include "mapio/ReadMapBytes.h"

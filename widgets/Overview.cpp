@@ -1,0 +1,177 @@
+#include "widgets/Overview.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace lodeforge {
+
+namespace {
+
+QColor ViewFrameColour() {
+    return QColor(255, 255, 0);
+}
+
+}  // namespace
+
+TOverview::TOverview(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(PictureSize());
+}
+
+void TOverview::SetOnCellColour(CellColourHandler handler) {
+    FCellColour = std::move(handler);
+    AllCellsChanged();
+}
+
+void TOverview::SetCounts(int cols, int rows) {
+    cols = std::max(1, cols);
+    rows = std::max(1, rows);
+    if (cols == FCols && rows == FRows) {
+        return;
+    }
+    FCols = cols;
+    FRows = rows;
+    setFixedSize(PictureSize());
+    AllCellsChanged();
+}
+
+// The grid's aspect kept, its longer side MaxSide pixels.
+QSize TOverview::PictureSize() const {
+    const int longer = std::max(FCols, FRows);
+    return QSize(std::max(1, FCols * MaxSide / longer), std::max(1, FRows * MaxSide / longer));
+}
+
+QSize TOverview::sizeHint() const {
+    return PictureSize();
+}
+
+void TOverview::AllCellsChanged() {
+    FStale = true;
+    update();
+}
+
+void TOverview::CellsChanged(const TGridRect& cells) {
+    if (FStale || !isVisible()) {
+        FStale = true;  // drawn whole when next shown
+        return;
+    }
+    // The pixels whose cells may include these, one more on each side for the rounding.
+    const QSize size = FPicture.size();
+    const QRect pixels =
+        QRect(QPoint(static_cast<int>(qint64{cells.Left} * size.width() / FCols) - 1,
+                     static_cast<int>(qint64{cells.Top} * size.height() / FRows) - 1),
+              QPoint(static_cast<int>(qint64{cells.Right + 1} * size.width() / FCols),
+                     static_cast<int>(qint64{cells.Bottom + 1} * size.height() / FRows))) &
+        FPicture.rect();
+    if (pixels.isEmpty()) {
+        return;
+    }
+    DrawPixels(pixels);
+    update(pixels);
+}
+
+const QImage& TOverview::Picture() {
+    if (FStale) {
+        FPicture = QImage(PictureSize(), QImage::Format_RGB32);
+        FStale = false;
+        ++FWholeDraws;
+        DrawPixels(FPicture.rect());
+    }
+    return FPicture;
+}
+
+// Pixel x covers the columns from x * FCols / width up to (x + 1) * FCols / width, and at least
+// one; the rows alike.
+void TOverview::DrawPixels(const QRect& pixels) {
+    const int width = FPicture.width();
+    const int height = FPicture.height();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const int firstRow = static_cast<int>(qint64{y} * FRows / height);
+        const int endRow = std::max(firstRow + 1, static_cast<int>(qint64{y + 1} * FRows / height));
+        auto* target = reinterpret_cast<QRgb*>(FPicture.scanLine(y));
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int firstCol = static_cast<int>(qint64{x} * FCols / width);
+            const int endCol =
+                std::max(firstCol + 1, static_cast<int>(qint64{x + 1} * FCols / width));
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            for (int row = firstRow; row < endRow; ++row) {
+                for (int col = firstCol; col < endCol; ++col) {
+                    const QRgb colour = FCellColour ? FCellColour(col, row) : qRgb(0, 0, 0);
+                    red += qRed(colour);
+                    green += qGreen(colour);
+                    blue += qBlue(colour);
+                }
+            }
+            const int count = (endRow - firstRow) * (endCol - firstCol);
+            const int half = count / 2;
+            target[x] = qRgb((red + half) / count, (green + half) / count, (blue + half) / count);
+        }
+    }
+}
+
+QRect TOverview::PixelsOf(const TGridRect& cells) const {
+    const QSize size = PictureSize();
+    const auto from = [](int index, int extent, int count) {
+        return static_cast<int>((qint64{index} * extent + count - 1) / count);
+    };
+    const int left = std::clamp(from(cells.Left, size.width(), FCols), 0, size.width() - 1);
+    const int top = std::clamp(from(cells.Top, size.height(), FRows), 0, size.height() - 1);
+    const int right =
+        std::clamp(from(cells.Right + 1, size.width(), FCols) - 1, left, size.width() - 1);
+    const int bottom =
+        std::clamp(from(cells.Bottom + 1, size.height(), FRows) - 1, top, size.height() - 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QPoint TOverview::CellAt(const QPoint& pos) const {
+    const QSize size = PictureSize();
+    const int x = std::clamp(pos.x(), 0, size.width() - 1);
+    const int y = std::clamp(pos.y(), 0, size.height() - 1);
+    return QPoint(static_cast<int>(qint64{x} * FCols / size.width()),
+                  static_cast<int>(qint64{y} * FRows / size.height()));
+}
+
+QRect TOverview::ViewFrame() const {
+    return PixelsOf(FView);
+}
+
+void TOverview::SetViewCells(const TGridRect& cells) {
+    if (cells == FView) {
+        return;
+    }
+    const QRect before = ViewFrame();
+    FView = cells;
+    update(before);
+    update(ViewFrame());
+}
+
+void TOverview::paintEvent(QPaintEvent* event) {
+    const QImage& picture = Picture();
+    QPainter painter(this);
+    for (const QRect& area : event->region()) {
+        painter.drawImage(area.topLeft(), picture, area);
+    }
+    painter.setPen(ViewFrameColour());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(ViewFrame().adjusted(0, 0, -1, -1));
+}
+
+void TOverview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint cell = CellAt(event->position().toPoint());
+        emit ViewMoveRequested(cell.x(), cell.y());
+    }
+}
+
+void TOverview::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        const QPoint cell = CellAt(event->position().toPoint());
+        emit ViewMoveRequested(cell.x(), cell.y());
+    }
+}
+
+}  // namespace lodeforge
