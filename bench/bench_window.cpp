@@ -337,6 +337,18 @@ void HistoryOurs(benchmark::State& state) {
     state.counters["cells_in_view"] = CellsInView(editor);
 }
 
+// The paint that ends Undo: one Refresh of the view, on the same level after the same edits.
+void RefreshAfterEditsLimit(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeHistory(editor, side);
+        state.ResumeTiming();
+        editor.dgLevel->Refresh();
+    }
+}
+
 // Undo's exchange of the level with its snapshot, as the one-step Undo does it.
 void UndoExchangeLimit(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
@@ -555,6 +567,10 @@ BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
 BENCHMARK(ViewPaintLimit)->Name("limit/view_paint")->Apply(SideArguments);
 BENCHMARK(HistoryOurs)->Name("history/ours")->Apply(SideArguments)->Iterations(20);
 BENCHMARK(UndoExchangeLimit)->Name("limit/undo_exchange")->Apply(SideArguments);
+BENCHMARK(RefreshAfterEditsLimit)
+    ->Name("limit/refresh_after_edits")
+    ->Apply(SideArguments)
+    ->Iterations(20);
 BENCHMARK(OpenOurs)->Name("open/ours")->Apply(SideArguments);
 BENCHMARK(OpenLimit)->Name("open/limit")->Apply(SideArguments);
 BENCHMARK(SaveOurs)->Name("save/ours")->Apply(SideArguments);

@@ -13,6 +13,21 @@ namespace {
 // as this many cells kept twice.
 constexpr int JoinGap = 8;
 
+// How many of `count` cells differ. Counted in bytes, 255 cells at a time, which the compiler
+// turns into wide comparisons.
+long long CountChanged(const TCell* a, const TCell* b, std::size_t count) {
+    long long changed = 0;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t end = std::min(at + 255, count);
+        std::uint8_t part = 0;
+        for (; at < end; ++at) {
+            part = static_cast<std::uint8_t>(part + (a[at] != b[at] ? 1 : 0));
+        }
+        changed += part;
+    }
+    return changed;
+}
+
 std::uint64_t Word(const TCell* cells, std::size_t at) {
     std::uint64_t word = 0;
     std::memcpy(&word, cells + at, sizeof word);
@@ -57,6 +72,13 @@ class TChangeCollector {
         if (std::memcmp(a + at, b + at, stop - at) == 0) {
             return;
         }
+        // A stretch mostly changed (a fill, a return) is kept whole, counted in one pass.
+        const long long changed = CountChanged(a + at, b + at, stop - at);
+        if (changed * 4 >= static_cast<long long>(stop - at)) {
+            FChanged += changed;
+            Keep(column, at, stop);
+            return;
+        }
         while (at + 8 <= stop) {
             // Unchanged cells are passed over 32 at a time.
             while (at + 32 <= stop &&
@@ -92,11 +114,48 @@ class TChangeCollector {
 
     // The change, in lists of exactly its size: the runs found, and their cells copied from
     // both grids.
-    THistoryEntry Finish() {
+    // One cell that changed, after those before it in column then row order.
+    void Changed(int column, std::size_t row) {
+        ++FChanged;
+        Keep(column, row, row + 1);
+    }
+    // One cell that changed, out of that order, in a run of its own.
+    void ChangedApart(int column, int row) {
+        ++FChanged;
+        FRuns.push_back({column, row, 1, static_cast<std::uint32_t>(FCells)});
+        ++FCells;
+    }
+    // A changed cell that a kept run holds already.
+    void CountHeld() { ++FChanged; }
+    std::size_t RunCount() const { return FRuns.size(); }
+    // Whether a run kept holds the cell: the first `ordered` runs are in column then row order,
+    // the others are looked through one by one.
+    bool Holds(std::size_t ordered, int column, int row) const {
+        const auto holds = [&](const TCellRun& run) {
+            return run.Column == column && row >= run.Top && row < run.Top + run.Length;
+        };
+        const auto first = FRuns.begin();
+        const auto after =
+            std::upper_bound(first, first + static_cast<std::ptrdiff_t>(ordered),
+                             TCellRun{column, row, 0, 0}, [](const TCellRun& a, const TCellRun& b) {
+                                 return a.Column != b.Column ? a.Column < b.Column : a.Top < b.Top;
+                             });
+        if (after != first && holds(*(after - 1))) {
+            return true;
+        }
+        return std::any_of(first + static_cast<std::ptrdiff_t>(ordered), FRuns.end(), holds);
+    }
+
+    // The storage of `reuse` is taken where it fits, so a full history, which lets go of one
+    // entry's cells for every one it takes, keeps writing into memory it already has.
+    THistoryEntry Finish(THistoryEntry reuse) {
         THistoryEntry change;
         change.CellsChanged = FChanged;
+        change.Runs = Fitted(std::move(reuse.Runs), FRuns.size());
         change.Runs.assign(FRuns.begin(), FRuns.end());
+        change.Before = Fitted(std::move(reuse.Before), FCells);
         change.Before.resize(FCells);
+        change.After = Fitted(std::move(reuse.After), FCells);
         change.After.resize(FCells);
         for (const TCellRun& run : change.Runs) {
             const TCell* a = FBefore[run.Column].data() + run.Top;
@@ -117,6 +176,19 @@ class TChangeCollector {
     }
 
   private:
+    // A list with room for `size` items: `list` emptied when its room is between that and
+    // twice that, a new one otherwise.
+    template <typename T>
+    static std::vector<T> Fitted(std::vector<T> list, std::size_t size) {
+        list.clear();
+        if (list.capacity() < size || list.capacity() > 2 * size + 64) {
+            std::vector<T> fresh;
+            fresh.reserve(size);
+            return fresh;
+        }
+        return list;
+    }
+
     // How many of a word's eight cells differ: the bytes of `bits` that are not 0.
     static long long ChangedCellsOf(std::uint64_t bits) {
         bits |= bits >> 4;
@@ -152,6 +224,30 @@ class TChangeCollector {
     std::size_t FCells = 0;
     long long FChanged = 0;
 };
+
+// Whether the regions are single cells that both grids hold, strictly in column then row order
+// but for the last few (a placed tile after its emptied copies).
+bool SingleCellsInOrder(const TLevelGrid& before, const TLevelGrid& after,
+                        const std::vector<TGridRect>& regions) {
+    constexpr std::size_t MostOutOfOrder = 8;
+    std::size_t outOfOrder = 0;
+    const TGridRect* previous = nullptr;
+    for (const TGridRect& cell : regions) {
+        if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
+            !before.Contains(cell.Left, cell.Top) || !after.Contains(cell.Left, cell.Top)) {
+            return false;
+        }
+        if (previous != nullptr && (cell.Left < previous->Left ||
+                                    (cell.Left == previous->Left && cell.Top <= previous->Top))) {
+            if (++outOfOrder > MostOutOfOrder) {
+                return false;
+            }
+            continue;  // the order is judged among the cells in order
+        }
+        previous = &cell;
+    }
+    return regions.size() > MostOutOfOrder;
+}
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
 // touching ones joined.
@@ -219,10 +315,44 @@ std::size_t THistoryEntry::Bytes() const {
 }
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions) {
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse) {
     TChangeCollector collector(before, after);
-    // Regions by the thousand, a few cells each (a single-instance tile's emptied copies), are
-    // looked through quicker as the whole level.
+    if (regions != nullptr && SingleCellsInOrder(before, after, *regions)) {
+        // A single-instance tile's emptied copies, thousands of them: each looked at alone.
+        const auto earlier = [](const TGridRect& a, const TGridRect& b) {
+            return a.Left != b.Left ? a.Left < b.Left : a.Top < b.Top;
+        };
+        // The first cell not strictly after the one before it.
+        auto firstOut = std::adjacent_find(
+            regions->begin(), regions->end(),
+            [&](const TGridRect& a, const TGridRect& b) { return !earlier(a, b); });
+        if (firstOut != regions->end()) {
+            ++firstOut;
+        }
+        for (auto cell = regions->begin(); cell != firstOut; ++cell) {
+            if (before[cell->Left][cell->Top] != after[cell->Left][cell->Top]) {
+                collector.Changed(cell->Left, static_cast<std::size_t>(cell->Top));
+            }
+        }
+        // The few cells out of order after them, each once: one of the ordered cells was
+        // looked at; one among the unchanged cells a run holds is counted, its values being
+        // kept already; any other gets a run of its own.
+        const std::size_t ordered = collector.RunCount();
+        for (auto cell = firstOut; cell != regions->end(); ++cell) {
+            if (before[cell->Left][cell->Top] == after[cell->Left][cell->Top] ||
+                std::binary_search(regions->begin(), firstOut, *cell, earlier) ||
+                std::find(firstOut, cell, *cell) != cell) {
+                continue;
+            }
+            if (collector.Holds(ordered, cell->Left, cell->Top)) {
+                collector.CountHeld();
+            } else {
+                collector.ChangedApart(cell->Left, cell->Top);
+            }
+        }
+        return collector.Finish(std::move(reuse));
+    }
+    // Regions by the thousand, a few cells each, are looked through quicker as the whole level.
     const int columns = std::min(before.ColumnCount(), after.ColumnCount());
     const long long cells = static_cast<long long>(columns) * before.StoredHeight();
     if (regions != nullptr && regions->size() > 1024 &&
@@ -242,7 +372,7 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
             collector.Scan(stretch.Column, stretch.Top, stretch.End);
         }
     }
-    return collector.Finish();
+    return collector.Finish(std::move(reuse));
 }
 
 TChangeHistory::TChangeHistory(std::size_t maxBytes)
@@ -250,6 +380,7 @@ TChangeHistory::TChangeHistory(std::size_t maxBytes)
 
 void TChangeHistory::Start(std::string what) {
     FEntries.clear();
+    FSpare = THistoryEntry{};
     FBytes = 0;
     Add(std::move(what), THistoryEntry{});
 }
@@ -271,13 +402,19 @@ void TChangeHistory::DropOldest() {
     FEntries.pop_front();
 }
 
-// Nothing goes back past the oldest entry, so its own cells are never needed.
+// Nothing goes back past the oldest entry, so its own cells are never needed; their storage is
+// kept for the next change (Spare).
 void TChangeHistory::ReleaseCells(THistoryEntry& entry) {
     const std::size_t held = entry.Bytes();
-    std::vector<TCellRun>().swap(entry.Runs);
-    std::vector<TCell>().swap(entry.Before);
-    std::vector<TCell>().swap(entry.After);
+    FSpare = THistoryEntry{};
+    FSpare.Runs.swap(entry.Runs);
+    FSpare.Before.swap(entry.Before);
+    FSpare.After.swap(entry.After);
     FBytes = FBytes - held + entry.Bytes();
+}
+
+THistoryEntry TChangeHistory::Spare() {
+    return std::move(FSpare);
 }
 
 const THistoryEntry& TChangeHistory::Newest(int index) const {

@@ -60,6 +60,9 @@ class TChangeHistory {
 
     // Adds a change (made by CellChanges) as the newest entry, named `what` and stamped now.
     void Add(std::string what, THistoryEntry change);
+    // The storage of the cells the history last let go of, for CellChanges to write the next
+    // change into (empty when there is none). At most one entry's worth is kept so.
+    THistoryEntry Spare();
 
     int Count() const { return static_cast<int>(FEntries.size()); }
     // Entry `index` counted from the newest (0) back.
@@ -79,15 +82,17 @@ class TChangeHistory {
     std::size_t FBytes = 0;
     std::size_t FMaxBytes;
     TClock FClock;
+    THistoryEntry FSpare;
 };
 
 // The change that turned `before` into `after`, grids of one shape: the cells of `regions`
 // (which may overlap, and may reach past the stored extent) whose values differ, or of every
 // stored cell when `regions` is null. The regions must hold every cell that may differ: given
-// thousands of them, the whole level may be compared instead. Its name and time are the
-// history's to give.
+// thousands of them, the whole level may be compared instead. The change is written into the
+// storage of `reuse` where it fits (TChangeHistory::Spare). Its name and time are the history's
+// to give.
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions);
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {});
 
 // Calls `visit(column, row, before, after)` for every cell of a change's runs.
 template <typename Visit>

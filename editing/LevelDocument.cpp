@@ -65,7 +65,8 @@ TLevelChange TLevelDocument::Edit(std::string what, TEditCells editCells) {
 
 void TLevelDocument::Record(std::string what, const TLevelChange& change) {
     const bool everyCell = change.AllCells && change.Cells.empty();
-    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, everyCell ? nullptr : &change.Cells);
+    THistoryEntry cells =
+        CellChanges(FUndoLevel, FLevel, everyCell ? nullptr : &change.Cells, FHistory.Spare());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }

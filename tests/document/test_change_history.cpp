@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct THistoryOn {
     }
 };
 
-TEST(CellChanges, KeepsOnlyChangedCellsOfTheRegionsEvenWhenTheyOverlap) {
+TEST(CellChanges, KeepsTheChangedCellsOfTheRegionsEvenWhenTheyOverlap) {
     const TLevelGrid before = GridOf({"bbbb", "bbbb", "bbbb"});
     const TLevelGrid after = GridOf({"bcbb", "bccb", "bbbb"});
     // Overlapping, out of order, and reaching past the level.
@@ -46,14 +47,51 @@ TEST(CellChanges, KeepsOnlyChangedCellsOfTheRegionsEvenWhenTheyOverlap) {
     VisitCells(change, [&](int column, int row, TCell was, TCell is) {
         EXPECT_EQ(was, before[column][row]);
         EXPECT_EQ(is, after[column][row]);
-        cells.emplace_back(column, row);
+        if (was != is) {
+            cells.emplace_back(column, row);
+        }
     });
+    // Every changed cell once (a stretch mostly changed is kept whole, its few unchanged cells
+    // with it).
     EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {2, 1}}));
 
     // Null regions: every stored cell; a cell outside the regions is not seen.
     EXPECT_EQ(CellChanges(before, after, nullptr).CellsChanged, 3);
     const std::vector<TGridRect> elsewhere{{3, 0, 3, 2}};
     EXPECT_EQ(CellChanges(before, after, &elsewhere).CellsChanged, 0);
+}
+
+// Single cells by the dozen (a single-instance tile's emptied copies and its placed cell), in
+// order but for a repeated cell and a last one out of order, each changed cell kept once.
+TEST(CellChanges, SingleCellsInOrderButForAFewAreEachKeptOnce) {
+    TLevelGrid before(30, 30, 12);
+    TLevelGrid after = before;
+    std::vector<TGridRect> regions;
+    for (int row = 0; row < 30; row += 3) {
+        after[4][row] = EmptyCell;
+        regions.push_back({4, row, 4, row});
+        if (row == 9) {
+            regions.push_back({4, row, 4, row});  // reported twice
+        }
+    }
+    after[4][4] = 1;  // between two emptied cells: inside their joined run
+    after[20][5] = 1;
+    regions.push_back({4, 4, 4, 4});
+    regions.push_back({20, 5, 20, 5});
+    regions.push_back({4, 4, 4, 4});
+    const THistoryEntry change = CellChanges(before, after, &regions);
+    EXPECT_EQ(change.CellsChanged, 12);
+    int changed = 0;
+    std::vector<std::pair<int, int>> seen;
+    VisitCells(change, [&](int column, int row, TCell was, TCell is) {
+        EXPECT_EQ(was, before[column][row]);
+        EXPECT_EQ(is, after[column][row]);
+        changed += was != is;
+        seen.emplace_back(column, row);
+    });
+    EXPECT_EQ(changed, 12);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());  // no cell twice
 }
 
 // Changes far apart in a long column are kept apart: the cells between are not held.
