@@ -1,6 +1,7 @@
 #include "document/ChangeHistory.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,29 +42,30 @@ struct TStretch {
     int End;
 };
 
-std::vector<TCellRun>& ScratchRuns() {
-    thread_local std::vector<TCellRun> runs;
-    return runs;
+// Cells in order: column, then row.
+bool Before(int columnA, int rowA, int columnB, int rowB) {
+    return columnA != columnB ? columnA < columnB : rowA < rowB;
 }
 
+// The runs of cells a change touched, found column by column, and then the change itself with
+// their cells copied from both grids.
 class TChangeCollector {
   public:
-    TChangeCollector(const TLevelGrid& before, const TLevelGrid& after)
-        : FBefore(before), FAfter(after) {
+    // The storage of `reuse` is taken where it fits, so a full history, which lets go of one
+    // entry's cells for every one it takes, keeps writing into memory it already has.
+    TChangeCollector(const TLevelGrid& before, const TLevelGrid& after, THistoryEntry reuse)
+        : FBefore(before), FAfter(after), FReuse(std::move(reuse)) {
+        FRuns.swap(FReuse.Runs);
         FRuns.clear();
-    }
-    ~TChangeCollector() {
-        if (FRuns.capacity() * sizeof(TCellRun) > (std::size_t{4} << 20)) {
-            std::vector<TCellRun>().swap(FRuns);
-        }
     }
     TChangeCollector(const TChangeCollector&) = delete;
     TChangeCollector& operator=(const TChangeCollector&) = delete;
 
-    // Looks for changed cells in rows [top, end) of `column`, which both grids hold. Most cells
-    // of a region are usually unchanged, and changed ones come in stretches: the columns are
-    // compared eight cells at a time, and a stretch of words that differ is kept whole, up to
-    // its last changed cell (with the few unchanged cells among them).
+    // Looks for changed cells in rows [top, end) of `column`, which both grids hold. A stretch
+    // mostly changed is kept whole. Otherwise most of its cells are unchanged and the changed
+    // ones come in bunches: the column is compared eight cells at a time, and a bunch of words
+    // that differ is kept up to its last changed cell (with the few unchanged cells among
+    // them).
     void Scan(int column, int top, int end) {
         const TCell* a = FBefore[column].data();
         const TCell* b = FAfter[column].data();
@@ -72,10 +74,7 @@ class TChangeCollector {
         if (std::memcmp(a + at, b + at, stop - at) == 0) {
             return;
         }
-        // A stretch mostly changed (a fill, a return) is kept whole, counted in one pass.
-        const long long changed = CountChanged(a + at, b + at, stop - at);
-        if (changed * 4 >= static_cast<long long>(stop - at)) {
-            FChanged += changed;
+        if (CountChanged(a + at, b + at, stop - at) * 4 >= static_cast<long long>(stop - at)) {
             Keep(column, at, stop);
             return;
         }
@@ -98,7 +97,6 @@ class TChangeCollector {
             const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
             std::size_t last = first;
             do {
-                FChanged += ChangedCellsOf(bits);
                 last = at + static_cast<std::size_t>(63 - std::countl_zero(bits)) / 8;
                 at += 8;
             } while (at + 8 <= stop && (bits = Word(a, at) ^ Word(b, at)) != 0);
@@ -106,56 +104,68 @@ class TChangeCollector {
         }
         for (; at < stop; ++at) {
             if (a[at] != b[at]) {
-                ++FChanged;
                 Keep(column, at, at + 1);
             }
         }
     }
 
-    // The change, in lists of exactly its size: the runs found, and their cells copied from
-    // both grids.
-    // One cell that changed, after those before it in column then row order.
-    void Changed(int column, std::size_t row) {
-        ++FChanged;
-        Keep(column, row, row + 1);
-    }
-    // One cell that changed, out of that order, in a run of its own.
-    void ChangedApart(int column, int row) {
-        ++FChanged;
-        FRuns.push_back({column, row, 1, static_cast<std::uint32_t>(FCells)});
-        ++FCells;
-    }
-    // A changed cell that a kept run holds already.
-    void CountHeld() { ++FChanged; }
-    std::size_t RunCount() const { return FRuns.size(); }
-    // Whether a run kept holds the cell: the first `ordered` runs are in column then row order,
-    // the others are looked through one by one.
-    bool Holds(std::size_t ordered, int column, int row) const {
-        const auto holds = [&](const TCellRun& run) {
-            return run.Column == column && row >= run.Top && row < run.Top + run.Length;
-        };
-        const auto first = FRuns.begin();
-        const auto after =
-            std::upper_bound(first, first + static_cast<std::ptrdiff_t>(ordered),
-                             TCellRun{column, row, 0, 0}, [](const TCellRun& a, const TCellRun& b) {
-                                 return a.Column != b.Column ? a.Column < b.Column : a.Top < b.Top;
-                             });
-        if (after != first && holds(*(after - 1))) {
-            return true;
+    // Regions that are single cells both grids hold, in column then row order but for a few (a
+    // single-instance tile's emptied copies, thousands of them, and its placed cell after them),
+    // each looked at alone. False, with nothing kept, for regions of any other kind.
+    bool ScanSingleCells(const std::vector<TGridRect>& regions) {
+        constexpr std::size_t MostApart = 8;
+        if (regions.size() <= MostApart) {
+            return false;
         }
-        return std::any_of(first + static_cast<std::ptrdiff_t>(ordered), FRuns.end(), holds);
+        std::array<const TGridRect*, MostApart> apart{};
+        std::size_t apartCount = 0;
+        const TGridRect* previous = nullptr;
+        for (const TGridRect& cell : regions) {
+            if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
+                !FBefore.Contains(cell.Left, cell.Top) || !FAfter.Contains(cell.Left, cell.Top)) {
+                Forget();
+                return false;
+            }
+            if (previous != nullptr &&
+                !Before(previous->Left, previous->Top, cell.Left, cell.Top)) {
+                if (apartCount == MostApart) {
+                    Forget();
+                    return false;
+                }
+                apart[apartCount++] = &cell;
+                continue;
+            }
+            previous = &cell;
+            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top]) {
+                Keep(cell.Left, static_cast<std::size_t>(cell.Top),
+                     static_cast<std::size_t>(cell.Top) + 1);
+            }
+        }
+        // The cells out of order: one a run holds already is kept with it; any other changed
+        // one gets a run of its own.
+        const std::size_t ordered = FRuns.size();
+        for (std::size_t i = 0; i < apartCount; ++i) {
+            const TGridRect& cell = *apart[i];
+            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top] &&
+                !Holds(ordered, cell.Left, cell.Top)) {
+                FRuns.push_back({cell.Left, cell.Top, 1, static_cast<std::uint32_t>(FCells)});
+                ++FCells;
+            }
+        }
+        return true;
     }
 
-    // The storage of `reuse` is taken where it fits, so a full history, which lets go of one
-    // entry's cells for every one it takes, keeps writing into memory it already has.
-    THistoryEntry Finish(THistoryEntry reuse) {
+    // The change, in lists of exactly its size (or the reused ones, where they fit), its
+    // changed cells counted from them.
+    THistoryEntry Finish() {
         THistoryEntry change;
-        change.CellsChanged = FChanged;
-        change.Runs = Fitted(std::move(reuse.Runs), FRuns.size());
-        change.Runs.assign(FRuns.begin(), FRuns.end());
-        change.Before = Fitted(std::move(reuse.Before), FCells);
+        if (FRuns.capacity() > 2 * FRuns.size() + 64) {
+            FRuns.shrink_to_fit();
+        }
+        change.Runs = std::move(FRuns);
+        change.Before = Fitted(std::move(FReuse.Before), FCells);
         change.Before.resize(FCells);
-        change.After = Fitted(std::move(reuse.After), FCells);
+        change.After = Fitted(std::move(FReuse.After), FCells);
         change.After.resize(FCells);
         for (const TCellRun& run : change.Runs) {
             const TCell* a = FBefore[run.Column].data() + run.Top;
@@ -172,6 +182,7 @@ class TChangeCollector {
                 std::memcpy(after, b, static_cast<std::size_t>(run.Length));
             }
         }
+        change.CellsChanged = CountChanged(change.Before.data(), change.After.data(), FCells);
         return change;
     }
 
@@ -189,14 +200,9 @@ class TChangeCollector {
         return list;
     }
 
-    // How many of a word's eight cells differ: the bytes of `bits` that are not 0.
-    static long long ChangedCellsOf(std::uint64_t bits) {
-        bits |= bits >> 4;
-        bits |= bits >> 2;
-        bits |= bits >> 1;
-        // One bit per byte; the multiplication adds them up in the top byte.
-        return static_cast<long long>(((bits & 0x0101010101010101ULL) * 0x0101010101010101ULL) >>
-                                      56);
+    void Forget() {
+        FRuns.clear();
+        FCells = 0;
     }
 
     // Keeps rows [top, end) of a column, found in order; a stretch close to the column's last
@@ -216,38 +222,30 @@ class TChangeCollector {
         FCells += end - top;
     }
 
+    // Whether a kept run holds the cell: the first `ordered` runs are in column then row order,
+    // the others are looked through one by one.
+    bool Holds(std::size_t ordered, int column, int row) const {
+        const auto holds = [&](const TCellRun& run) {
+            return run.Column == column && row >= run.Top && row < run.Top + run.Length;
+        };
+        const auto first = FRuns.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(ordered);
+        const auto after = std::upper_bound(first, last, TCellRun{column, row, 0, 0},
+                                            [](const TCellRun& a, const TCellRun& b) {
+                                                return Before(a.Column, a.Top, b.Column, b.Top);
+                                            });
+        if (after != first && holds(*(after - 1))) {
+            return true;
+        }
+        return std::any_of(last, FRuns.end(), holds);
+    }
+
     const TLevelGrid& FBefore;
     const TLevelGrid& FAfter;
-    // The runs as they are found, in a list kept from one change to the next (up to a few
-    // megabytes), so that finding thousands of runs does not grow a new list each time.
-    std::vector<TCellRun>& FRuns = ScratchRuns();
+    THistoryEntry FReuse;
+    std::vector<TCellRun> FRuns;
     std::size_t FCells = 0;
-    long long FChanged = 0;
 };
-
-// Whether the regions are single cells that both grids hold, strictly in column then row order
-// but for the last few (a placed tile after its emptied copies).
-bool SingleCellsInOrder(const TLevelGrid& before, const TLevelGrid& after,
-                        const std::vector<TGridRect>& regions) {
-    constexpr std::size_t MostOutOfOrder = 8;
-    std::size_t outOfOrder = 0;
-    const TGridRect* previous = nullptr;
-    for (const TGridRect& cell : regions) {
-        if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
-            !before.Contains(cell.Left, cell.Top) || !after.Contains(cell.Left, cell.Top)) {
-            return false;
-        }
-        if (previous != nullptr && (cell.Left < previous->Left ||
-                                    (cell.Left == previous->Left && cell.Top <= previous->Top))) {
-            if (++outOfOrder > MostOutOfOrder) {
-                return false;
-            }
-            continue;  // the order is judged among the cells in order
-        }
-        previous = &cell;
-    }
-    return regions.size() > MostOutOfOrder;
-}
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
 // touching ones joined.
@@ -316,41 +314,9 @@ std::size_t THistoryEntry::Bytes() const {
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions, THistoryEntry reuse) {
-    TChangeCollector collector(before, after);
-    if (regions != nullptr && SingleCellsInOrder(before, after, *regions)) {
-        // A single-instance tile's emptied copies, thousands of them: each looked at alone.
-        const auto earlier = [](const TGridRect& a, const TGridRect& b) {
-            return a.Left != b.Left ? a.Left < b.Left : a.Top < b.Top;
-        };
-        // The first cell not strictly after the one before it.
-        auto firstOut = std::adjacent_find(
-            regions->begin(), regions->end(),
-            [&](const TGridRect& a, const TGridRect& b) { return !earlier(a, b); });
-        if (firstOut != regions->end()) {
-            ++firstOut;
-        }
-        for (auto cell = regions->begin(); cell != firstOut; ++cell) {
-            if (before[cell->Left][cell->Top] != after[cell->Left][cell->Top]) {
-                collector.Changed(cell->Left, static_cast<std::size_t>(cell->Top));
-            }
-        }
-        // The few cells out of order after them, each once: one of the ordered cells was
-        // looked at; one among the unchanged cells a run holds is counted, its values being
-        // kept already; any other gets a run of its own.
-        const std::size_t ordered = collector.RunCount();
-        for (auto cell = firstOut; cell != regions->end(); ++cell) {
-            if (before[cell->Left][cell->Top] == after[cell->Left][cell->Top] ||
-                std::binary_search(regions->begin(), firstOut, *cell, earlier) ||
-                std::find(firstOut, cell, *cell) != cell) {
-                continue;
-            }
-            if (collector.Holds(ordered, cell->Left, cell->Top)) {
-                collector.CountHeld();
-            } else {
-                collector.ChangedApart(cell->Left, cell->Top);
-            }
-        }
-        return collector.Finish(std::move(reuse));
+    TChangeCollector collector(before, after, std::move(reuse));
+    if (regions != nullptr && collector.ScanSingleCells(*regions)) {
+        return collector.Finish();
     }
     // Regions by the thousand, a few cells each, are looked through quicker as the whole level.
     const int columns = std::min(before.ColumnCount(), after.ColumnCount());
@@ -362,17 +328,14 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
     if (regions == nullptr) {
         for (int column = 0; column < columns; ++column) {
             const int rows = std::min(before.ColumnLength(column), after.ColumnLength(column));
-            if (std::memcmp(before[column].data(), after[column].data(),
-                            static_cast<std::size_t>(rows)) != 0) {
-                collector.Scan(column, 0, rows);
-            }
+            collector.Scan(column, 0, rows);
         }
     } else {
         for (const TStretch& stretch : Stretches(before, after, *regions)) {
             collector.Scan(stretch.Column, stretch.Top, stretch.End);
         }
     }
-    return collector.Finish(std::move(reuse));
+    return collector.Finish();
 }
 
 TChangeHistory::TChangeHistory(std::size_t maxBytes)
