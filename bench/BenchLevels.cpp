@@ -12,9 +12,9 @@ namespace {
 // distributions.
 class TRandom {
   public:
-    explicit TRandom(std::uint64_t seed) : state_(seed) {}
+    explicit TRandom(std::uint64_t seed) : FState(seed) {}
     std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -22,7 +22,7 @@ class TRandom {
     int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint64_t>(bound)); }
 
   private:
-    std::uint64_t state_;
+    std::uint64_t FState;
 };
 
 constexpr std::uint64_t LevelSeed = 20261222;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/BenchLevels.h"
+#include "common/CellLine.h"
 #include "document/CellPicture.h"
 #include "document/UndoSnapshot.h"
 #include "mapformat/FramedMapText.h"
@@ -38,6 +39,7 @@ constexpr QSize GridViewSize(1600, 1000);
 
 // Palette positions the editing benchmarks place.
 using lodeforge::tile::HeartCrate;  // single-instance
+using lodeforge::tile::SteelCrate;
 using lodeforge::tile::WoodenCrate;
 
 enum class TMapKind { Random, TilesOnly };
@@ -103,11 +105,7 @@ int CellsInView(const TBrineholdEditor& editor) {
 
 // Gives the grid back the editor's own painting after a benchmark put its own handler there.
 void RestoreEditorPainting(TBrineholdEditor& editor) {
-    TBrineholdEditor* owner = &editor;
-    editor.dgLevel->SetOnDrawCell(
-        [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
-            owner->dgLevelDrawCell(canvas, col, row, rect, state);
-        });
+    editor.ConnectGridPainting();
     Settle();
 }
 
@@ -296,9 +294,83 @@ void ViewPaintLimit(benchmark::State& state) {
     SelectWholeLevel(editor);
     const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
     for (auto _ : state) {
-        editor.dgLevel->PaintCellsNow(view, gdSelected);
+        editor.dgLevel->PaintCellsNow(view);  // every cell selected
     }
     state.counters["cells_in_view"] = CellsInView(editor);
+}
+
+// ---- The painting tools ----
+
+// A brush segment across 100 cells, as one pointer move reports it: from cell (0, 0), where the
+// stroke began, to (99, 30), a slant that crosses the view and leaves it.
+std::vector<QPoint> BrushSegment() {
+    std::vector<QPoint> cells;
+    ForEachCellOnLine(0, 0, 99, 30, [&](int col, int row) { cells.emplace_back(col, row); });
+    cells.erase(cells.begin());  // painted when the stroke began
+    return cells;
+}
+
+void BrushOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    editor.lbTiles->SetItemIndex(WoodenCrate);
+    editor.SetTool(TTool::Brush);
+    const std::vector<QPoint> segment = BrushSegment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.dgLevelStrokeBegun(0, 0);
+        Settle();
+        state.ResumeTiming();
+        editor.dgLevelStrokeCrossed(segment);
+        state.PauseTiming();
+        editor.dgLevelStrokeEnded();
+        editor.miUndoClick();
+        Settle();
+        state.ResumeTiming();
+    }
+    editor.SetTool(TTool::Select);
+    state.counters["cells"] = static_cast<double>(segment.size() + 1);
+}
+
+// Painting those cells: each cell of the segment repainted at once, one by one.
+void BrushPaintLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    const std::vector<QPoint> segment = BrushSegment();
+    for (auto _ : state) {
+        for (const QPoint& cell : segment) {
+            editor.RedrawCell(cell.x(), cell.y(), {});
+        }
+    }
+}
+
+// Fill clicked into a level of one tile: every one of its cells is filled.
+void FloodFillOurs(benchmark::State& state) {
+    WholeLevelCommand(
+        state, [](TBrineholdEditor& editor) { editor.dgLevelCellClicked(0, 0); },
+        [](TBrineholdEditor& editor) {
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            SelectWholeLevel(editor);
+            editor.lbTilesDblClick();
+            editor.lbTiles->SetItemIndex(SteelCrate);
+            Settle();
+        });
+}
+
+// A rectangle over the whole level, of Wooden and Steel Crates in turn, so that each one changes
+// every cell, as the whole-level placement it is measured against writes every cell.
+void RectangleOurs(benchmark::State& state) {
+    WholeLevelCommand(
+        state,
+        [](TBrineholdEditor& editor) {
+            editor.dgLevelRectangleDragged(
+                TGridRect{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1});
+        },
+        [](TBrineholdEditor& editor) {
+            editor.lbTiles->SetItemIndex(editor.Level()[0][0] == WoodenCrate ? SteelCrate
+                                                                             : WoodenCrate);
+            SelectWholeLevel(editor);
+        });
 }
 
 // ---- History ----
@@ -565,6 +637,10 @@ BENCHMARK(FillWritesLimit)->Name("limit/fill_writes")->Apply(SideArguments);
 BENCHMARK(ClearWritesLimit)->Name("limit/clear_writes")->Apply(SideArguments);
 BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
 BENCHMARK(ViewPaintLimit)->Name("limit/view_paint")->Apply(SideArguments);
+BENCHMARK(BrushOurs)->Name("brush/ours")->Apply(SideArguments);
+BENCHMARK(BrushPaintLimit)->Name("limit/brush_paint")->Apply(SideArguments);
+BENCHMARK(FloodFillOurs)->Name("floodfill/ours")->Apply(SideArguments);
+BENCHMARK(RectangleOurs)->Name("rectangle/ours")->Apply(SideArguments);
 BENCHMARK(HistoryOurs)->Name("history/ours")->Apply(SideArguments)->Iterations(20);
 BENCHMARK(UndoExchangeLimit)->Name("limit/undo_exchange")->Apply(SideArguments);
 BENCHMARK(RefreshAfterEditsLimit)

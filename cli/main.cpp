@@ -23,6 +23,7 @@
 
 #include "PngBands.h"
 #include "RenderLevel.h"
+#include "common/Version.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
@@ -215,8 +216,10 @@ struct TOpenedMap {
 // when the editor would refuse it.
 TOpenedMap LoadMapFile(const std::string& path) {
     TOpenedMap opened;
-    const TLoadedMap loaded = opened.Document.LoadMap(ReadMapFile(ReadFileBytes(path), path));
-    opened.Properties = loaded.Properties.AppliedTo(TLevelProperties{});
+    opened.Properties = opened.Document
+                            .LoadMap(ReadMapFile(ReadFileBytes(path), path), TLevelProperties{},
+                                     TGridRect{}, TCellPos{})
+                            .Properties;
     return opened;
 }
 

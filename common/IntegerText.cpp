@@ -41,7 +41,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
         return std::nullopt;
     }
     // The magnitude may reach 2^31 for the most negative value; anything past that is out of range.
-    constexpr std::int64_t limit = std::int64_t{1} << 31;
+    constexpr std::int64_t Limit = std::int64_t{1} << 31;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const int digit = DigitValue(text[i], base);
@@ -49,14 +49,27 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
             return std::nullopt;
         }
         magnitude = magnitude * base + digit;
-        if (magnitude > limit) {
+        if (magnitude > Limit) {
             return std::nullopt;
         }
     }
-    if (!negative && magnitude == limit) {
+    if (!negative && magnitude == Limit) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string GroupedDigits(long long value) {
+    const std::string digits = std::to_string(value);
+    const std::size_t first = digits[0] == '-' ? 1 : 0;
+    std::string grouped = digits.substr(0, first);
+    for (std::size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 }  // namespace lodeforge

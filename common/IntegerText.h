@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lodeforge {
@@ -11,5 +12,8 @@ namespace lodeforge {
 // "$", "x", "X", "0x" or "0X". Anything after the digits, no digits at all, or a value outside
 // the signed 32-bit range gives no value.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// A whole number in decimal with its digits in groups of three: "16,777,216".
+std::string GroupedDigits(long long value);
 
 }  // namespace lodeforge

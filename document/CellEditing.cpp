@@ -1,8 +1,13 @@
 #include "document/CellEditing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lodeforge {
 
@@ -94,6 +99,203 @@ TReplacement ReplaceTile(TLevelGrid& level, const TGridRect& area, int from, int
     }
     level[first->Column][first->Row] = value;
     return replacement;
+}
+
+}  // namespace lodeforge
+
+namespace lodeforge {
+
+namespace {
+
+// Whether `cell` extends the run `run` (one row high or one column wide) at either end.
+bool ExtendsRun(const TGridRect& run, const TCellPos& cell) {
+    if (run.Top == run.Bottom && cell.Row == run.Top &&
+        (cell.Column == run.Right + 1 || cell.Column == run.Left - 1)) {
+        return true;
+    }
+    return run.Left == run.Right && cell.Column == run.Left &&
+           (cell.Row == run.Bottom + 1 || cell.Row == run.Top - 1);
+}
+
+void AddToRuns(std::vector<TGridRect>& runs, const TCellPos& cell) {
+    if (!runs.empty() && ExtendsRun(runs.back(), cell)) {
+        TGridRect& run = runs.back();
+        run.Left = std::min(run.Left, cell.Column);
+        run.Right = std::max(run.Right, cell.Column);
+        run.Top = std::min(run.Top, cell.Row);
+        run.Bottom = std::max(run.Bottom, cell.Row);
+        return;
+    }
+    runs.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+}
+
+// The first row from `from` (up to `end`) whose cell does not hold `value`; `end` when all do.
+// A fill walks down whole columns of one value, so the cells are compared many at a time.
+int EndOfRun(const TCell* cells, int from, int end, TCell value) {
+    int row = from;
+#if defined(__SSE2__)
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+    for (; row + 16 <= end; row += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
+        const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;
+        if (differs != 0) {
+            return row + std::countr_zero(static_cast<unsigned>(differs));
+        }
+    }
+#endif
+    std::uint64_t pattern = 0;
+    std::memset(&pattern, static_cast<unsigned char>(value), sizeof pattern);
+    for (; row + 8 <= end; row += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, cells + row, sizeof word);
+        if (const std::uint64_t differs = word ^ pattern; differs != 0) {
+            // The first differing byte in memory order.
+            if constexpr (std::endian::native == std::endian::little) {
+                return row + std::countr_zero(differs) / 8;
+            } else {
+                return row + std::countl_zero(differs) / 8;
+            }
+        }
+    }
+    while (row < end && cells[row] == value) {
+        ++row;
+    }
+    return row;
+}
+
+// The first row from `from` (up to `end`) whose cell holds `value`; `end` when none does.
+int StartOfRun(const TCell* cells, int from, int end, TCell value) {
+    if (from >= end) {
+        return end;
+    }
+    const void* found = std::memchr(cells + from, static_cast<unsigned char>(value),
+                                    static_cast<std::size_t>(end - from));
+    return found == nullptr ? end : static_cast<int>(static_cast<const TCell*>(found) - cells);
+}
+
+}  // namespace
+
+bool PlacementChangesCells(const TLevelGrid& level, const TGridRect& rect, int position) {
+    const TCell value = CellOfPosition(position);
+    if (IsSingleInstanceTile(position)) {
+        if (!level.Contains(rect.Left, rect.Top) || level[rect.Left][rect.Top] != value) {
+            return true;
+        }
+        int copies = 0;
+        for (const TLevelGrid::TColumn& column : level.Columns()) {
+            const int length = static_cast<int>(column.size());
+            for (int row = StartOfRun(column.data(), 0, length, value); row < length;
+                 row = StartOfRun(column.data(), row + 1, length, value)) {
+                if (++copies > 1) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    const int right = std::min(rect.Right, level.ColumnCount() - 1);
+    for (int column = std::max(rect.Left, 0); column <= right; ++column) {
+        const int top = std::max(rect.Top, 0);
+        const int end = std::min(rect.Bottom + 1, level.ColumnLength(column));
+        if (top < end && EndOfRun(level[column].data(), top, end, value) != end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnyCellDiffers(const TLevelGrid& level, const std::vector<TCellPos>& cells, TCell value) {
+    return std::any_of(cells.begin(), cells.end(), [&](const TCellPos& cell) {
+        return level.Contains(cell.Column, cell.Row) && level[cell.Column][cell.Row] != value;
+    });
+}
+
+std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>& cells,
+                                  TCell value) {
+    std::vector<TGridRect> runs;
+    for (const TCellPos& cell : cells) {
+        if (level.Contains(cell.Column, cell.Row)) {
+            level[cell.Column][cell.Row] = value;
+            AddToRuns(runs, cell);
+        }
+    }
+    return runs;
+}
+
+std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value,
+                                TCell& covered) {
+    std::vector<TGridRect> changed;
+    if (from == to) {
+        return changed;
+    }
+    if (level.Contains(from.Column, from.Row)) {
+        level[from.Column][from.Row] = covered;
+        changed.push_back({from.Column, from.Row, from.Column, from.Row});
+    }
+    covered = EmptyCell;
+    if (level.Contains(to.Column, to.Row)) {
+        covered = level[to.Column][to.Row];
+        level[to.Column][to.Row] = value;
+        changed.push_back({to.Column, to.Row, to.Column, to.Row});
+    }
+    return changed;
+}
+
+// Column by column: a run of cells of the old value in one column is filled whole, and the runs
+// of the old value beside it in the neighbouring columns become the next runs to fill. A run is
+// filled whole or not at all, so a run found twice is skipped the second time.
+std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell value, int columns,
+                                   int rows) {
+    columns = std::min(columns, level.ColumnCount());
+    const auto height = [&](int column) { return std::min(rows, level.ColumnLength(column)); };
+    if (start.Column < 0 || start.Column >= columns || start.Row < 0 ||
+        start.Row >= height(start.Column)) {
+        return std::nullopt;
+    }
+    const TCell old = level[start.Column][start.Row];
+    if (old == value) {
+        return std::nullopt;
+    }
+    struct TRun {
+        int Column;
+        int Top;
+        int Bottom;  // inclusive; the run may reach further once it is filled
+    };
+    std::vector<TRun> pending{{start.Column, start.Row, start.Row}};
+    TGridRect bounds{start.Column, start.Row, start.Column, start.Row};
+    while (!pending.empty()) {
+        const TRun run = pending.back();
+        pending.pop_back();
+        TCell* const cells = level[run.Column].data();
+        if (cells[run.Top] != old) {
+            continue;  // filled already
+        }
+        const int columnHeight = height(run.Column);
+        int top = run.Top;
+        while (top > 0 && cells[top - 1] == old) {
+            --top;
+        }
+        const int bottom = EndOfRun(cells, run.Bottom + 1, columnHeight, old) - 1;
+        std::fill(cells + top, cells + bottom + 1, value);
+        bounds.Left = std::min(bounds.Left, run.Column);
+        bounds.Right = std::max(bounds.Right, run.Column);
+        bounds.Top = std::min(bounds.Top, top);
+        bounds.Bottom = std::max(bounds.Bottom, bottom);
+        for (const int next : {run.Column - 1, run.Column + 1}) {
+            if (next < 0 || next >= columns) {
+                continue;
+            }
+            const TCell* const beside = level[next].data();
+            const int end = std::min(bottom + 1, height(next));
+            for (int row = StartOfRun(beside, top, end, old); row < end;
+                 row = StartOfRun(beside, row, end, old)) {
+                const int runEnd = EndOfRun(beside, row, end, old);
+                pending.push_back({next, row, runEnd - 1});
+                row = runEnd;
+            }
+        }
+    }
+    return bounds;
 }
 
 }  // namespace lodeforge

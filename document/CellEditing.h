@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "common/GridRect.h"
@@ -58,5 +59,37 @@ void FillCells(TLevelGrid& level, const TGridRect& rect, TCell value);
 inline void ClearCells(TLevelGrid& level, const TGridRect& selection) {
     FillCells(level, selection, EmptyCell);
 }
+
+// ---- The painting tools' rules. The caller takes the undo snapshot when a gesture begins. ----
+
+// Whether PlaceTile(level, rect, position) would change any cell: for a single-instance tile,
+// unless the rectangle's top-left cell holds the level's only copy of it; otherwise, when a
+// stored cell of the rectangle holds another value.
+bool PlacementChangesCells(const TLevelGrid& level, const TGridRect& rect, int position);
+
+// Whether one of `cells` that the stored level holds holds a value other than `value`.
+bool AnyCellDiffers(const TLevelGrid& level, const std::vector<TCellPos>& cells, TCell value);
+
+// Writes `value` into each of `cells` that the stored level holds (a brush or eraser stroke's
+// cells, in the order the pointer crossed them). Returns the cells written, those next to each
+// other in a row or a column merged into one rectangle, for the repaint.
+std::vector<TGridRect> PaintCells(TLevelGrid& level, const std::vector<TCellPos>& cells,
+                                  TCell value);
+
+// A stroke of a single-instance tile keeps the tile in one cell, the last the stroke crossed,
+// and the cells it crossed on the way keep their values: the tile moves from `from` (where the
+// stroke put it so far) to `to`. `covered` is what `from` held before the tile came there
+// (EmptyCell where the tile stood before the stroke, as every other copy is emptied); it goes
+// back into `from`, and becomes what `to` held. Returns the cells changed. Cells the stored
+// level lacks are skipped.
+std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, TCell value,
+                                TCell& covered);
+
+// Fill: the 4-connected region of cells holding the value of cell `start` gets `value`. The
+// region stays inside the level's first `columns` columns and `rows` rows (its width and
+// height): hidden cells are never read or written. Returns the smallest rectangle holding every
+// changed cell, or nothing when no cell changed (`start` outside, or holding `value` already).
+std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell value, int columns,
+                                   int rows);
 
 }  // namespace lodeforge

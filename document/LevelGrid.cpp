@@ -7,20 +7,45 @@ void ResetLevel(TLevelGrid& level, TLevelGrid& snapshot) {
     snapshot = TLevelGrid(NewLevelSize, NewLevelSize);
 }
 
+TSizeRefusal WidthRefusal(const TLevelGrid& level, int width) {
+    if (width <= 0) {
+        return TSizeRefusal::Ignored;
+    }
+    if (width > MaxStoredExtent) {
+        return TSizeRefusal::PastExtent;
+    }
+    // Narrowing only hides columns; new columns are as tall as the level's column 0.
+    if (width > level.ColumnCount() &&
+        static_cast<long long>(width) * level.StoredHeight() > MaxStoredCells) {
+        return TSizeRefusal::PastCells;
+    }
+    return TSizeRefusal::None;
+}
+
+TSizeRefusal HeightRefusal(const TLevelGrid& level, int height) {
+    if (height <= 0) {
+        return TSizeRefusal::Ignored;
+    }
+    if (height > MaxStoredExtent) {
+        return TSizeRefusal::PastExtent;
+    }
+    if (height > level.StoredHeight() &&
+        static_cast<long long>(height) * level.ColumnCount() > MaxStoredCells) {
+        return TSizeRefusal::PastCells;
+    }
+    return TSizeRefusal::None;
+}
+
 bool ChangeLevelWidth(TLevelGrid& level, TLevelGrid& snapshot, int width) {
-    if (width <= 0 || width > MaxStoredExtent) {
+    if (WidthRefusal(level, width) != TSizeRefusal::None) {
         return false;
     }
     const int storedWidth = level.ColumnCount();
     if (width <= storedWidth) {
         return true;
     }
-    // New columns are as tall as the level's column 0. A level without columns gets an empty
-    // column 0 and so empty new columns.
+    // A level without columns gets an empty column 0 and so empty new columns.
     const int storedHeight = level.StoredHeight();
-    if (static_cast<long long>(width) * storedHeight > MaxStoredCells) {
-        return false;
-    }
     const TLevelGrid::TColumn emptyColumn(static_cast<std::size_t>(storedHeight), EmptyCell);
     level.Columns().resize(static_cast<std::size_t>(width), emptyColumn);
     // After a map was loaded the snapshot may have another shape; it only ever gains columns.
@@ -31,15 +56,12 @@ bool ChangeLevelWidth(TLevelGrid& level, TLevelGrid& snapshot, int width) {
 }
 
 bool ChangeLevelHeight(TLevelGrid& level, TLevelGrid& snapshot, int height) {
-    if (height <= 0 || height > MaxStoredExtent) {
+    if (HeightRefusal(level, height) != TSizeRefusal::None) {
         return false;
     }
     const int storedHeight = level.StoredHeight();
     if (height <= storedHeight || level.ColumnCount() == 0) {
         return true;
-    }
-    if (static_cast<long long>(height) * level.ColumnCount() > MaxStoredCells) {
-        return false;
     }
     const auto newLength = static_cast<std::size_t>(height);
     for (int column = 0; column < level.ColumnCount(); ++column) {

@@ -49,13 +49,24 @@ inline constexpr int NewLevelSize = 40;
 inline constexpr int MaxStoredExtent = 65535;
 inline constexpr long long MaxStoredCells = 16'777'216;
 
+// Whether a width or height change is taken, and if not, why.
+enum class TSizeRefusal {
+    None,        // taken
+    Ignored,     // 0 or less: ignored without a word
+    PastExtent,  // past MaxStoredExtent columns or rows
+    PastCells,   // the level would grow past MaxStoredCells cells
+};
+TSizeRefusal WidthRefusal(const TLevelGrid& level, int width);
+TSizeRefusal HeightRefusal(const TLevelGrid& level, int height);
+
 // Discards both grids and makes each a fresh level of NewLevelSize x NewLevelSize empty cells.
 void ResetLevel(TLevelGrid& level, TLevelGrid& snapshot);
 
 // The width change for a new width. Grows the level and the snapshot when the width goes past
 // the stored width; narrowing only hides columns, keeping their cells. Returns false when the
-// value is ignored (0 or less, or past the limits above): then nothing changes and the grid
-// view keeps its column count. Returns true when the grid view should show `width` columns.
+// value is ignored (0 or less, or past the limits above: WidthRefusal): then nothing changes and
+// the grid view keeps its column count. Returns true when the grid view should show `width`
+// columns.
 bool ChangeLevelWidth(TLevelGrid& level, TLevelGrid& snapshot, int width);
 
 // The height change, with the same rules for rows.

@@ -2,39 +2,30 @@
 
 #include <algorithm>
 
+#include "common/IntegerText.h"
 #include "document/BlockClipboard.h"
 
 namespace lodeforge {
 
-TLevelProperties TLoadedProperties::AppliedTo(TLevelProperties before) const {
-    before.Title = Title;
-    before.Terrain = Terrain.value_or(before.Terrain);
-    before.Background = Background.value_or(before.Background);
-    if (WaterType) {
-        before.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*WaterType)]);
-    }
-    before.Width = Width;
-    before.Height = Height;
-    return before;
-}
-
-TLoadedProperties LoadedProperties(const TMapFile& map) {
-    TLoadedProperties properties;
-    properties.Title = map.Title;
-    if (map.TerrainNumber) {
-        properties.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
-    }
-    if (map.BackgroundNumber) {
-        properties.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
-    }
-    properties.WaterType = ReadWaterType(map.WaterLine);
-    properties.Width = FieldValue(map.Width);
-    properties.Height = FieldValue(map.Height);
-    return properties;
-}
-
 namespace {
 
+// Why a width or height was not taken, for the status bar; empty when it was, or was ignored.
+std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, const char* extent) {
+    const std::string what = std::string(side) + " " + GroupedDigits(value) + " not taken: ";
+    switch (refusal) {
+        case TSizeRefusal::PastExtent:
+            return what + "the level can be at most " + GroupedDigits(MaxStoredExtent) + " cells " +
+                   extent;
+        case TSizeRefusal::PastCells:
+            return what + "the level can hold at most " + GroupedDigits(MaxStoredCells) + " cells";
+        case TSizeRefusal::None:
+        case TSizeRefusal::Ignored:
+            break;
+    }
+    return {};
+}
+
+// A palette position as the history names it.
 std::string TileName(int position) {
     if (position < 0 || position >= PaletteSize) {
         return "empty cells";
@@ -44,29 +35,79 @@ std::string TileName(int position) {
 
 }  // namespace
 
+TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
+    shown.Title = map.Title;
+    if (map.TerrainNumber) {
+        shown.Terrain = ChooserPosition(*map.TerrainNumber, TerrainTypeCount);
+    }
+    if (map.BackgroundNumber) {
+        shown.Background = ChooserPosition(*map.BackgroundNumber, BackgroundTypeCount);
+    }
+    if (const std::optional<int> water = ReadWaterType(map.WaterLine)) {
+        shown.WaterType = std::string(WaterTypes[static_cast<std::size_t>(*water)]);
+    }
+    shown.Width = FieldValue(map.Width);
+    shown.Height = FieldValue(map.Height);
+    return shown;
+}
+
 TLevelDocument::TLevelDocument() {
     ResetLevel(FLevel, FUndoLevel);
     FHistory.Start("New Level");
 }
 
+// Every command that takes the snapshot ends a stroke being drawn: what the stroke would paint
+// afterwards would not be in the snapshot. The stroke's change is recorded first, while the
+// snapshot still holds the cells before it.
 void TLevelDocument::Snapshot(TLevelChange& change) {
+    RecordChange();
+    FStroke.reset();
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     change.Undo = FUndoState;
 }
 
-template <typename TEditCells>
-TLevelChange TLevelDocument::Edit(std::string what, TEditCells editCells) {
-    TLevelChange change;
+void TLevelDocument::BeginChange(TLevelChange& change, std::string_view label) {
     Snapshot(change);
+    FOpenChange = TOpenChange{std::string(label), {}, false};
+}
+
+void TLevelDocument::NoteChange(const TLevelChange& change) {
+    if (!FOpenChange) {
+        return;
+    }
+    if (change.AllCells && change.Cells.empty()) {
+        FOpenChange->AllCells = true;
+    } else {
+        FOpenChange->Cells.insert(FOpenChange->Cells.end(), change.Cells.begin(),
+                                  change.Cells.end());
+    }
+}
+
+void TLevelDocument::RecordChange() {
+    if (!FOpenChange) {
+        return;
+    }
+    TOpenChange open = std::move(*FOpenChange);
+    FOpenChange.reset();
+    Record(std::move(open.What), open.AllCells ? nullptr : &open.Cells);
+}
+
+void TLevelDocument::EndChange(const TLevelChange& change) {
+    NoteChange(change);
+    RecordChange();
+}
+
+template <typename TEditCells>
+TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) {
+    TLevelChange change;
+    BeginChange(change, label);
     editCells(change);
-    Record(std::move(what), change);
+    EndChange(change);
     return change;
 }
 
-void TLevelDocument::Record(std::string what, const TLevelChange& change) {
-    const bool everyCell = change.AllCells && change.Cells.empty();
-    THistoryEntry cells =
-        CellChanges(FUndoLevel, FLevel, everyCell ? nullptr : &change.Cells, FHistory.Spare());
+void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions) {
+    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
@@ -75,7 +116,7 @@ void TLevelDocument::Record(std::string what, const TLevelChange& change) {
 
 const TTileCounts& TLevelDocument::TileCounts() {
     if (!FTileCountsValid || !FKeepTileCounts) {
-        FTileCounts.Recount(FLevel, FShownColumns, FShownRows);
+        FTileCounts.Recount(FLevel, FWidth, FHeight);
         FTileCountsValid = true;
     }
     return FTileCounts;
@@ -88,27 +129,66 @@ void TLevelDocument::KeepTileCounts(bool keep) {
     }
 }
 
-// The view shows a new width or height: the counts follow the cells it gained or lost.
-void TLevelDocument::ShowArea(std::optional<int> columns, std::optional<int> rows) {
-    FShownColumns = columns.value_or(FShownColumns);
-    FShownRows = rows.value_or(FShownRows);
+void TLevelDocument::CountArea() {
     if (FKeepTileCounts && FTileCountsValid) {
-        FTileCounts.Resize(FLevel, FShownColumns, FShownRows);
+        FTileCounts.Resize(FLevel, FWidth, FHeight);
     } else {
         FTileCountsValid = false;
     }
 }
 
-TLevelChange TLevelDocument::NewLevel() {
+void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& rect,
+                                  TLevelChange& change) {
+    if (!placement.SingleInstance) {
+        change.Cells.push_back(rect);
+        return;
+    }
+    change.Cells.reserve(change.Cells.size() + placement.Emptied.size() + 1);
+    for (const TCellPos& cell : placement.Emptied) {
+        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+    const TCellPos& placed = placement.Placed;
+    change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+}
+
+void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
+                                    const TGridRect& selection, TCellPos current) {
+    change.AllCells = true;
+    change.ColumnCount = width;
+    change.RowCount = height;
+    // The view collapses its selection onto the current cell, moved inside its counts, whenever
+    // a count really changes: the column count first, while the row count is still the old one.
+    // A selection left reaching past the stored level (by a Paste into hidden cells, where no
+    // count changed) collapses too, so every command keeps acting on cells that exist.
+    const auto inside = [](TCellPos cell, int columns, int rows) {
+        return TCellPos{std::clamp(cell.Column, 0, columns - 1), std::clamp(cell.Row, 0, rows - 1)};
+    };
+    bool collapse =
+        selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight();
+    if (width != FWidth) {
+        current = inside(current, width, FHeight);
+        collapse = true;
+    }
+    if (height != FHeight) {
+        collapse = true;
+    }
+    if (collapse) {
+        current = inside(current, width, height);
+        change.Selection = TGridRect{current.Column, current.Row, current.Column, current.Row};
+    }
+    FWidth = width;
+    FHeight = height;
+}
+
+TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+    RecordChange();
     ResetLevel(FLevel, FUndoLevel);
+    TWholeLevelChange fresh;
+    ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
+    Snapshot(fresh.Change);
     FHistory.Start("New Level");
     FTileCountsValid = false;
-    ShowArea(NewLevelSize, NewLevelSize);
-    TLevelChange change;
-    change.AllCells = true;
-    change.ColumnCount = NewLevelSize;
-    change.RowCount = NewLevelSize;
-    return change;
+    return fresh;
 }
 
 TLevelChange TLevelDocument::TakeUndoSnapshot() {
@@ -119,17 +199,7 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
     return Edit("Place " + TileName(position), [&](TLevelChange& change) {
-        const TPlacement placement = lodeforge::PlaceTile(FLevel, selection, position);
-        if (!placement.SingleInstance) {
-            change.Cells.push_back(selection);
-            return;
-        }
-        change.Cells.reserve(placement.Emptied.size() + 1);
-        for (const TCellPos& cell : placement.Emptied) {
-            change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
-        }
-        const TCellPos& placed = placement.Placed;
-        change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});
+        AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
     });
 }
 
@@ -157,6 +227,11 @@ TLevelChange TLevelDocument::ReplaceTile(const TGridRect& area, int from, int to
 }
 
 TLevelChange TLevelDocument::ReturnTo(int index) {
+    // A stroke still being drawn goes in first, one entry before those the index counts.
+    if (FOpenChange) {
+        RecordChange();
+        ++index;
+    }
     if (index < 0 || index >= FHistory.Count()) {
         return {};
     }
@@ -193,10 +268,12 @@ TLevelChange TLevelDocument::Undo() {
     if (!FUndoState.UndoEnabled) {
         return change;
     }
+    RecordChange();
+    FStroke.reset();
     lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
-    Record("Undo", change);
+    Record("Undo", nullptr);  // the exchange leaves the cells before it in the snapshot
     return change;
 }
 
@@ -205,10 +282,12 @@ TLevelChange TLevelDocument::Redo() {
     if (!FUndoState.RedoEnabled) {
         return change;
     }
+    RecordChange();
+    FStroke.reset();
     RedoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
-    Record("Redo", change);
+    Record("Redo", nullptr);
     return change;
 }
 
@@ -216,7 +295,10 @@ TLevelChange TLevelDocument::SetWidth(int width) {
     TLevelChange change;
     if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
         change.ColumnCount = width;
-        ShowArea(width, std::nullopt);
+        FWidth = width;
+        CountArea();
+    } else {
+        change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
     }
     return change;
 }
@@ -225,34 +307,116 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     TLevelChange change;
     if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
         change.RowCount = height;
-        ShowArea(std::nullopt, height);
+        FHeight = height;
+        CountArea();
+    } else {
+        change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
     }
     return change;
 }
 
-TLoadedMap TLevelDocument::LoadMap(const TMapFile& map) {
-    TLoadedMap loaded{LoadedProperties(map), {}};
+TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
+                                          const TGridRect& selection, TCellPos current) {
+    TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
+    RecordChange();  // before the level it changed goes
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
+    ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
+                   current);
+    Snapshot(loaded.Change);
     FHistory.Start("Open");
-    TLevelChange& change = loaded.Change;
-    Snapshot(change);
     FTileCountsValid = false;
-    ShowArea(loaded.Properties.Width, loaded.Properties.Height);
-    change.AllCells = true;
-    change.ColumnCount = loaded.Properties.Width;
-    change.RowCount = loaded.Properties.Height;
     return loaded;
 }
 
-TLevelChange TLevelDocument::KeepSelectionInLevel(const TGridRect& selection, TCellPos current,
-                                                  int columns, int rows) const {
+// ---- The painting tools ----
+
+TLevelChange TLevelDocument::BeginBrush(TCellPos cell, int position) {
+    return BeginStroke("Brush", cell, position);
+}
+
+TLevelChange TLevelDocument::BeginEraser(TCellPos cell) {
+    return BeginStroke("Eraser", cell, -1);
+}
+
+TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, int position) {
+    FStroke = TStroke{label, CellOfPosition(position), IsSingleInstanceTile(position), cell};
     TLevelChange change;
-    if (selection.Right >= FLevel.ColumnCount() || selection.Bottom >= FLevel.StoredHeight()) {
-        const int column = std::clamp(current.Column, 0, columns - 1);
-        const int row = std::clamp(current.Row, 0, rows - 1);
-        change.Selection = TGridRect{column, row, column, row};
+    const TGridRect first{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (FStroke->SingleInstance && FLevel.Contains(cell.Column, cell.Row) &&
+        FLevel[cell.Column][cell.Row] != FStroke->Value) {
+        FStroke->Covered = FLevel[cell.Column][cell.Row];
     }
+    if (PlacementChangesCells(FLevel, first, position)) {
+        BeginStrokeChange(change);
+        AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
+        NoteChange(change);
+    }
+    return change;
+}
+
+void TLevelDocument::BeginStrokeChange(TLevelChange& change) {
+    if (FStroke->Begun) {
+        return;
+    }
+    TStroke stroke = *FStroke;
+    BeginChange(change, stroke.Label);  // which ends any stroke: this one goes on
+    stroke.Begun = true;
+    FStroke = stroke;
+}
+
+TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) {
+    TLevelChange change;
+    if (!FStroke || cells.empty()) {
+        return change;
+    }
+    if (FStroke->SingleInstance) {
+        if (cells.back() != FStroke->Last) {
+            BeginStrokeChange(change);
+            change.Cells =
+                MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value, FStroke->Covered);
+            NoteChange(change);
+        }
+    } else if (AnyCellDiffers(FLevel, cells, FStroke->Value)) {
+        BeginStrokeChange(change);
+        change.Cells = PaintCells(FLevel, cells, FStroke->Value);
+        NoteChange(change);
+    }
+    FStroke->Last = cells.back();
+    return change;
+}
+
+// The stroke's change is recorded as one.
+void TLevelDocument::EndStroke() {
+    RecordChange();
+    FStroke.reset();
+}
+
+TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position) {
+    TLevelChange change;
+    if (PlacementChangesCells(FLevel, rect, position)) {
+        BeginChange(change, "Rectangle");
+        AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+        EndChange(change);
+    }
+    return change;
+}
+
+TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int rows) {
+    TLevelChange change;
+    const TGridRect clicked{cell.Column, cell.Row, cell.Column, cell.Row};
+    if (cell.Column >= columns || cell.Row >= rows ||
+        !PlacementChangesCells(FLevel, clicked, position)) {
+        return change;  // nothing to fill
+    }
+    BeginChange(change, "Fill");
+    if (IsSingleInstanceTile(position)) {
+        AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
+    } else if (const std::optional<TGridRect> filled =
+                   FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
+        change.Cells.push_back(*filled);
+    }
+    EndChange(change);
     return change;
 }
 

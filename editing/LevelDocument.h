@@ -2,15 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/GridRect.h"
 #include "document/CellEditing.h"
 #include "document/ChangeHistory.h"
 #include "document/LevelGrid.h"
+#include "document/LevelProperties.h"
 #include "document/TileCounts.h"
 #include "document/UndoSnapshot.h"
-#include "mapformat/LevelProperties.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {
@@ -27,32 +28,22 @@ struct TLevelChange {
     std::optional<int> RowCount;
     std::optional<TUndoAvailability> Undo;
     std::optional<bool> PasteEnabled;
+    std::string Notice;  // why a width or height was not taken; empty when there is nothing to say
     friend bool operator==(const TLevelChange&, const TLevelChange&) = default;
 };
 
-// What opening a map sets in the properties panel. A property without a value keeps what the
-// panel showed before.
-struct TLoadedProperties {
-    std::string Title;              // bytes, taken whole
-    std::optional<int> Terrain;     // chooser position; -1 for a number that names no entry
-    std::optional<int> Background;  // likewise
-    std::optional<int> WaterType;   // water chooser position, from a fourth line naming one
-    int Width = 0;                  // as the width and height fields show them
-    int Height = 0;
-
-    // The properties the panel shows after the load, when it showed `before`.
-    TLevelProperties AppliedTo(TLevelProperties before) const;
-};
-
-// How a read map file sets the properties panel: the header numbers select chooser entries
-// (an unreadable number selects nothing new), the water type comes from the fourth line, and
-// the size is clamped to the fields' range.
-TLoadedProperties LoadedProperties(const TMapFile& map);
-
-struct TLoadedMap {
-    TLoadedProperties Properties;
+// A whole level put in place by New Level or a load: the properties the panel shows for it and
+// what the view shows of it.
+struct TWholeLevelChange {
+    TLevelProperties Properties;
     TLevelChange Change;
 };
+
+// How a read map file sets the properties panel, which showed `shown` before: the header
+// numbers select chooser entries (an unreadable number keeps the panel's choice, one naming no
+// entry selects none), the water type comes from the fourth line (any other line keeps the
+// panel's), and the size is clamped to the fields' range.
+TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown);
 
 // The level being edited with its one-step undo, the copied block and the history of its
 // changes: every editing command of the editor, each reporting what it changed. The selection an
@@ -69,14 +60,20 @@ class TLevelDocument {
     TUndoAvailability UndoState() const { return FUndoState; }
     bool PasteEnabled() const { return FPasteEnabled; }
 
+    // The history of the level's changes; a stroke being drawn goes in when it ends.
     const TChangeHistory& History() const { return FHistory; }
-    TChangeHistory& History() { return FHistory; }
 
-    // Discards both grids for a fresh 40 x 40 empty level and starts a new history ("New
-    // Level"); the snapshot is taken separately.
-    TLevelChange NewLevel();
-    // Copies the level into the snapshot and makes Undo the available command. A step of New
-    // Level, which starts the history itself: it records no entry.
+    // The level's width and height as the view shows them: the last ones taken.
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+
+    // Discards both grids for a fresh 40 x 40 empty level with the default properties, takes
+    // the snapshot of it and starts a new history ("New Level"). `selection` and `current` are the
+    // view's: a selection that would reach past the fresh level, or whose counts change, collapses
+    // onto the current cell.
+    TWholeLevelChange NewLevel(const TGridRect& selection, TCellPos current);
+    // Copies the level into the snapshot and makes Undo the available command. It records no
+    // entry of its own: the level's cells do not change.
     TLevelChange TakeUndoSnapshot();
     // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
     // single-instance tile also empties its other copies, all of which are reported.
@@ -88,64 +85,121 @@ class TLevelDocument {
     // Snapshot, then the block written from the selection's top-left cell, cut off at the stored
     // extent; the selection goes to the cells written. Nothing while Paste is unavailable.
     TLevelChange Paste(const TGridRect& selection);
+    // The level exchanged with the snapshot; nothing while the command is unavailable.
+    TLevelChange Undo();
+    TLevelChange Redo();
     // Snapshot, then every cell of `area` holding palette position `from` (-1: empty) gets
     // position `to` (-1: empty), with the single-instance rule (ReplaceTile).
     TLevelChange ReplaceTile(const TGridRect& area, int from, int to);
-    // The level exchanged with the snapshot; nothing while the command is unavailable. Both are
-    // recorded in the history.
-    TLevelChange Undo();
-    TLevelChange Redo();
     // Snapshot, then the cell values of the state right after history entry `index` (0: the
     // newest) come back; the level's shape stays. Recorded as a change of its own, so Undo takes
     // the return back. Nothing for an index the history does not hold.
     TLevelChange ReturnTo(int index);
 
-    // The tile counts of the level's width and height. Kept up to date from each change while
-    // KeepTileCounts is on; counted afresh when asked for after it was off.
+    // The tile counts of the level's width and height. Kept up to date from each change as it is
+    // recorded (a stroke's when it ends) while KeepTileCounts is on; counted afresh when asked
+    // for after it was off.
     const TTileCounts& TileCounts();
     void KeepTileCounts(bool keep);
     // A width or height as a field holds it; an ignored value reports no count.
     TLevelChange SetWidth(int width);
     TLevelChange SetHeight(int height);
     // Replaces the level with the map's (LoadedLevel), which covers what the fields will show,
-    // and takes the snapshot of it, so Undo never brings back cells of the level before; starts
-    // a new history ("Open"). When memory runs out while the level is built, nothing has
-    // changed.
-    TLoadedMap LoadMap(const TMapFile& map);
-    // After a new level or a load, once the view shows its counts: a selection that reaches past
-    // the stored level (left by a Paste into hidden cells, where the counts did not change and so
-    // collapsed nothing) collapses onto the current cell inside the counts, as a count change
-    // would have, so every command keeps acting on cells that exist. `selection`, `current` and
-    // the counts are the view's.
-    TLevelChange KeepSelectionInLevel(const TGridRect& selection, TCellPos current, int columns,
-                                      int rows) const;
+    // and takes the snapshot of it, so Undo never brings back cells of the level before. The
+    // properties are the panel's `shown` as the map sets them (LoadedProperties); the selection
+    // collapses as for NewLevel. When memory runs out while the level is built, nothing has
+    // changed. Starts a new history ("Open").
+    TWholeLevelChange LoadMap(const TMapFile& map, const TLevelProperties& shown,
+                              const TGridRect& selection, TCellPos current);
+
+    // The painting tools. Each gesture is one change: its undo snapshot is taken before its first
+    // cell changes, so Undo takes back the whole of it. A gesture that changes no cell (a stroke
+    // over cells holding its tile already, a second click of a double-click) takes no snapshot
+    // and leaves Undo and Redo as they were. The cells given lie within the level's width and
+    // height.
+    //
+    // Brush: palette position `position` into `cell`, where the stroke begins. A single-instance
+    // tile is first removed from the whole stored level, hidden cells included, as placing it
+    // does, and then follows the stroke: it stays in the last cell the stroke crossed, and the
+    // cells it crossed on the way keep what they held.
+    TLevelChange BeginBrush(TCellPos cell, int position);
+    // Eraser: a stroke that empties the cells it crosses.
+    TLevelChange BeginEraser(TCellPos cell);
+    // The cells the pointer crossed since the last call, in order; nothing while no stroke is
+    // open (none began, or another command ended it: a stroke never paints past an Undo).
+    TLevelChange ContinueStroke(const std::vector<TCellPos>& cells);
+    void EndStroke();
+    bool StrokeOpen() const { return FStroke.has_value(); }
+    // Rectangle: position `position` into `rect` by the rule of PlaceTile (a single-instance
+    // tile lands in its top-left cell alone).
+    TLevelChange PaintRectangle(const TGridRect& rect, int position);
+    // Fill: the 4-connected region of cells holding the value of `cell` gets position
+    // `position`, within the first `columns` x `rows` cells (the level's width and height). A
+    // single-instance tile lands in `cell` alone, its other copies emptied.
+    TLevelChange Fill(TCellPos cell, int position, int columns, int rows);
 
   private:
+    // Every command that changes cells takes its snapshot here; a change still being recorded
+    // (a stroke) is recorded first, while the snapshot still holds its cells before it.
     void Snapshot(TLevelChange& change);
-    // Every command that changes cells runs through Edit, the history's one way in: it takes
-    // the undo snapshot, lets `editCells` change the level and fill in the change it reports
-    // (the cells it changed in Cells, or AllCells), and records the change under the short name
-    // `what`. A new command that changes cells only has to call Edit to be undoable, shown in
-    // the history and counted in the tile counts.
+    // The counts and the selection of a whole new level, for the view.
+    void ShowWholeLevel(TLevelChange& change, int width, int height, const TGridRect& selection,
+                        TCellPos current);
+    // The history's one way in. BeginChange starts every change of cells (the editing commands
+    // through Edit, the painting tools themselves): it takes the undo snapshot, reported in
+    // `change`, and opens the history entry `label` ("Place Wooden Crate", "Brush",
+    // "Rectangle"...). NoteChange adds the cells a change reports (Cells, or AllCells) to the
+    // open entry, and RecordChange records it: the cells that differ between the snapshot and
+    // the level. A one-step command records at once (EndChange); a stroke when it ends, or when
+    // any other command begins. A new command that changes cells only has to begin with
+    // BeginChange and end with EndChange to be undoable, listed in the history and counted in
+    // the tile counts.
+    void BeginChange(TLevelChange& change, std::string_view label);
+    void NoteChange(const TLevelChange& change);
+    void RecordChange();
+    void EndChange(const TLevelChange& change);
     template <typename TEditCells>
-    TLevelChange Edit(std::string what, TEditCells editCells);
-    // Records the change just made, whose cells before it the snapshot holds (a snapshot just
-    // taken, or Undo's and Redo's exchange): the cells of `change` that differ between the
-    // snapshot and the level; every stored cell for AllCells without Cells.
-    void Record(std::string what, const TLevelChange& change);
-    void ShowArea(std::optional<int> columns, std::optional<int> rows);
+    TLevelChange Edit(std::string_view label, TEditCells editCells);
+    // Records a change whose cells before it the snapshot holds, over `regions` (null: every
+    // stored cell), and keeps the tile counts with it.
+    void Record(std::string what, const std::vector<TGridRect>* regions);
+    // The tile counts follow a new width or height.
+    void CountArea();
+    TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
+    // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
+    void BeginStrokeChange(TLevelChange& change);
+    // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
+    static void AddPlacement(const TPlacement& placement, const TGridRect& rect,
+                             TLevelChange& change);
+
+    struct TStroke {
+        std::string_view Label;
+        TCell Value;
+        bool SingleInstance;
+        TCellPos Last;              // the last cell painted; a single-instance tile stands there
+        TCell Covered = EmptyCell;  // what the single-instance tile's cell held before it
+        bool Begun = false;         // the snapshot is taken
+    };
 
     TLevelGrid FLevel;
     TLevelGrid FUndoLevel;
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;
+    std::optional<TStroke> FStroke;  // the brush or eraser stroke being drawn
+    int FWidth = NewLevelSize;
+    int FHeight = NewLevelSize;
+    // The change begun and not yet recorded: its name and the cells it reported.
+    struct TOpenChange {
+        std::string What;
+        std::vector<TGridRect> Cells;
+        bool AllCells = false;
+    };
+    std::optional<TOpenChange> FOpenChange;
     TChangeHistory FHistory;
     TTileCounts FTileCounts;
     bool FKeepTileCounts = false;
     bool FTileCountsValid = false;
-    int FShownColumns = NewLevelSize;  // the width and height the view was last given
-    int FShownRows = NewLevelSize;
 };
 
 }  // namespace lodeforge

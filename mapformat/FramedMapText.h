@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "document/LevelGrid.h"
-#include "mapformat/LevelProperties.h"
+#include "document/LevelProperties.h"
 
 namespace lodeforge {
 

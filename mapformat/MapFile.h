@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/LevelGrid.h"
-#include "mapformat/LevelProperties.h"
+#include "document/LevelProperties.h"
 
 namespace lodeforge {
 
@@ -88,10 +88,6 @@ struct TMapFile {
     int Height = 0;  // the number of map lines
 };
 
-// The width and height fields' range.
-inline constexpr int MinLevelSide = 20;
-inline constexpr int MaxLevelSide = 1000;
-
 // Reads and checks a whole map file. Throws TMapFileError, naming `fileName`, when the file
 // has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
@@ -105,11 +101,6 @@ bool FitsEditorLimits(long long width, long long height);
 // check first, so a number typed by mistake into a field (the fields pass any number while
 // typing) cannot make them build gigabytes of text, nor a file the reader refuses.
 void CheckWritableSize(const TLevelProperties& properties);
-
-// The value a width or height field shows for a number set into it.
-inline constexpr int FieldValue(int value) {
-    return value < MinLevelSide ? MinLevelSide : value > MaxLevelSide ? MaxLevelSide : value;
-}
 
 // The level a map file loads into: as many columns as its first map line is long and as many
 // rows as it has map lines, grown to what the width and height fields will show, with every

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "document/LevelProperties.h"
 #include "document/Palette.h"
-#include "mapformat/LevelProperties.h"
 #include "resources/PicturePixels.h"
 
 namespace lodeforge {
@@ -53,8 +53,8 @@ void AddBackgroundPictures(TImageList& backgrounds) {
 }
 
 void ShowTerrainPicture(TImageList& tiles, const TImageList& terrains, int terrain) {
-    constexpr int terrainTile = Palette[tile::Terrain].ImageIndex;
-    tiles.Replace(terrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
+    constexpr int TerrainTile = Palette[tile::Terrain].ImageIndex;
+    tiles.Replace(TerrainTile, terrains.Render(terrain, TDrawingStyle::Normal));
 }
 
 }  // namespace lodeforge

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the editor's pictures: tiles, terrains, background and the application icon.
+"""Draws the editor's pictures: tiles, terrains, background, the tool icons and the application
+icon.
 
 Run from anywhere:  python3 tools/draw_pictures.py [--sheet OUT.png] [--check]
 
@@ -1174,6 +1175,70 @@ def icon_svg():
 
 
 # ----------------------------------------------------------------------------------------------
+# The pointer tools' icons: outlined and shaded sprites like the tiles, on a see-through
+# background (they stand on the tool bar, not in a cell). The same pictures are the pointer over
+# the grid; HOTSPOTS below is where each one points.
+
+
+def tool_icon(g, materials):
+    return paint(outline(g), materials, background=CLEAR)
+
+
+def select_tool():
+    g = empty_grid()
+    pts = [(4, 2), (4, 25), (10, 19), (14, 29), (18, 27), (14, 18), (22, 18)]
+    fill_shape(g, "w", lambda x, y: in_polygon(x, y, pts))
+    return tool_icon(g, {"w": ((255, 255, 255), (230, 232, 238), (170, 174, 186))})
+
+
+def brush_tool():
+    g = empty_grid()
+    # The handle from the top right down to the ferrule, then the bristles to the tip at the
+    # bottom left, where the paint is.
+    line(g, "h", [(28, 3), (17, 14)], r=2.2)
+    line(g, "f", [(17, 14), (13, 18)], r=3.0)
+    fill_shape(g, "b", lambda x, y: in_polygon(x, y, [(9, 17), (15, 23), (8, 29), (2, 30), (3, 24)]))
+    fill_shape(g, "p", lambda x, y: in_polygon(x, y, [(2, 30), (3, 25), (6, 28)]))
+    return tool_icon(g, {"h": ((230, 180, 110), (184, 124, 62), (122, 78, 40)),
+                         "f": GREY, "b": ((250, 230, 180), (214, 190, 140), (160, 136, 96)),
+                         "p": RED})
+
+
+def rectangle_tool():
+    g = empty_grid()
+    fill_shape(g, "r", lambda x, y: (3 <= x < 29 and 6 <= y < 26) and not
+               (7 <= x < 25 and 10 <= y < 22))
+    fill_shape(g, "c", lambda x, y: 12 <= x < 20 and 13 <= y < 19)
+    return tool_icon(g, {"r": GOLD, "c": BLUE})
+
+
+def fill_tool():
+    g = empty_grid()
+    # A bucket tipped to the left, paint pouring from its rim to a pool below.
+    bucket = [(8, 9), (20, 3), (29, 17), (17, 23)]
+    fill_shape(g, "s", lambda x, y: in_polygon(x, y, bucket))
+    fill_shape(g, "p", lambda x, y: in_ellipse(x, y, 12.5, 6.5, 5.2, 2.6))
+    line(g, "h", [(17, 23), (24, 27), (29, 17)], r=0.6)
+    fill_shape(g, "p", lambda x, y: in_polygon(x, y, [(7, 7), (10, 9), (8, 26), (4, 26)]))
+    fill_shape(g, "p", lambda x, y: in_ellipse(x, y, 7, 27.5, 6, 2.5))
+    return tool_icon(g, {"s": GREY, "h": (60, 64, 76), "p": BLUE})
+
+
+def eraser_tool():
+    g = empty_grid()
+    # A block lying on its edge at a slant, its rubber end down to the left.
+    rubber = [(3, 21), (12, 12), (19, 19), (10, 28)]
+    sleeve = [(12, 12), (21, 3), (28, 10), (19, 19)]
+    fill_shape(g, "r", lambda x, y: in_polygon(x, y, rubber))
+    fill_shape(g, "s", lambda x, y: in_polygon(x, y, sleeve))
+    return tool_icon(g, {"r": ((255, 200, 210), (240, 140, 160), (190, 90, 110)), "s": BLUE})
+
+
+TOOLS = {"select": select_tool, "brush": brush_tool, "rectangle": rectangle_tool,
+         "fill": fill_tool, "eraser": eraser_tool}
+
+
+# ----------------------------------------------------------------------------------------------
 # The full set
 
 
@@ -1243,6 +1308,8 @@ def draw_all():
     out["backgrounds/background1.png"] = background()
     for size in ICON_SIZES:
         out["icons/lodeforge-%d.png" % size] = icon(size)
+    for name, draw in TOOLS.items():
+        out["tools/%s.png" % name] = draw()
     return out
 
 
@@ -1307,6 +1374,9 @@ def contact_sheet(pictures, path):
     for j in range(2):
         for i in range(2):
             sheet.blit(bg, 808 + i * 77 * 2 // 2, top + j * 77, 1)
+    for i, name in enumerate(TOOLS):
+        checkerboard(sheet, 8 + i * 74, top + 160, 64, 64)
+        sheet.blit(pictures["tools/%s.png" % name], 8 + i * 74, top + 160, 2)
     x = 808
     for size in ICON_SIZES[:4]:
         checkerboard(sheet, x, top + 160, size, size)
@@ -1367,6 +1437,12 @@ def check(pictures):
         img = read_png(os.path.join(RES, "icons/lodeforge-%d.png" % size))
         if (img.w, img.h) != (size, size):
             problems.append("icon %d: size %dx%d" % (size, img.w, img.h))
+    for name in TOOLS:
+        img = read_png(os.path.join(RES, "tools/%s.png" % name))
+        if (img.w, img.h) != (32, 32):
+            problems.append("tool %s: size %dx%d" % (name, img.w, img.h))
+        if not {c[3] for c in img.px} <= {0, 255}:
+            problems.append("tool %s: alpha other than 0 and 255" % name)
     return problems
 
 

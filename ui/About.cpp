@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "common/Version.h"
 #include "ui/ErrorHandler.h"
 
 namespace lodeforge {

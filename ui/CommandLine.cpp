@@ -1,12 +1,13 @@
 #include "ui/CommandLine.h"
 
+#include "common/Version.h"
 #include "mapio/FileNames.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
 namespace lodeforge {
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+TEditorCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool help = false;
     bool version = false;
     bool filesOnly = false;
@@ -27,16 +28,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    TCommandLine line;
+    TEditorCommandLine line;
     if (help) {
-        line.Request = TCommandLine::TRequest::Help;
+        line.Request = TEditorCommandLine::TRequest::Help;
     } else if (version) {
-        line.Request = TCommandLine::TRequest::Version;
+        line.Request = TEditorCommandLine::TRequest::Version;
     } else if (!unknown.empty()) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("unknown option \"%1\"").arg(ShownFileName(unknown));
     } else if (files.size() > 1) {
-        line.Request = TCommandLine::TRequest::UsageError;
+        line.Request = TEditorCommandLine::TRequest::UsageError;
         line.Problem = QStringLiteral("expects at most one FILE");
     } else if (!files.empty()) {
         line.File = AbsolutePath(files.front());

@@ -9,7 +9,7 @@ namespace lodeforge {
 class TBrineholdEditor;
 
 // What the editor's command line asks for: `lodeforge [FILE]`, `--help` or `--version`.
-struct TCommandLine {
+struct TEditorCommandLine {
     enum class TRequest { Edit, Help, Version, UsageError };
     TRequest Request = TRequest::Edit;
     std::string File;  // Edit: the full path of the map file to open at start (the argument's
@@ -21,7 +21,7 @@ struct TCommandLine {
 // exactly as given, whatever its encoding. Options Qt takes for itself (-platform, ...) must
 // have been removed already; where they have not, they show up as a usage error, and --help and
 // --version are still recognised.
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+TEditorCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 QString CommandLineHelp();
 QString VersionLine();  // "lodeforge 1.0.0"

@@ -1,6 +1,7 @@
 #include "ui/Editor.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -17,14 +18,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "common/GridRect.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
@@ -42,6 +46,7 @@
 #include "ui/TileCountsWindow.h"
 #include "ui/TileNames.h"
 #include "widgets/CellPainter.h"
+#include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
@@ -132,8 +137,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(leTitle, cbTerrainType);
     setTabOrder(cbTerrainType, cbBackground);
     setTabOrder(cbBackground, cbWaterType);
-    setTabOrder(cbWaterType, seWidth->LineEdit());
-    setTabOrder(seWidth->LineEdit(), seHeight->LineEdit());
+    setTabOrder(cbWaterType, seWidth);
+    setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();
@@ -150,9 +155,10 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
     cbTerrainType->setFocus();
-    // The status bar adds to the designed size, so the grid keeps its designed area.
-    resize(ClientWidth,
-           ClientHeight + menuBar()->sizeHint().height() + sbStatus->sizeHint().height());
+    // The tool bar and the status bar add to the designed size, so the grid keeps its designed
+    // area.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() +
+                            tbTools->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
 }
 
@@ -205,6 +211,9 @@ void TBrineholdEditor::CreateMenus() {
                     &TBrineholdEditor::miCutClick);
     miPaste = addItem(mnuEdit, QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
                       &TBrineholdEditor::miPasteClick);
+    miSelectAll =
+        addItem(mnuEdit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")),
+                &TBrineholdEditor::miSelectAllClick);
     mnuEdit->addSeparator();
     miReplaceTile =
         addItem(mnuEdit, QStringLiteral("Replace Tile..."), QKeySequence(QStringLiteral("Ctrl+H")),
@@ -240,8 +249,72 @@ void TBrineholdEditor::CreateMenus() {
         addItem(mnuView, QStringLiteral("Tile Counts"), {}, &TBrineholdEditor::miTileCountsClick);
     miTileCounts->setCheckable(true);
 
+    CreateTools();
+
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     miAbout = addItem(mnuHelp, QStringLiteral("About"), {}, &TBrineholdEditor::miAboutClick);
+}
+
+// The pointer tools: each in the Tools menu and on the tool bar above the grid, with its icon,
+// tool tip and a one-letter shortcut. The letters are the grid's alone (a widget shortcut): in
+// the palette they keep their type-ahead and in the fields their text.
+void TBrineholdEditor::CreateTools() {
+    mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tbTools = new QToolBar(QStringLiteral("Tools"), this);
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    tbTools->setMovable(false);
+    tbTools->setFloatable(false);
+    tbTools->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, tbTools);
+    agTools = new QActionGroup(this);
+    agTools->setExclusive(true);
+    const auto addTool = [this](TTool tool, const QString& caption, const QString& picture,
+                                Qt::Key key, const QString& tip) {
+        QAction* action = mnuTools->addAction(
+            QIcon(QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + picture))),
+            caption + u'\t' + QKeySequence(key).toString(QKeySequence::PortableText));
+        action->setCheckable(true);
+        action->setToolTip(
+            QStringLiteral("%1 (%2): %3; a right-click picks a cell's tile")
+                .arg(caption, QKeySequence(key).toString(QKeySequence::NativeText), tip));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        dgLevel->addAction(action);
+        agTools->addAction(action);
+        tbTools->addAction(action);
+        tbTools->widgetForAction(action)->setFocusPolicy(Qt::NoFocus);
+        connect(action, &QAction::triggered, this, Guarded([this, tool] { miToolClick(tool); }));
+        return action;
+    };
+    miSelectTool = addTool(TTool::Select, QStringLiteral("Select"), QStringLiteral("select"),
+                           Qt::Key_S, QStringLiteral("press and drag to select cells"));
+    miBrush = addTool(TTool::Brush, QStringLiteral("Brush"), QStringLiteral("brush"), Qt::Key_B,
+                      QStringLiteral("paint the palette's tile into every cell you drag over"));
+    miRectangle =
+        addTool(TTool::Rectangle, QStringLiteral("Rectangle"), QStringLiteral("rectangle"),
+                Qt::Key_R, QStringLiteral("drag a rectangle and fill it with the palette's tile"));
+    miFill = addTool(TTool::Fill, QStringLiteral("Fill"), QStringLiteral("fill"), Qt::Key_F,
+                     QStringLiteral("fill the connected cells like the one clicked with the "
+                                    "palette's tile"));
+    miEraser = addTool(TTool::Eraser, QStringLiteral("Eraser"), QStringLiteral("eraser"), Qt::Key_E,
+                       QStringLiteral("empty every cell you drag over"));
+    miSelectTool->setChecked(true);
+}
+
+QAction* TBrineholdEditor::ToolAction(TTool tool) const {
+    switch (tool) {
+        case TTool::Select:
+            return miSelectTool;
+        case TTool::Brush:
+            return miBrush;
+        case TTool::Rectangle:
+            return miRectangle;
+        case TTool::Fill:
+            return miFill;
+        case TTool::Eraser:
+            return miEraser;
+    }
+    return miSelectTool;
 }
 
 void TBrineholdEditor::CreateGridArea() {
@@ -250,6 +323,34 @@ void TBrineholdEditor::CreateGridArea() {
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
     dgLevel->setMinimumSize(1, 1);
+    ConnectGridPainting();
+    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
+    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
+    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
+    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
+    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyUp(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::KeyPressed, this, [this](int key, Qt::KeyboardModifiers shift) {
+        RunCommand([&] { dgLevelKeyDown(key, shift); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeBegun, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelStrokeBegun(col, row); }); });
+    connect(dgLevel, &TDrawGrid::StrokeCrossed, this, [this](const std::vector<QPoint>& cells) {
+        RunCommand([&] { dgLevelStrokeCrossed(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::StrokeEnded, this,
+            [this] { RunCommand([&] { dgLevelStrokeEnded(); }); });
+    connect(dgLevel, &TDrawGrid::RectangleDragged, this, [this](const TGridRect& cells) {
+        RunCommand([&] { dgLevelRectangleDragged(cells); });
+    });
+    connect(dgLevel, &TDrawGrid::CellClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellClicked(col, row); }); });
+    connect(dgLevel, &TDrawGrid::CellRightClicked, this,
+            [this](int col, int row) { RunCommand([&] { dgLevelCellRightClicked(col, row); }); });
+}
+
+void TBrineholdEditor::ConnectGridPainting() {
     dgLevel->SetOnDrawCell(
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
@@ -260,13 +361,6 @@ void TBrineholdEditor::CreateGridArea() {
             CellPictureIndex(FDocument.Level(), col, row),
             state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
             dgLevel->CellSize());
-    });
-    connect(dgLevel, &TDrawGrid::PointerCellChanged, this, &TBrineholdEditor::ShowPointerCell);
-    connect(dgLevel, &TDrawGrid::SelectionChanged, this, &TBrineholdEditor::ShowSelectionSize);
-    connect(dgLevel, &TDrawGrid::ZoomChanged, this, &TBrineholdEditor::ShowZoom);
-    connect(dgLevel, &TDrawGrid::ViewChanged, this, &TBrineholdEditor::ShowViewInOverview);
-    connect(dgLevel, &TDrawGrid::KeyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
-        RunCommand([&] { dgLevelKeyUp(key, shift); });
     });
 }
 
@@ -385,6 +479,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
     seHeight = spinEdit(450);
     connect(seWidth, &TSpinEdit::Changed, this, Guarded([this] { seWidthChange(); }));
     connect(seHeight, &TSpinEdit::Changed, this, Guarded([this] { seHeightChange(); }));
+    connect(seWidth, &TSpinEdit::Left, this, Guarded([this] { seWidthExit(); }));
+    connect(seHeight, &TSpinEdit::Left, this, Guarded([this] { seHeightExit(); }));
 }
 
 // The fields stand at fixed places in the group box; the box, and with it the window, is
@@ -502,21 +598,15 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
-    seWidth->SetValue(NewLevelSize);
-    seHeight->SetValue(NewLevelSize);
-    Show(FDocument.NewLevel());
-    KeepSelectionInLevel();
-    cbTerrainType->setCurrentIndex(0);
-    cbBackground->setCurrentIndex(0);
-    cbWaterType->setCurrentIndex(0);
-    leTitle->setText(QString());
+    const TWholeLevelChange fresh =
+        FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties(fresh.Properties);
+    Show(fresh.Change);
     if (!FFilePath.empty()) {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
     FFilePath.clear();
     ShowFileName();
-    TakeUndoSnapshot();
-    cbTerrainTypeClick();
 }
 
 void TBrineholdEditor::miNewClick() {
@@ -555,7 +645,7 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
-    const QAction* action = MenuShortcutFor(*static_cast<QKeyEvent*>(event));
+    const QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
     if (action == nullptr) {
         return false;
     }
@@ -563,17 +653,6 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
-}
-
-QAction* TBrineholdEditor::MenuShortcutFor(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    for (QAction* action : {miNew, miOpen, miSave, miSaveAs, miUndo, miRedo, miCopy, miCut, miPaste,
-                            miReplaceTile, miZoomIn, miZoomOut, miActualSize, miFitLevel}) {
-        if (action->shortcuts().contains(pressed)) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Undo ----
@@ -608,6 +687,113 @@ void TBrineholdEditor::dgLevelKeyUp(int key, Qt::KeyboardModifiers /*shift*/) {
     if (key == Qt::Key_Delete) {
         btnClearClick();
     }
+}
+
+// Enter and Space place the tile as a double-click in the palette does.
+void TBrineholdEditor::dgLevelKeyDown(int key, Qt::KeyboardModifiers shift) {
+    const bool placing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (placing && (shift & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        lbTilesDblClick();
+    }
+}
+
+void TBrineholdEditor::miSelectAllClick() {
+    dgLevel->SetSelection(TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1});
+}
+
+// ---- The pointer tools ----
+
+void TBrineholdEditor::miToolClick(TTool tool) {
+    SetTool(tool);
+}
+
+void TBrineholdEditor::SetTool(TTool tool) {
+    FTool = tool;
+    ToolAction(tool)->setChecked(true);
+    // Each painting tool's pointer is its icon, pointing where the tool paints.
+    const auto pointer = [](const char* picture, int x, int y) {
+        return QCursor(
+            QPixmap::fromImage(CompiledPicture(QStringLiteral("tools/") + QLatin1String(picture))),
+            x, y);
+    };
+    switch (tool) {
+        case TTool::Select:
+            dgLevel->SetGesture(TGridGesture::Select);
+            dgLevel->SetPointerShape(Qt::ArrowCursor);
+            break;
+        case TTool::Brush:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("brush", 2, 29));
+            break;
+        case TTool::Rectangle:
+            dgLevel->SetGesture(TGridGesture::Rectangle);
+            dgLevel->SetPointerShape(Qt::CrossCursor);
+            break;
+        case TTool::Fill:
+            dgLevel->SetGesture(TGridGesture::Click);
+            dgLevel->SetPointerShape(pointer("fill", 3, 28));
+            break;
+        case TTool::Eraser:
+            dgLevel->SetGesture(TGridGesture::Stroke);
+            dgLevel->SetPointerShape(pointer("eraser", 3, 21));
+            break;
+    }
+}
+
+std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
+    const int position = lbTiles->ItemIndex();
+    if (position < 0) {
+        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
+                                  "right-click a cell holding it")
+                       .arg(tool));
+        return std::nullopt;
+    }
+    return position;
+}
+
+void TBrineholdEditor::dgLevelStrokeBegun(int col, int row) {
+    if (FTool == TTool::Eraser) {
+        Show(FDocument.BeginEraser({col, row}));
+    } else if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Brush"))) {
+        Show(FDocument.BeginBrush({col, row}, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
+    std::vector<TCellPos> crossed;
+    crossed.reserve(cells.size());
+    for (const QPoint& cell : cells) {
+        crossed.push_back({cell.x(), cell.y()});
+    }
+    Show(FDocument.ContinueStroke(crossed));
+}
+
+void TBrineholdEditor::dgLevelStrokeEnded() {
+    FDocument.EndStroke();
+}
+
+void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Rectangle"))) {
+        Show(FDocument.PaintRectangle(cells, *tile));
+    }
+}
+
+void TBrineholdEditor::dgLevelCellClicked(int col, int row) {
+    if (const std::optional<int> tile = TileToPaint(QStringLiteral("Fill"))) {
+        Show(FDocument.Fill({col, row}, *tile, dgLevel->ColCount(), dgLevel->RowCount()));
+    }
+}
+
+// In any tool: the tile under the pointer becomes the palette's chosen one.
+void TBrineholdEditor::dgLevelCellRightClicked(int col, int row) {
+    const TLevelGrid& level = FDocument.Level();
+    const TCell value = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    if (value < 0) {
+        ShowNotice(QStringLiteral("Column %1, Row %2 is empty: no tile to pick").arg(col).arg(row));
+        return;
+    }
+    lbTiles->SetItemIndex(value);
+    lbTiles->scrollToItem(lbTiles->item(value));
 }
 
 // ---- Block clipboard ----
@@ -689,18 +875,9 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
         if (ovLevel != nullptr) {
             ovLevel->AllCellsChanged();
         }
-    } else if (!change.Cells.empty()) {
-        // Cells out of view are painted when they scroll into it; skipping them here saves a
-        // call per emptied copy of a single-instance tile on a large level. Zoomed out to a
-        // pixel a cell the grid keeps the level's colours, and hears of every change.
-        const TGridRect inView = dgLevel->CellsInView();
-        const bool keepsColours = dgLevel->CellSize() == 1;
+    } else {
         for (const TGridRect& cells : change.Cells) {
-            if (keepsColours) {
-                dgLevel->PaintCellsNow(cells);
-            } else if (const std::optional<TGridRect> shown = Overlap(cells, inView)) {
-                dgLevel->PaintCellsNow(*shown);  // each in its own state
-            }
+            RedrawCell(cells);
             if (ovLevel != nullptr) {
                 ovLevel->CellsChanged(cells);
             }
@@ -717,12 +894,22 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    if (!change.Notice.empty()) {
+        ShowNotice(QString::fromStdString(change.Notice));
+    }
     ShowPointerCell(FPointerCell.Column, FPointerCell.Row);
     ShowTileCounts();
 }
 
-void TBrineholdEditor::RedrawCell(int column, int row, TGridDrawState state) {
-    dgLevel->PaintCellNow(column, row, state);
+void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
+    // Cells out of view are painted when they scroll into it; skipping them here saves a
+    // repaint per emptied copy of a single-instance tile on a large level. Zoomed out to a
+    // pixel a cell the grid keeps the level's colours, and hears of every change.
+    if (dgLevel->CellSize() == 1) {
+        dgLevel->PaintCellsNow(cells);
+    } else if (const std::optional<TGridRect> shown = Overlap(cells, dgLevel->CellsInView())) {
+        dgLevel->PaintCellsNow(*shown);
+    }
 }
 
 // ---- The properties panel ----
@@ -755,6 +942,20 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
+// A field left holding a size the level did not take shows the size the grid kept, so the
+// field, the grid and a saved file agree.
+void TBrineholdEditor::seWidthExit() {
+    if (seWidth->Value() != FDocument.Width()) {
+        seWidth->SetValue(FDocument.Width());
+    }
+}
+
+void TBrineholdEditor::seHeightExit() {
+    if (seHeight->Value() != FDocument.Height()) {
+        seHeight->SetValue(FDocument.Height());
+    }
+}
+
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
     properties.Title = BytesOfText(leTitle->text());
@@ -764,6 +965,25 @@ TLevelProperties TBrineholdEditor::LevelProperties() const {
     properties.Width = seWidth->Value();
     properties.Height = seHeight->Value();
     return properties;
+}
+
+void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+    leTitle->setText(TextOfBytes(properties.Title));
+    // The terrain picture goes in as the chooser's would, the palette repainted if it shows
+    // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
+    // chosen and the picture as it was.
+    cbTerrainType->setCurrentIndex(properties.Terrain);
+    if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
+        ShowTerrain(terrain);
+    }
+    cbBackground->setCurrentIndex(properties.Background);
+    cbWaterType->setCurrentIndex(
+        cbWaterType->findText(QString::fromStdString(properties.WaterType)));
+    // The document has already given the level this size: the fields only show it.
+    const QSignalBlocker width(seWidth);
+    const QSignalBlocker height(seHeight);
+    seWidth->SetValue(properties.Width);
+    seHeight->SetValue(properties.Height);
 }
 
 // ---- Map files ----
@@ -861,7 +1081,9 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
 
 void TBrineholdEditor::SettleSizeFields() {
     seWidth->Settle();
+    seWidthExit();
     seHeight->Settle();
+    seHeightExit();
 }
 
 void TBrineholdEditor::LoadMap(const QString& fileName) {
@@ -877,43 +1099,19 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
     // changes: a file that cannot be taken leaves the editor as it was.
-    TLoadedMap loaded;
+    TWholeLevelChange loaded;
     try {
         const TMapFile map =
             ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
-        loaded = FDocument.LoadMap(map);
+        loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                   {dgLevel->Col(), dgLevel->Row()});
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
     }
-
-    const TLoadedProperties& properties = loaded.Properties;
-    leTitle->setText(TextOfBytes(properties.Title));
-    if (properties.Terrain) {
-        // The terrain picture goes in as the chooser's would; the grid repaints once, with the
-        // loaded level, at the end. A terrain number naming none leaves no terrain chosen and the
-        // picture as it was.
-        cbTerrainType->setCurrentIndex(*properties.Terrain);
-        if (const int terrain = cbTerrainType->currentIndex(); terrain >= 0) {
-            ShowTerrain(terrain);
-        }
-    }
-    if (properties.Background) {
-        cbBackground->setCurrentIndex(*properties.Background);
-    }
-    if (properties.WaterType) {
-        cbWaterType->setCurrentIndex(*properties.WaterType);
-    }
-    seWidth->SetValue(properties.Width);
-    seHeight->SetValue(properties.Height);
+    ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    KeepSelectionInLevel();
     FFilePath = fileName;
     ShowFileName();
-}
-
-void TBrineholdEditor::KeepSelectionInLevel() {
-    Show(FDocument.KeepSelectionInLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()},
-                                        dgLevel->ColCount(), dgLevel->RowCount()));
 }
 
 // ---- The framed map text ----
@@ -932,8 +1130,8 @@ void TBrineholdEditor::ViewMapAsText1Click() {
     SettleSizeFields();
     auto dialog = std::make_unique<TfrmTextMap>(this);
     frmTextMap = dialog.get();
-    struct ClearGlobal {
-        ~ClearGlobal() { frmTextMap = nullptr; }
+    struct TClearGlobal {
+        ~TClearGlobal() { frmTextMap = nullptr; }
     } clearGlobal;
     WriteMapText(frmTextMap->Lines());
     frmTextMap->exec();

@@ -5,13 +5,14 @@
 #include <functional>
 #include <optional>
 
+#include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
-#include "mapformat/LevelProperties.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFileDialog;
 class QFrame;
@@ -21,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class QToolBar;
 
 namespace lodeforge {
 
@@ -31,6 +33,9 @@ class TLabeledEdit;
 class TSpinEdit;
 class TOverview;
 class TTextLines;
+
+// The grid's pointer tools. Select is the grid's own selecting; the others paint.
+enum class TTool { Select, Brush, Rectangle, Fill, Eraser };
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
 // copied block) and the current file name; its handlers read the widgets, call the document and
@@ -51,7 +56,9 @@ class TBrineholdEditor : public QMainWindow {
     void LoadMapPath(const std::string& path);
     void SaveMapPath(const std::string& path);
     void WriteMapText(TTextLines& lines);
-    void RedrawCell(int column, int row, TGridDrawState state);
+    // Paints a changed cell, or a block of them, at once, each as selected or not as the
+    // selection has it; the part out of view is painted when it scrolls into view.
+    void RedrawCell(const TGridRect& cells);
     void TakeUndoSnapshot();
     // The level's cells back to the state right after history entry `index` (0: the newest),
     // as choosing it in the History dialog does.
@@ -59,6 +66,8 @@ class TBrineholdEditor : public QMainWindow {
     // A transient message in the status bar's notice label, beside its fields (which it never
     // hides); the newest notice replaces the one before, and it goes after a while.
     void ShowNotice(const QString& text);
+    TTool Tool() const { return FTool; }
+    void SetTool(TTool tool);
 
     // Handlers.
     void FormCreate();
@@ -80,19 +89,34 @@ class TBrineholdEditor : public QMainWindow {
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
+    void miSelectAllClick();
+    void miToolClick(TTool tool);
     void miFitLevelClick();
     void miOverviewClick();
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
+    void dgLevelKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The pointer tools' gestures in the grid.
+    void dgLevelStrokeBegun(int col, int row);
+    void dgLevelStrokeCrossed(const std::vector<QPoint>& cells);
+    void dgLevelStrokeEnded();
+    void dgLevelRectangleDragged(const TGridRect& cells);
+    void dgLevelCellClicked(int col, int row);
+    void dgLevelCellRightClicked(int col, int row);
     void dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                          TGridDrawState state);
     void cbTerrainTypeClick();
     void seWidthChange();
     void seHeightChange();
+    void seWidthExit();
+    void seHeightExit();
 
     // The level's properties as the panel's fields hold them now.
     TLevelProperties LevelProperties() const;
+    // Sets the panel's fields to `properties`, the mirror of LevelProperties(): the terrain
+    // picture follows the chooser, the size fields raise no change of the level.
+    void ShowProperties(const TLevelProperties& properties);
 
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
@@ -111,6 +135,7 @@ class TBrineholdEditor : public QMainWindow {
     QMenu* mnuEdit;
     QMenu* mnuHelp;
     QMenu* mnuView;
+    QMenu* mnuTools;
     QAction* miNew;
     QAction* miOpen;
     QAction* miSave;
@@ -129,6 +154,16 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miZoomIn;
     QAction* miZoomOut;
     QAction* miActualSize;
+    QAction* miSelectAll;
+    // The Tools menu and the tool bar share these; each has a one-letter shortcut that works
+    // while the grid has the focus.
+    QAction* miSelectTool;
+    QAction* miBrush;
+    QAction* miRectangle;
+    QAction* miFill;
+    QAction* miEraser;
+    QActionGroup* agTools;
+    QToolBar* tbTools;
     QAction* miFitLevel;
     QAction* miOverview;  // checked while the overview window shows
     TDrawGrid* dgLevel;
@@ -169,11 +204,24 @@ class TBrineholdEditor : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window offers no menu to hide its tool bar, which nothing would bring back.
+    QMenu* createPopupMenu() override { return nullptr; }
     void showEvent(QShowEvent* event) override;
 
   private:
     void CreateMenus();
+    void CreateTools();
+    QAction* ToolAction(TTool tool) const;
+    // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
+    std::optional<int> TileToPaint(const QString& tool);
     void CreateGridArea();
+
+  public:
+    // Hands the grid the window's painting of the level's cells: dgLevelDrawCell at 100 % and
+    // above, the cell images below. Benchmarks that put a counting handler there restore it.
+    void ConnectGridPainting();
+
+  private:
     void CreatePalettePanel();
     void CreatePropertiesPanel();
     void KeepPropertiesWhole();
@@ -191,16 +239,13 @@ class TBrineholdEditor : public QMainWindow {
     // picture it shows changed.
     void ShowTerrain(int terrain);
     // Shows what a document operation changed: the grid's counts and selection, the changed
-    // cells repainted at once, each as selected or not as the selection has it, and the
-    // availability of Undo, Redo and Paste. The one place that paints the grid at once and sets
-    // those commands' states.
+    // cells repainted at once (RedrawCell) or every cell in view (Refresh), the availability of
+    // Undo, Redo and Paste, and any notice. The one place that paints the grid and sets those
+    // commands' states.
     void Show(const TLevelChange& change);
-    // After a new level or a load: a selection reaching past the level collapses.
-    void KeepSelectionInLevel();
-    // Brings the width and height fields to what leaving them would: the level a writer reads
+    // Brings the width and height fields to what leaving them does: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
-    QAction* MenuShortcutFor(const QKeyEvent& key) const;
     QFileDialog* NewMapFileDialog();
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
@@ -215,6 +260,7 @@ class TBrineholdEditor : public QMainWindow {
     std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
+    TTool FTool = TTool::Select;
 };
 
 }  // namespace lodeforge

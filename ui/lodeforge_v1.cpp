@@ -80,8 +80,8 @@ struct TStartMessages {
 };
 
 // Answers --help and --version; any other request is the editor's.
-bool Answered(const lodeforge::TCommandLine& line) {
-    using TRequest = lodeforge::TCommandLine::TRequest;
+bool Answered(const lodeforge::TEditorCommandLine& line) {
+    using TRequest = lodeforge::TEditorCommandLine::TRequest;
     if (line.Request == TRequest::Help) {
         std::fputs(qPrintable(lodeforge::CommandLineHelp()), stdout);
         return true;
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     lodeforge::TApplication& application = *started;
     fontconfig.join();
     // The application has taken its own options out of the arguments by now.
-    const lodeforge::TCommandLine line = lodeforge::ParseCommandLine(ArgumentsOf(argc, argv));
-    if (line.Request == lodeforge::TCommandLine::TRequest::UsageError) {
+    const lodeforge::TEditorCommandLine line = lodeforge::ParseCommandLine(ArgumentsOf(argc, argv));
+    if (line.Request == lodeforge::TEditorCommandLine::TRequest::UsageError) {
         std::fputs(
             qPrintable(
                 QStringLiteral("lodeforge: %1\nTry \"lodeforge --help\".\n").arg(line.Problem)),

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/CellLine.h"
+
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
 // can set any rectangle through SetSelection). Such cells are never painted: painting, CellRect
 // and the repaint requests all clip to the cells within the counts. The first key or Shift-click
@@ -175,12 +177,12 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateScrollBars();
 }
 
-void TDrawGrid::SetOnDrawCell(DrawCellHandler handler) {
+void TDrawGrid::SetOnDrawCell(TDrawCellHandler handler) {
     FDrawCell = std::move(handler);
     viewport()->update();
 }
 
-void TDrawGrid::SetOnCellImage(CellImageHandler handler) {
+void TDrawGrid::SetOnCellImage(TCellImageHandler handler) {
     FCellImage = std::move(handler);
     FColoursStale = true;
     viewport()->update();
@@ -239,19 +241,6 @@ QRect TDrawGrid::CellRect(int col, int row) const {
 void TDrawGrid::Refresh() {
     FColoursStale = true;
     viewport()->repaint();
-}
-
-void TDrawGrid::PaintCellNow(int col, int row, TGridDrawState state) {
-    PaintCellsNow(TGridRect{col, row, col, row}, state);
-}
-
-void TDrawGrid::PaintCellsNow(const TGridRect& cells, TGridDrawState state) {
-    // The repaint also flushes any other pending updates of the window; only these cells take
-    // the given state, the others are drawn with their own.
-    FOverrideCells = cells;
-    FOverrideState = state;
-    PaintCellsNow(cells);
-    FOverrideCells.reset();
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
@@ -581,6 +570,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         for (const QRect& ring : outline) {
             painter.fillRect(ring, outlineColour);
         }
+        PaintRectangleOutline(painter);
     }
 }
 
@@ -685,9 +675,6 @@ void TDrawGrid::PaintCellColours(QPainter& painter, const QRect& area, const TGr
     if (focused) {
         own.push_back({FCurrent.x(), FCurrent.y(), FCurrent.x(), FCurrent.y()});
     }
-    if (FOverrideCells) {
-        own.push_back(*FOverrideCells);
-    }
     for (const TGridRect& block : own) {
         const QRect pixels = CellsRectInViewport(block) & clip;
         if (pixels.isEmpty()) {
@@ -785,9 +772,6 @@ QRegion TDrawGrid::SelectionOutline(const TGridRect& selection) const {
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
                                   bool focused) const {
-    if (FOverrideCells && FOverrideCells->Contains(col, row)) {
-        return FOverrideState;
-    }
     TGridDrawState state;
     state.setFlag(gdSelected, selection.Contains(col, row));
     state.setFlag(gdFocused, focused && col == FCurrent.x() && row == FCurrent.y());
@@ -928,6 +912,12 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
         viewport()->setCursor(Qt::ClosedHandCursor);
         return;
     }
+    if (event->button() == Qt::RightButton && viewport()->rect().contains(pos)) {
+        if (const QPoint cell = CellAt(pos); IsInGrid(cell)) {
+            emit CellRightClicked(cell.x(), cell.y());
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !viewport()->rect().contains(pos)) {
         return;
     }
@@ -936,6 +926,15 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (FGesture != TGridGesture::Select) {
+        // Taking the focus may have settled a field and with it the counts: a gesture begins
+        // only on a cell that is still there.
+        FLastDragPos = pos;
+        if (IsInGrid(cell)) {
+            GesturePress(cell);
+        }
+        return;
+    }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     ChangeSelection(cell, extend ? ClampIntoGrid(FCurrent) : cell);
     FDragging = true;
@@ -956,6 +955,18 @@ void TDrawGrid::mouseMoveEvent(QMouseEvent* event) {
         verticalScrollBar()->setValue(FPanOrigin.y() - moved.y() / UnitPixels());
         return;
     }
+    if (FGestureDragging) {
+        if (event->buttons() & Qt::LeftButton) {
+            FLastDragPos = event->position().toPoint();
+            GestureDragTo(ClampIntoGrid(CellAtDragPos()));
+            if (viewport()->rect().contains(FLastDragPos)) {
+                FAutoScrollTimer.stop();
+            } else if (!FAutoScrollTimer.isActive()) {
+                FAutoScrollTimer.start();
+            }
+        }
+        return;
+    }
     if (!FDragging || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -972,27 +983,41 @@ void TDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         FDragging = false;
         FAutoScrollTimer.stop();
+        if (FGestureDragging) {
+            GestureRelease();
+        }
     } else if (event->button() == Qt::MiddleButton && FPanning) {
         FPanning = false;
-        viewport()->unsetCursor();
+        if (FPointerShape) {
+            viewport()->setCursor(*FPointerShape);
+        } else {
+            viewport()->unsetCursor();
+        }
     }
 }
 
 // While the pointer is outside the viewport during a drag, each tick moves the dragged corner
 // towards it, the further the pointer is past the edge the more cells at once, and scrolls that
 // corner into view; the current cell stays where it was pressed.
+// A gesture's drag (a stroke, a rectangle) moves its own dragged cell the same way.
 void TDrawGrid::AutoScrollStep() {
     const QRect area = viewport()->rect();
+    const QPoint dragged = FGestureDragging ? FGestureCell : FAnchor;
     QPoint cell = CellAtDragPos();
     if (FLastDragPos.x() < 0) {
-        cell.setX(FAnchor.x() - AutoScrollCells(-FLastDragPos.x()));
+        cell.setX(dragged.x() - AutoScrollCells(-FLastDragPos.x()));
     } else if (FLastDragPos.x() > area.right()) {
-        cell.setX(FAnchor.x() + AutoScrollCells(FLastDragPos.x() - area.right()));
+        cell.setX(dragged.x() + AutoScrollCells(FLastDragPos.x() - area.right()));
     }
     if (FLastDragPos.y() < 0) {
-        cell.setY(FAnchor.y() - AutoScrollCells(-FLastDragPos.y()));
+        cell.setY(dragged.y() - AutoScrollCells(-FLastDragPos.y()));
     } else if (FLastDragPos.y() > area.bottom()) {
-        cell.setY(FAnchor.y() + AutoScrollCells(FLastDragPos.y() - area.bottom()));
+        cell.setY(dragged.y() + AutoScrollCells(FLastDragPos.y() - area.bottom()));
+    }
+    if (FGestureDragging) {
+        GestureDragTo(ClampIntoGrid(cell));
+        ScrollIntoView(FGestureCell);
+        return;
     }
     ChangeSelection(ClampIntoGrid(cell), FCurrent);
     ScrollIntoView(FAnchor);
@@ -1028,6 +1053,9 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
             to.ry() += FullyVisibleRowCount();
             break;
         default:
+            if (!event->isAutoRepeat()) {
+                emit KeyPressed(event->key(), event->modifiers());
+            }
             event->ignore();
             return;
     }
@@ -1052,6 +1080,178 @@ void TDrawGrid::focusInEvent(QFocusEvent* event) {
 void TDrawGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
+}
+
+// ---- Gestures ----
+// Select is the grid's own selecting above; the other gestures report cells and leave the
+// selection and the current cell alone.
+
+void TDrawGrid::SetGesture(TGridGesture gesture) {
+    if (gesture != FGesture) {
+        EndGesture();
+        FGesture = gesture;
+    }
+}
+
+void TDrawGrid::SetPointerShape(const QCursor& shape) {
+    FPointerShape = shape;
+    if (!FPanning) {
+        viewport()->setCursor(shape);
+    }
+}
+
+std::optional<TGridRect> TDrawGrid::DraggedRectangle() const {
+    if (!FGestureDragging || FGesture != TGridGesture::Rectangle) {
+        return std::nullopt;
+    }
+    return TGridRect{std::min(FGestureStart.x(), FGestureCell.x()),
+                     std::min(FGestureStart.y(), FGestureCell.y()),
+                     std::max(FGestureStart.x(), FGestureCell.x()),
+                     std::max(FGestureStart.y(), FGestureCell.y())};
+}
+
+void TDrawGrid::GesturePress(const QPoint& cell) {
+    EndGesture();
+    switch (FGesture) {
+        case TGridGesture::Select:
+            return;
+        case TGridGesture::Click:
+            emit CellClicked(cell.x(), cell.y());
+            return;
+        case TGridGesture::Stroke:
+            FGestureDragging = true;
+            FGestureStart = FGestureCell = cell;
+            emit StrokeBegun(cell.x(), cell.y());
+            return;
+        case TGridGesture::Rectangle:
+            FGestureDragging = true;
+            FGestureStart = FGestureCell = cell;
+            UpdateRectangleOutline(std::nullopt);
+            return;
+    }
+}
+
+void TDrawGrid::GestureDragTo(const QPoint& cell) {
+    if (!FGestureDragging || cell == FGestureCell) {
+        return;
+    }
+    if (FGesture == TGridGesture::Rectangle) {
+        const std::optional<TGridRect> before = DraggedRectangle();
+        FGestureCell = cell;
+        UpdateRectangleOutline(before);
+        return;
+    }
+    // The cells on the line from the last one reported, which is left out, to this one.
+    std::vector<QPoint> crossed;
+    bool first = true;
+    ForEachCellOnLine(FGestureCell.x(), FGestureCell.y(), cell.x(), cell.y(),
+                      [&](int col, int row) {
+                          if (!first && IsInGrid(QPoint(col, row))) {
+                              crossed.emplace_back(col, row);
+                          }
+                          first = false;
+                      });
+    FGestureCell = cell;
+    if (!crossed.empty()) {
+        emit StrokeCrossed(crossed);
+    }
+}
+
+void TDrawGrid::GestureRelease() {
+    FAutoScrollTimer.stop();
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    FGestureDragging = false;
+    if (FGesture == TGridGesture::Stroke) {
+        emit StrokeEnded();
+    } else if (rectangle) {
+        // The outline goes before the cells are filled, so nothing of it is left on them.
+        viewport()->repaint(OutlineRegion(*rectangle));
+        emit RectangleDragged(*rectangle);
+    }
+}
+
+// A drag in progress ends: a stroke is reported ended, a rectangle dropped unreported.
+void TDrawGrid::EndGesture() {
+    if (!FGestureDragging) {
+        return;
+    }
+    FAutoScrollTimer.stop();
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    FGestureDragging = false;
+    if (FGesture == TGridGesture::Stroke) {
+        emit StrokeEnded();
+    } else if (rectangle) {
+        viewport()->repaint(OutlineRegion(*rectangle));
+    }
+}
+
+void TDrawGrid::UpdateRectangleOutline(const std::optional<TGridRect>& before) {
+    QRegion dirty;
+    if (before) {
+        dirty += OutlineRegion(*before);
+    }
+    if (const std::optional<TGridRect> now = DraggedRectangle()) {
+        dirty += OutlineRegion(*now);
+    }
+    if (!dirty.isEmpty()) {
+        viewport()->update(dirty);
+    }
+}
+
+namespace {
+
+// The outline is a light band between two dark ones along the rectangle's edge, inside it, so
+// it shows on any cell; each band is this wide at a cell size.
+int OutlineBand(int cellSize) {
+    return cellSize >= TDrawGrid::DefaultCellSize ? 2 : 1;
+}
+
+// The pixels of a block of cells in the viewport, from the first pixel of the first cell (at
+// `left`, `top`) to the last of the last (at `right`, `bottom`), whether in view or not; far
+// out of view they stop a little past it.
+QRect BlockPixels(qint64 left, qint64 top, qint64 right, qint64 bottom, int cellSize) {
+    const auto near = [](qint64 at) {
+        return static_cast<int>(std::clamp<qint64>(at, -64, 1 << 20));
+    };
+    return QRect(QPoint(near(left), near(top)),
+                 QPoint(near(right + cellSize - 1), near(bottom + cellSize - 1)));
+}
+
+}  // namespace
+
+QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
+    const QRect block = BlockPixels(ColX(cells.Left), RowY(cells.Top), ColX(cells.Right),
+                                    RowY(cells.Bottom), FCellSize);
+    const int width = 3 * OutlineBand(FCellSize);
+    const QRect inner = block.adjusted(width, width, -width, -width);
+    QRegion region(block);
+    if (inner.isValid()) {
+        region -= QRegion(inner);
+    }
+    return region & QRegion(viewport()->rect());
+}
+
+void TDrawGrid::PaintRectangleOutline(QPainter& painter) {
+    const std::optional<TGridRect> rectangle = DraggedRectangle();
+    if (!rectangle) {
+        return;
+    }
+    const QRect block = BlockPixels(ColX(rectangle->Left), RowY(rectangle->Top),
+                                    ColX(rectangle->Right), RowY(rectangle->Bottom), FCellSize);
+    const int band = OutlineBand(FCellSize);
+    const auto frame = [&](int inset, const QColor& colour) {
+        const QRect box = block.adjusted(inset, inset, -inset, -inset);
+        if (!box.isValid()) {
+            return;
+        }
+        painter.fillRect(QRect(box.left(), box.top(), box.width(), band), colour);
+        painter.fillRect(QRect(box.left(), box.bottom() - band + 1, box.width(), band), colour);
+        painter.fillRect(QRect(box.left(), box.top(), band, box.height()), colour);
+        painter.fillRect(QRect(box.right() - band + 1, box.top(), band, box.height()), colour);
+    };
+    frame(0, Qt::black);
+    frame(band, Qt::white);
+    frame(2 * band, Qt::black);
 }
 
 }  // namespace lodeforge

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QFlags>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -21,6 +23,14 @@ enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
+// What a left-button press and drag does in the grid.
+enum class TGridGesture {
+    Select,     // selects cells: press, drag, Shift-click (the default)
+    Stroke,     // reports the cells the pointer crosses while the button is down
+    Rectangle,  // outlines the rectangle dragged from the pressed cell; reports it on release
+    Click,      // reports the pressed cell
+};
+
 // A grid of equal owner-drawn cells (32x32 px at 100 %, zoomable from 64 px a cell down to 4
 // cells a pixel; 1-px grid lines from 25 % up, none below) that scrolls in whole cells, or below
 // one pixel a cell in whole pixels. It keeps a current cell and a rectangular selection spanned
@@ -28,12 +38,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 class TDrawGrid : public QAbstractScrollArea {
     Q_OBJECT
   public:
-    using DrawCellHandler =
+    using TDrawCellHandler =
         std::function<void(QPainter&, int col, int row, const QRect& rect, TGridDrawState state)>;
 
     // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
     // the draw-cell handler paints for it.
-    using CellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+    using TCellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
 
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
@@ -62,12 +72,12 @@ class TDrawGrid : public QAbstractScrollArea {
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
-    void SetOnDrawCell(DrawCellHandler handler);
+    void SetOnDrawCell(TDrawCellHandler handler);
     // Optional. Below 100 % a view holds many times more cells; with this handler set they are
     // copied from these images instead of being painted one by one, which keeps a frame fast.
     // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
     // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
-    void SetOnCellImage(CellImageHandler handler);
+    void SetOnCellImage(TCellImageHandler handler);
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -84,19 +94,23 @@ class TDrawGrid : public QAbstractScrollArea {
     // Whether a drag held past the viewport's edge is scrolling the view.
     bool AutoScrolling() const { return FAutoScrollTimer.isActive(); }
 
+    // ---- Gestures: the pointer tools' presses and drags, reported as cells ----
+    // A change ends a gesture in progress: a stroke is reported ended, a rectangle dropped.
+    void SetGesture(TGridGesture gesture);
+    TGridGesture Gesture() const { return FGesture; }
+    // The pointer's shape over the cells; the middle-button pan shows its own while it lasts.
+    void SetPointerShape(const QCursor& shape);
+    // The rectangle being dragged with the Rectangle gesture, if any.
+    std::optional<TGridRect> DraggedRectangle() const;
+
     // Viewport coordinates; QRect() when the cell is wholly out of view.
     QRect CellRect(int col, int row) const;
 
     // Synchronous repaint of every visible cell before it returns; any cell may have changed.
     void Refresh();
-    // Synchronous repaint of one cell, nothing when it is out of view. The handler gets exactly
-    // `state`, whatever the selection; the focus frame still follows the grid's own focus.
-    void PaintCellNow(int col, int row, TGridDrawState state);
-    // Synchronous repaint of the visible part of a block of cells; the handler gets exactly
-    // `state` for each.
-    void PaintCellsNow(const TGridRect& cells, TGridDrawState state);
-    // The same, each cell in its own state (selected where the selection holds it). The cells
-    // may have changed, also those out of view.
+    // Synchronous repaint of the visible part of a block of cells (one cell or more), each in
+    // its own state (selected where the selection holds it); nothing for cells out of view. The
+    // cells may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
 
     int CellSize() const;           // pixels, without the grid line
@@ -137,6 +151,20 @@ class TDrawGrid : public QAbstractScrollArea {
     void ViewChanged();
     // The cell under the mouse pointer; -1, -1 when the pointer is over no cell.
     void PointerCellChanged(int col, int row);
+    // A key press the grid has no use of itself, not for auto-repeat presses.
+    void KeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The Stroke gesture: the pressed cell; then the cells the pointer crossed since the last
+    // report, in order, each touching the one before, none left out however fast the pointer
+    // moves (a drag past an edge scrolls the view and goes on); then the release.
+    void StrokeBegun(int col, int row);
+    void StrokeCrossed(const std::vector<QPoint>& cells);
+    void StrokeEnded();
+    // The Rectangle gesture's rectangle, from the pressed cell to the cell released over.
+    void RectangleDragged(const TGridRect& cells);
+    // The Click gesture's pressed cell.
+    void CellClicked(int col, int row);
+    // A right-button press on a cell, whatever the gesture.
+    void CellRightClicked(int col, int row);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -205,9 +233,17 @@ class TDrawGrid : public QAbstractScrollArea {
     void ScrollIntoView(const QPoint& cell);
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
+    // Gestures other than Select.
+    void GesturePress(const QPoint& cell);
+    void GestureDragTo(const QPoint& cell);
+    void GestureRelease();
+    void EndGesture();
+    void UpdateRectangleOutline(const std::optional<TGridRect>& before);
+    void PaintRectangleOutline(QPainter& painter);
+    QRegion OutlineRegion(const TGridRect& cells) const;
 
-    DrawCellHandler FDrawCell;
-    CellImageHandler FCellImage;
+    TDrawCellHandler FDrawCell;
+    TCellImageHandler FCellImage;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;
@@ -235,9 +271,11 @@ class TDrawGrid : public QAbstractScrollArea {
     QPoint FPointerPos{-1, -1};
     QPoint FPointerCell{-1, -1};
     QTimer FAutoScrollTimer;
-    // Set only during PaintCellsNow's repaint: these cells are drawn with FOverrideState.
-    std::optional<TGridRect> FOverrideCells;
-    TGridDrawState FOverrideState;
+    TGridGesture FGesture = TGridGesture::Select;
+    std::optional<QCursor> FPointerShape;  // none: the widget's own
+    bool FGestureDragging = false;
+    QPoint FGestureStart;  // the pressed cell
+    QPoint FGestureCell;   // the cell the drag reached
 };
 
 }  // namespace lodeforge

@@ -2,13 +2,16 @@
 
 #include <QKeyEvent>
 
+class QAction;
+class QWidget;
+
 namespace lodeforge {
 
-// Ctrl+letter keys belong to the window's menu commands, not to a text field.
-inline bool IsWindowShortcut(const QKeyEvent* key) {
-    return (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A &&
-           key->key() <= Qt::Key_Z;
-}
+// The shortcuts of a window belong to the window, not to the field that has the focus: the
+// action of `widget`'s window whose shortcut `key` is, or nullptr. Disabled actions count too,
+// so that their keys reach no field either. Actions of other windows (a dialog the window owns)
+// do not, nor do widget shortcuts, which belong to their widget.
+QAction* WindowShortcutFor(const QWidget* widget, const QKeyEvent& key);
 
 // Whether the key would put its text into a line edit.
 inline bool InsertsText(const QKeyEvent* key) {

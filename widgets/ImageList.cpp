@@ -53,7 +53,7 @@ void TImageList::Add(const QImage& picture) {
     if (picture.size() != QSize(FWidth, FHeight)) {
         throw std::runtime_error("Invalid image size");
     }
-    FEntries.push_back(Entry{OneBitMasked(picture, true), {}, {}, {}});
+    FEntries.push_back(TEntry{OneBitMasked(picture, true), {}, {}, {}});
     ++FRevision;
 }
 
@@ -64,7 +64,7 @@ void TImageList::Replace(int index, const QImage& picture) {
     if (!IsValidIndex(index)) {
         throw std::out_of_range("Image index out of range");
     }
-    FEntries[index] = Entry{OneBitMasked(picture, false), {}, {}, {}};
+    FEntries[index] = TEntry{OneBitMasked(picture, false), {}, {}, {}};
     ++FRevision;
 }
 
@@ -72,7 +72,7 @@ QImage TImageList::Render(int index, TDrawingStyle style) const {
     if (!IsValidIndex(index)) {
         return {};
     }
-    const QImage& picture = FEntries[index].picture;
+    const QImage& picture = FEntries[index].Picture;
     const QRgb blend = FBlendColour.rgb();
     QImage bitmap(FWidth, FHeight, QImage::Format_RGB32);
     for (int y = 0; y < FHeight; ++y) {
@@ -97,9 +97,9 @@ void TImageList::SetBlendColour(const QColor& colour) {
     }
     FBlendColour = colour;
     // Only the selected style depends on the blend colour.
-    for (Entry& entry : FEntries) {
-        entry.cells[static_cast<int>(TDrawingStyle::Selected)] = QPixmap();
-        entry.scaledCells[static_cast<int>(TDrawingStyle::Selected)].clear();
+    for (TEntry& entry : FEntries) {
+        entry.Cells[static_cast<int>(TDrawingStyle::Selected)] = QPixmap();
+        entry.ScaledCells[static_cast<int>(TDrawingStyle::Selected)].clear();
     }
     ++FRevision;
 }
@@ -114,19 +114,19 @@ QImage TImageList::KeyedCell(int index, TDrawingStyle style) const {
 }
 
 const QPixmap& TImageList::CellPixmap(int index) const {
-    const Entry& entry = FEntries[index];
+    const TEntry& entry = FEntries[index];
     const int style = static_cast<int>(FDrawingStyle);
-    if (entry.cells[style].isNull()) {
+    if (entry.Cells[style].isNull()) {
         const QImage keyed = KeyedCell(index, FDrawingStyle);
-        entry.cells[style] = QPixmap::fromImage(keyed);
+        entry.Cells[style] = QPixmap::fromImage(keyed);
         bool opaque = true;
         for (int y = 0; y < FHeight && opaque; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(keyed.constScanLine(y));
             opaque = std::none_of(line, line + FWidth, IsMasked);
         }
-        entry.cellsOpaque[style] = opaque;
+        entry.CellsOpaque[style] = opaque;
     }
-    return entry.cells[style];
+    return entry.Cells[style];
 }
 
 void TImageList::DrawCell(QPainter& painter, QPoint topLeft, int index) const {
@@ -144,9 +144,9 @@ void TImageList::DrawCell(QPainter& painter, const QRect& cell, int index) const
         return;
     }
     const int style = static_cast<int>(FDrawingStyle);
-    std::vector<Entry::Scaled>& scaled = FEntries[index].scaledCells[style];
+    std::vector<TEntry::TScaled>& scaled = FEntries[index].ScaledCells[style];
     auto found = std::find_if(scaled.begin(), scaled.end(),
-                              [&](const Entry::Scaled& s) { return s.size == cell.size(); });
+                              [&](const TEntry::TScaled& s) { return s.Size == cell.size(); });
     if (found == scaled.end()) {
         // Smooth scaling works on premultiplied colours, so the see-through pixels blend in as
         // see-through and no aqua fringe appears.
@@ -157,7 +157,7 @@ void TImageList::DrawCell(QPainter& painter, const QRect& cell, int index) const
         scaled.push_back({cell.size(), QPixmap::fromImage(picture)});
         found = scaled.end() - 1;
     }
-    painter.drawPixmap(cell.topLeft(), found->pixmap);
+    painter.drawPixmap(cell.topLeft(), found->Pixmap);
 }
 
 bool TImageList::CellIsOpaque(int index) const {
@@ -165,7 +165,7 @@ bool TImageList::CellIsOpaque(int index) const {
         return false;
     }
     CellPixmap(index);
-    return FEntries[index].cellsOpaque[static_cast<int>(FDrawingStyle)];
+    return FEntries[index].CellsOpaque[static_cast<int>(FDrawingStyle)];
 }
 
 void TImageList::DrawMasked(QPainter& painter, QPoint topLeft, int index) const {
@@ -178,11 +178,11 @@ QPixmap TImageList::MaskedPixmap(int index) const {
     if (!IsValidIndex(index)) {
         return {};
     }
-    const Entry& entry = FEntries[index];
-    if (entry.masked.isNull()) {
-        entry.masked = QPixmap::fromImage(entry.picture);
+    const TEntry& entry = FEntries[index];
+    if (entry.Masked.isNull()) {
+        entry.Masked = QPixmap::fromImage(entry.Picture);
     }
-    return entry.masked;
+    return entry.Masked;
 }
 
 }  // namespace lodeforge

@@ -63,16 +63,16 @@ class TImageList {
     int Revision() const { return FRevision; }
 
   private:
-    struct Entry {
-        QImage picture;            // ARGB32, alpha 0 or 255
-        mutable QPixmap cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
-        struct Scaled {
-            QSize size;
-            QPixmap pixmap;
+    struct TEntry {
+        QImage Picture;            // ARGB32, alpha 0 or 255
+        mutable QPixmap Cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
+        struct TScaled {
+            QSize Size;
+            QPixmap Pixmap;
         };
-        mutable std::vector<Scaled> scaledCells[2];    // the same at other sizes
-        mutable QPixmap masked;                        // MaskedPixmap cache
-        mutable bool cellsOpaque[2] = {false, false};  // cells[i] has no see-through pixel
+        mutable std::vector<TScaled> ScaledCells[2];   // the same at other sizes
+        mutable QPixmap Masked;                        // MaskedPixmap cache
+        mutable bool CellsOpaque[2] = {false, false};  // Cells[i] has no see-through pixel
     };
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
     // The DrawCell pixmap of a valid index in the current style, made on first use.
@@ -80,7 +80,7 @@ class TImageList {
 
     int FWidth;
     int FHeight;
-    std::vector<Entry> FEntries;
+    std::vector<TEntry> FEntries;
     QColor FBlendColour;  // the highlight colour unless set
     TDrawingStyle FDrawingStyle = TDrawingStyle::Normal;
     int FRevision = 0;

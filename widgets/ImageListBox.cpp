@@ -18,9 +18,9 @@ constexpr int TextPadding = 2;  // around the text inside its highlight
 
 // Paints a row: the picture with its mask, then the text; the selected row gets its text
 // highlighted and its picture framed as a raised button.
-class ImageRowDelegate : public QStyledItemDelegate {
+class TImageRowDelegate : public QStyledItemDelegate {
   public:
-    explicit ImageRowDelegate(TImageListBox* box) : QStyledItemDelegate(box), FBox(box) {}
+    explicit TImageRowDelegate(TImageListBox* box) : QStyledItemDelegate(box), FBox(box) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -104,7 +104,7 @@ class ImageRowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TImageListBox::TImageListBox(QWidget* parent) : QListWidget(parent) {
-    setItemDelegate(new ImageRowDelegate(this));
+    setItemDelegate(new TImageRowDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setFont(QFont("Verdana", 10));

@@ -101,7 +101,7 @@ void TLabeledEdit::Paste() {
 
 bool TLabeledEdit::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride &&
-        IsWindowShortcut(static_cast<QKeyEvent*>(event))) {
+        WindowShortcutFor(this, *static_cast<QKeyEvent*>(event)) != nullptr) {
         event->ignore();
         return true;
     }

@@ -20,7 +20,7 @@ TOverview::TOverview(QWidget* parent) : QWidget(parent) {
     setFixedSize(PictureSize());
 }
 
-void TOverview::SetOnCellColour(CellColourHandler handler) {
+void TOverview::SetOnCellColour(TCellColourHandler handler) {
     FCellColour = std::move(handler);
     AllCellsChanged();
 }

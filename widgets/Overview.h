@@ -17,11 +17,11 @@ class TOverview : public QWidget {
     Q_OBJECT
   public:
     static constexpr int MaxSide = 256;
-    using CellColourHandler = std::function<QRgb(int col, int row)>;
+    using TCellColourHandler = std::function<QRgb(int col, int row)>;
 
     explicit TOverview(QWidget* parent = nullptr);
 
-    void SetOnCellColour(CellColourHandler handler);
+    void SetOnCellColour(TCellColourHandler handler);
     void SetCounts(int cols, int rows);  // counts >= 1
     int ColCount() const { return FCols; }
     int RowCount() const { return FRows; }
@@ -53,7 +53,7 @@ class TOverview : public QWidget {
     void DrawPixels(const QRect& pixels);
     QRect ViewFrame() const;  // the view's rectangle as drawn, in pixels
 
-    CellColourHandler FCellColour;
+    TCellColourHandler FCellColour;
     int FCols = 1;
     int FRows = 1;
     QImage FPicture;

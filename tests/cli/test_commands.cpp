@@ -12,6 +12,7 @@
 
 #include "RunTool.h"
 #include "TestPictures.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "mapformat/TileCodes.h"
 

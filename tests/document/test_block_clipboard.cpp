@@ -7,8 +7,8 @@
 namespace lodeforge {
 namespace {
 
-using testing::CountOf;
-using testing::GridOf;
+using testkit::CountOf;
+using testkit::GridOf;
 
 TEST(CopyBlock, TakesTheSelectionWithItsEmptyCells) {
     const TLevelGrid level = GridOf({"abc", "d.f", "ghi"});
@@ -31,6 +31,10 @@ struct CutOffCase {
     TGridRect selection;
     int written;
 };
+
+void PrintTo(const CutOffCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PasteCutOff : public ::testing::TestWithParam<CutOffCase> {};
 

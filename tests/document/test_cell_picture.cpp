@@ -27,7 +27,8 @@ TEST(CellPictureIndex, ShowsThePaletteEntrysPictureAndNoneForEmptyOrMissingCells
         {0, -1, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CellPictureIndex(level, c.column, c.row), c.picture) << c.column << ", " << c.row;
+        SCOPED_TRACE(::testing::Message() << "cell " << c.column << ", " << c.row);
+        EXPECT_EQ(CellPictureIndex(level, c.column, c.row), c.picture);
     }
 }
 

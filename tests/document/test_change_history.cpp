@@ -10,7 +10,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // A history on a level: each Change edits a copy and records it as the editor does.
 struct THistoryOn {

@@ -6,9 +6,9 @@
 namespace lodeforge {
 namespace {
 
-using testing::CountOf;
-using testing::IsRectangular;
-using testing::SameShape;
+using testkit::CountOf;
+using testkit::IsRectangular;
+using testkit::SameShape;
 
 class LevelGridTest : public ::testing::Test {
   protected:

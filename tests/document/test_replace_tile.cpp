@@ -6,7 +6,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // Letters stand for palette positions: 'a' + p. 'm' is 12 (Heart Crate, single instance),
 // 'b' is 1 (Wooden Crate), 'c' is 2 (Steel Crate).

@@ -8,7 +8,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 // Counted the plain way: every cell of the area, a cell not stored as empty.
 long long CountIn(const TLevelGrid& level, int columns, int rows, int position) {

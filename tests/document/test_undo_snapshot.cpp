@@ -7,8 +7,8 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
-using testing::SameShape;
+using testkit::GridOf;
+using testkit::SameShape;
 
 class UndoTest : public ::testing::Test {
   protected:

@@ -12,7 +12,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::CountOf;
+using testkit::CountOf;
 
 std::vector<std::string> Listed(const TLevelDocument& document) {
     std::vector<std::string> entries;
@@ -32,7 +32,7 @@ TMapFile SmallMap() {
 
 TEST(DocumentHistory, EveryCommandThatTakesTheSnapshotAndUndoAndRedoIsRecorded) {
     TLevelDocument document;
-    document.NewLevel();
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
     document.TakeUndoSnapshot();  // New Level's own step: no entry of its own
     document.PlaceTile({0, 0, 2, 1}, tile::WoodenCrate);
     document.Copy({0, 0, 1, 1});  // takes no snapshot: no entry
@@ -48,16 +48,42 @@ TEST(DocumentHistory, EveryCommandThatTakesTheSnapshotAndUndoAndRedoIsRecorded) 
                                         "Place Heart Crate 1", "Redo 4", "Undo 4", "Paste 4",
                                         "Clear 2", "Place Wooden Crate 6", "New Level 0"}));
 
-    document.NewLevel();
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
     EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));
     document.PlaceTile({0, 0, 0, 0}, 3);
-    document.LoadMap(SmallMap());
+    document.LoadMap(SmallMap(), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
     EXPECT_EQ(Listed(document), (std::vector<std::string>{"Open 0"}));
+}
+
+// The painting tools go in through the same place: a stroke is one entry when it ends (or when
+// another command begins), a rectangle or a fill one at once, a gesture that changes nothing none.
+TEST(DocumentHistory, EachGestureOfThePaintingToolsIsOneEntry) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.BeginBrush({1, 1}, tile::WoodenCrate);
+    document.ContinueStroke({{2, 1}, {3, 1}});
+    document.ContinueStroke({{3, 2}});
+    EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));  // still drawn
+    document.EndStroke();
+    document.PaintRectangle({10, 10, 12, 11}, tile::SteelCrate);
+    document.PaintRectangle({10, 10, 12, 11}, tile::SteelCrate);  // changes nothing
+    document.Fill({0, 0}, tile::Treasure, 40, 40);
+    document.BeginEraser({2, 1});
+    document.ContinueStroke({{3, 1}});
+    document.Undo();  // ends the stroke, which goes in first
+    EXPECT_EQ(Listed(document),
+              (std::vector<std::string>{"Undo 2", "Eraser 2", "Fill 1590", "Rectangle 6", "Brush 4",
+                                        "New Level 0"}));
+    // A return names the entries as listed.
+    document.ReturnTo(4);
+    EXPECT_EQ(document.History().Newest(0).What, "Return to Brush");
+    EXPECT_EQ(CountOf(document.Level(), tile::WoodenCrate), 4);
+    EXPECT_EQ(CountOf(document.Level(), tile::SteelCrate), 0);
 }
 
 TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
     TLevelDocument document;
-    document.NewLevel();
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
     document.PlaceTile({0, 0, 3, 3}, tile::WoodenCrate);
     const TLevelGrid afterPlace = document.Level();
     document.PlaceTile({2, 2, 5, 5}, tile::SteelCrate);
@@ -95,7 +121,7 @@ TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
 
 TEST(DocumentHistory, ReplaceIsOneChangeWithTheSingleInstanceRule) {
     TLevelDocument document;
-    document.NewLevel();
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
     document.PlaceTile({0, 0, 0, 0}, tile::HeartCrate);
     document.PlaceTile({5, 5, 7, 6}, tile::SteelCrate);
     document.SetHeight(20);  // row 39 hidden
@@ -114,7 +140,7 @@ TEST(DocumentHistory, ReplaceIsOneChangeWithTheSingleInstanceRule) {
 
 TEST(DocumentHistory, TileCountsFollowEveryChange) {
     TLevelDocument document;
-    document.NewLevel();
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
     document.KeepTileCounts(true);
     EXPECT_EQ(document.TileCounts().Count(-1), 1600);
     const auto expectFresh = [&](const char* after) {
@@ -143,7 +169,7 @@ TEST(DocumentHistory, TileCountsFollowEveryChange) {
     expectFresh("replace");
     document.ReturnTo(3);
     expectFresh("return");
-    document.LoadMap(SmallMap());
+    document.LoadMap(SmallMap(), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
     expectFresh("open");
     EXPECT_EQ(document.TileCounts().Count(tile::WoodenCrate), 3);
 }

@@ -43,8 +43,8 @@ void PrintTo(const TLevelChange& change, std::ostream* out) {
 
 namespace {
 
-using testing::CountOf;
-using testing::GridOf;
+using testkit::CountOf;
+using testkit::GridOf;
 
 constexpr TUndoAvailability UndoOn{true, false};
 constexpr TUndoAvailability RedoOn{false, true};
@@ -126,7 +126,7 @@ TEST(LevelDocument, CopyAndPasteCarryABlockAndPasteMovesTheSelectionToIt) {
     // is still taken.
     EXPECT_EQ(document.Paste(Cell(40, 0)), CellsChanged({}, UndoOn));
     // The block outlives a new level.
-    document.NewLevel();
+    document.NewLevel(Cell(0, 0), {0, 0});
     EXPECT_TRUE(document.PasteEnabled());
     EXPECT_EQ(document.ClipBlock(), TLevelGrid(5, 5, 2));
 }
@@ -153,31 +153,67 @@ TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
     } cases[] = {{50, 50, 50}, {30, 30, 40},    {20, 20, 40}, {0, {}, 40},
                  {-5, {}, 40}, {65536, {}, 40}, {1, 1, 40}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         TLevelDocument document;
+        const std::string past =
+            c.value > 65535 ? " 65,536 not taken: the level can be at most 65,535 cells " : "";
         TLevelChange columns;
         columns.ColumnCount = c.count;
+        columns.Notice = past.empty() ? "" : "Width" + past + "wide";
         EXPECT_EQ(document.SetWidth(c.value), columns) << c.value;
         EXPECT_EQ(document.Level().ColumnCount(), c.stored) << c.value;
         TLevelChange rows;
         rows.RowCount = c.count;
+        rows.Notice = past.empty() ? "" : "Height" + past + "high";
         EXPECT_EQ(document.SetHeight(c.value), rows) << c.value;
         EXPECT_EQ(document.Level().StoredHeight(), c.stored) << c.value;
-        EXPECT_TRUE(testing::SameShape(document.Level(), document.UndoLevel())) << c.value;
+        EXPECT_TRUE(testkit::SameShape(document.Level(), document.UndoLevel())) << c.value;
     }
 }
 
-TEST(LevelDocument, NewLevelDiscardsTheLevelAndItsHiddenCells) {
+TEST(LevelDocument, NewLevelDiscardsTheLevelAndItsHiddenCellsAndTakesItsSnapshot) {
     TLevelDocument document;
     document.SetWidth(60);
     document.PlaceTile(TGridRect{0, 0, 59, 39}, 1);
+    document.Undo();
     document.SetWidth(30);
-    TLevelChange fresh = AllChanged(std::nullopt);
+    document.SetHeight(70);
+    TLevelChange fresh = AllChanged(UndoOn);
     fresh.ColumnCount = 40;
     fresh.RowCount = 40;
-    EXPECT_EQ(document.NewLevel(), fresh);
+    fresh.Selection = Cell(29, 39);  // the counts change: the current cell, moved inside them
+    const TWholeLevelChange change = document.NewLevel(TGridRect{3, 45, 29, 69}, {29, 69});
+    EXPECT_EQ(change.Change, fresh);
     EXPECT_EQ(document.Level(), TLevelGrid(40, 40));
     EXPECT_EQ(document.UndoLevel(), TLevelGrid(40, 40));
-    EXPECT_EQ(document.UndoState(), UndoOn);  // New Level takes its snapshot separately
+    EXPECT_EQ(document.UndoState(), UndoOn);
+    EXPECT_EQ(document.Width(), 40);
+    EXPECT_EQ(document.Height(), 40);
+    // The panel shows the default properties.
+    const TLevelProperties defaults;
+    EXPECT_EQ(change.Properties.Title, defaults.Title);
+    EXPECT_EQ(change.Properties.Terrain, 0);
+    EXPECT_EQ(change.Properties.Background, 0);
+    EXPECT_EQ(change.Properties.WaterType, "Clear");
+    EXPECT_EQ(change.Properties.Width, 40);
+    EXPECT_EQ(change.Properties.Height, 40);
+}
+
+TEST(LevelDocument, ARefusedWidthOrHeightKeepsTheSizeTakenAndSaysWhy) {
+    TLevelDocument document;
+    document.SetHeight(65535);  // 40 x 65,535 cells
+    TLevelChange refused;
+    refused.Notice = "Width 300 not taken: the level can hold at most 16,777,216 cells";
+    EXPECT_EQ(document.SetWidth(30).ColumnCount, 30);
+    EXPECT_EQ(document.SetWidth(300), refused);
+    EXPECT_EQ(document.Width(), 30);
+    EXPECT_EQ(document.Level().ColumnCount(), 40);
+    refused.Notice = "Height 70,000 not taken: the level can be at most 65,535 cells high";
+    EXPECT_EQ(document.SetHeight(70000), refused);
+    EXPECT_EQ(document.Height(), 65535);
+    EXPECT_EQ(document.SetHeight(0), TLevelChange{});  // ignored without a word
+    EXPECT_EQ(document.SetWidth(-5), TLevelChange{});
+    EXPECT_EQ(document.Width(), 30);
 }
 
 // ---- Loading a map ----
@@ -196,35 +232,40 @@ TMapFile Map(std::vector<std::string> header, int width, int height) {
 const std::vector<std::string> GoodHeader{"Title", "terrain 1", "background 1", "water clear"};
 
 TEST(LoadedProperties, HeaderNumbersSelectChooserEntriesAndUnreadableOnesKeepThePanels) {
+    // The panel before the load shows terrain 2, background 1 and Murky water.
+    TLevelProperties before;
+    before.Title = "Before";
+    before.Terrain = 1;
+    before.Background = 0;
+    before.WaterType = "Murky";
     const struct {
         std::vector<std::string> header;
-        std::optional<int> terrain;
-        std::optional<int> background;
-        std::optional<int> water;
-        // What a fresh window then shows.
-        int shownTerrain;
-        int shownBackground;
-        std::string shownWater;
+        // What the panel then shows.
+        int terrain;
+        int background;
+        std::string water;
     } cases[] = {
-        {{"A title", "terrain 3", "background 1", "water murky"}, 2, 0, 1, 2, 0, "Murky"},
-        {{"", "terrain 4", "background 0", "WATER DARK"}, 3, -1, 2, 3, -1, "Dark"},
-        {{"", "terrain 5", "background 2", "water clear"}, -1, -1, 0, -1, -1, "Clear"},
-        {{"", "terrain three", "background", "water brackish"}, {}, {}, {}, 0, 0, "Clear"},
-        {{"", "terrain 0x2", "background -1", ""}, 1, -1, {}, 1, -1, "Clear"},
+        {{"A title", "terrain 3", "background 1", "water dark"}, 2, 0, "Dark"},
+        {{"", "terrain 4", "background 0", "WATER CLEAR"}, 3, -1, "Clear"},
+        {{"", "terrain 5", "background 2", "water clear"}, -1, -1, "Clear"},
+        {{"", "terrain three", "background", "water brackish"}, 1, 0, "Murky"},
+        {{"", "terrain 0x2", "background -1", ""}, 1, -1, "Murky"},
     };
     for (const auto& c : cases) {
-        const TLoadedProperties loaded = LoadedProperties(Map(c.header, 30, 25));
-        EXPECT_EQ(loaded.Title, c.header[0]);
-        EXPECT_EQ(loaded.Terrain, c.terrain) << c.header[1];
-        EXPECT_EQ(loaded.Background, c.background) << c.header[2];
-        EXPECT_EQ(loaded.WaterType, c.water) << c.header[3];
-        const TLevelProperties shown = loaded.AppliedTo(TLevelProperties{});
+        SCOPED_TRACE(c.header[1] + " / " + c.header[2] + " / " + c.header[3]);
+        const TLevelProperties shown = LoadedProperties(Map(c.header, 30, 25), before);
         EXPECT_EQ(shown.Title, c.header[0]);
-        EXPECT_EQ(shown.Terrain, c.shownTerrain) << c.header[1];
-        EXPECT_EQ(shown.Background, c.shownBackground) << c.header[2];
-        EXPECT_EQ(shown.WaterType, c.shownWater) << c.header[3];
+        EXPECT_EQ(shown.Terrain, c.terrain);
+        EXPECT_EQ(shown.Background, c.background);
+        EXPECT_EQ(shown.WaterType, c.water);
         EXPECT_EQ(shown.Width, 30);
         EXPECT_EQ(shown.Height, 25);
+        // The document's load reports the same.
+        TLevelDocument document;
+        const TWholeLevelChange loaded =
+            document.LoadMap(Map(c.header, 30, 25), before, Cell(0, 0), {0, 0});
+        EXPECT_EQ(loaded.Properties.Terrain, c.terrain);
+        EXPECT_EQ(loaded.Properties.WaterType, c.water);
     }
 }
 
@@ -237,16 +278,21 @@ TEST(LevelDocument, ALoadedLevelCoversWhatTheFieldsShowAndBecomesTheSnapshot) {
                  {3, 2, 20, 20, 20, 20},
                  {1200, 1, 1000, 20, 1200, 20}};  // loaded whole; only the fields clamp
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         TLevelDocument document;
         document.PlaceTile(Cell(0, 0), 2);
         document.Copy(Cell(0, 0));
         document.Undo();
-        const TLoadedMap loaded = document.LoadMap(Map(GoodHeader, c.width, c.height));
+        const TWholeLevelChange loaded =
+            document.LoadMap(Map(GoodHeader, c.width, c.height), {}, Cell(1, 2), {1, 2});
         EXPECT_EQ(loaded.Properties.Width, c.fieldWidth);
         EXPECT_EQ(loaded.Properties.Height, c.fieldHeight);
         TLevelChange expected = AllChanged(UndoOn);
         expected.ColumnCount = c.fieldWidth;
         expected.RowCount = c.fieldHeight;
+        if (c.fieldWidth != 40 || c.fieldHeight != 40) {
+            expected.Selection = Cell(1, 2);  // the counts change: the selection collapses
+        }
         EXPECT_EQ(loaded.Change, expected) << c.width;
         EXPECT_EQ(document.Level().ColumnCount(), c.storedWidth);
         EXPECT_EQ(document.Level().StoredHeight(), c.storedHeight);
@@ -271,14 +317,14 @@ TEST(LevelDocument, AMapLoadedOverALevelOfItsShapeLeavesNoCellOfTheLevelBefore) 
     TLevelDocument document;
     document.PlaceTile(TGridRect{0, 0, 39, 39}, 3);
     ASSERT_EQ(CountOf(document.Level(), 3), 40 * 40);
-    document.LoadMap(map);
+    document.LoadMap(map, {}, Cell(0, 0), {0, 0});
     EXPECT_EQ(document.Level(), LoadedLevel(map));
     EXPECT_EQ(CountOf(document.Level(), EmptyCell), 40 * 40 - 40 - 7 - 2);
     EXPECT_EQ(document.UndoLevel(), document.Level());
 }
 
 TEST(LevelDocument, ASelectionReachingPastTheLevelCollapsesOntoTheCurrentCell) {
-    // After loading a 30 x 25 map into a view that shows 30 x 25 cells.
+    // Loading a 30 x 25 map into a view that shows 30 x 25 cells already.
     const struct {
         TGridRect selection;
         TCellPos current;
@@ -290,20 +336,139 @@ TEST(LevelDocument, ASelectionReachingPastTheLevelCollapsesOntoTheCurrentCell) {
         {TGridRect{38, 38, 39, 39}, {39, 39}, Cell(29, 24)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.selection.Right << ", " << c.selection.Bottom);
         TLevelDocument document;
-        document.LoadMap(Map(GoodHeader, 30, 25));
-        EXPECT_EQ(document.KeepSelectionInLevel(c.selection, c.current, 30, 25).Selection, c.shown)
-            << c.selection.Right << ", " << c.selection.Bottom;
+        document.LoadMap(Map(GoodHeader, 30, 25), {}, Cell(0, 0), {0, 0});
+        EXPECT_EQ(
+            document.LoadMap(Map(GoodHeader, 30, 25), {}, c.selection, c.current).Change.Selection,
+            c.shown);
     }
-    // A fresh level after a larger one.
+    // A fresh level after a larger one, whose view shows 40 x 40 cells already.
+    const auto fresh = [](const TGridRect& selection, TCellPos current) {
+        TLevelDocument document;
+        document.SetWidth(60);
+        document.SetHeight(60);
+        document.SetWidth(40);
+        document.SetHeight(40);
+        return document.NewLevel(selection, current).Change.Selection;
+    };
+    EXPECT_EQ(fresh(TGridRect{30, 30, 39, 39}, {39, 39}), std::nullopt);
+    EXPECT_EQ(fresh(TGridRect{2, 30, 45, 39}, {45, 39}), Cell(39, 39));
+}
+
+// ---- The painting tools ----
+
+TEST(LevelDocument, AStrokeIsOneChangeAndUndoTakesBackAllOfIt) {
     TLevelDocument document;
-    document.SetWidth(60);
-    document.SetHeight(60);
-    document.NewLevel();
-    EXPECT_EQ(document.KeepSelectionInLevel(TGridRect{30, 30, 39, 39}, {39, 39}, 40, 40),
-              TLevelChange{});
-    EXPECT_EQ(document.KeepSelectionInLevel(TGridRect{2, 30, 45, 39}, {45, 39}, 40, 40).Selection,
-              Cell(39, 39));
+    document.PlaceTile(TGridRect{0, 0, 0, 0}, 4);
+    EXPECT_EQ(document.BeginBrush({1, 1}, 1), CellsChanged({Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{2, 1}, {3, 1}, {3, 2}}),
+              CellsChanged({TGridRect{2, 1, 3, 1}, Cell(3, 2)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(CountOf(document.Level(), 1), 4);
+    // Ended: no more cells.
+    EXPECT_EQ(document.ContinueStroke({{5, 5}}), TLevelChange{});
+    document.Undo();
+    EXPECT_EQ(CountOf(document.Level(), 1), 0);
+    EXPECT_EQ(document.Level()[0][0], TCell{4});  // the change before the stroke stays
+
+    // The eraser empties.
+    document.Redo();
+    document.BeginEraser({1, 1});
+    document.ContinueStroke({{2, 1}});
+    EXPECT_EQ(CountOf(document.Level(), 1), 2);
+    EXPECT_EQ(document.UndoLevel()[2][1], TCell{1});
+}
+
+TEST(LevelDocument, AStrokeNeverPaintsPastAnUndo) {
+    TLevelDocument document;
+    document.BeginBrush({0, 0}, 1);
+    document.Undo();
+    EXPECT_FALSE(document.StrokeOpen());
+    EXPECT_EQ(document.ContinueStroke({{1, 0}}), TLevelChange{});
+    EXPECT_EQ(document.Level(), TLevelGrid(40, 40));
+    // Any other edit ends it as well.
+    document.BeginBrush({0, 0}, 1);
+    document.Clear(Cell(5, 5));
+    EXPECT_EQ(document.ContinueStroke({{1, 0}}), TLevelChange{});
+}
+
+TEST(LevelDocument, ASingleInstanceStrokeEndsInItsLastCellAlone) {
+    TLevelDocument document;
+    document.SetWidth(50);
+    document.PlaceTile(Cell(45, 3), HeartCrate);  // a hidden copy once the width is back at 40
+    document.SetWidth(40);
+    document.PlaceTile(Cell(1, 1), 4);
+    document.PlaceTile(Cell(2, 1), 5);
+    EXPECT_EQ(document.BeginBrush({1, 1}, HeartCrate),
+              CellsChanged({Cell(45, 3), Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{2, 1}}),
+              CellsChanged({Cell(1, 1), Cell(2, 1)}, std::nullopt));
+    EXPECT_EQ(document.ContinueStroke({{3, 2}}),
+              CellsChanged({Cell(2, 1), Cell(3, 2)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+    EXPECT_EQ(document.Level()[3][2], TCell{HeartCrate});
+    // The cells it crossed hold what they held.
+    EXPECT_EQ(document.Level()[1][1], TCell{4});
+    EXPECT_EQ(document.Level()[2][1], TCell{5});
+}
+
+TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
+    TLevelDocument document;
+    document.PlaceTile(Cell(7, 7), HeartCrate);
+    EXPECT_EQ(document.PaintRectangle(TGridRect{1, 1, 3, 2}, 1),
+              CellsChanged({TGridRect{1, 1, 3, 2}}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), 1), 6);
+    EXPECT_EQ(document.PaintRectangle(TGridRect{2, 2, 5, 5}, HeartCrate),
+              CellsChanged({Cell(7, 7), Cell(2, 2)}, UndoOn));
+    EXPECT_EQ(document.Level()[2][2], TCell{HeartCrate});
+    EXPECT_EQ(document.Level()[3][3], EmptyCell);
+
+    // Fill within the width and height only: the cells past them stay empty.
+    document.SetWidth(50);
+    document.SetWidth(40);
+    EXPECT_EQ(document.Fill({0, 0}, 4, 40, 40), CellsChanged({TGridRect{0, 0, 39, 39}}, UndoOn));
+    EXPECT_EQ(document.Level()[45][0], EmptyCell);
+    EXPECT_EQ(document.Level()[1][1], TCell{1});
+    EXPECT_EQ(CountOf(document.Level(), 4), 40 * 40 - 6);
+    document.Undo();
+    EXPECT_EQ(CountOf(document.Level(), 4), 0);
+    document.Redo();
+    // A single-instance tile lands in the clicked cell alone.
+    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40),
+              CellsChanged({Cell(2, 2), Cell(9, 9)}, UndoOn));
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+}
+
+TEST(LevelDocument, AGestureThatChangesNoCellTakesNoSnapshot) {
+    TLevelDocument document;
+    document.PlaceTile(TGridRect{0, 0, 4, 0}, 1);
+    document.PlaceTile(Cell(9, 9), HeartCrate);
+    document.Undo();  // Redo available: a snapshot would take it away
+    document.Redo();
+    document.Undo();
+    const TLevelGrid before = document.Level();
+    EXPECT_EQ(document.BeginBrush({0, 0}, 1), TLevelChange{});
+    EXPECT_EQ(document.ContinueStroke({{1, 0}, {2, 0}}), TLevelChange{});
+    document.EndStroke();
+    EXPECT_EQ(document.Fill({3, 0}, 1, 40, 40), TLevelChange{});
+    EXPECT_EQ(document.Fill({39, 39}, 1, 20, 20), TLevelChange{});  // a hidden cell
+    EXPECT_EQ(document.PaintRectangle(TGridRect{1, 0, 3, 0}, 1), TLevelChange{});
+    EXPECT_EQ(document.UndoState(), RedoOn);
+    EXPECT_EQ(document.Level(), before);
+    // A stroke that begins on its tile takes the snapshot at the first cell it changes.
+    document.BeginBrush({4, 0}, 1);
+    EXPECT_EQ(document.ContinueStroke({{5, 0}}), CellsChanged({Cell(5, 0)}, UndoOn));
+    EXPECT_EQ(document.ContinueStroke({{6, 0}}), CellsChanged({Cell(6, 0)}, std::nullopt));
+    document.EndStroke();
+    EXPECT_EQ(document.UndoLevel(), before);
+    // The single-instance tile on its own cell, the only copy: nothing.
+    document.Redo();
+    document.PlaceTile(Cell(9, 9), HeartCrate);
+    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40), TLevelChange{});
+    EXPECT_EQ(document.BeginBrush({9, 9}, HeartCrate), TLevelChange{});
+    EXPECT_EQ(document.ContinueStroke({{9, 9}}), TLevelChange{});
 }
 
 }  // namespace

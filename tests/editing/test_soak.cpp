@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GridMatchers.h"
+#include "common/CellLine.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
 
@@ -35,6 +36,9 @@ enum class TCommand {
     Height,
     NewLevel,
     SaveAndLoad,
+    Stroke,     // the Brush, or the Eraser for position -1
+    Rectangle,  // the Rectangle tool
+    FloodFill,  // the Fill tool
     Replace,
     Return,
 };
@@ -88,6 +92,18 @@ std::string Describe(const TStep& step) {
         case TCommand::SaveAndLoad:
             text << "SaveAndLoad";
             break;
+        case TCommand::Stroke:
+            text << "Stroke(position " << static_cast<int>(step.A % 35) - 1 << ", " << step.B
+                 << ")";
+            break;
+        case TCommand::Rectangle:
+            text << "Rectangle(position " << static_cast<int>(step.A % 35) - 1 << ", " << step.B
+                 << ", " << step.C << ", " << step.D << ")";
+            break;
+        case TCommand::FloodFill:
+            text << "FloodFill(position " << static_cast<int>(step.A % 35) - 1 << ", " << step.B
+                 << ", " << step.C << ")";
+            break;
         case TCommand::Replace:
             text << "Replace(" << static_cast<int>(step.C % 35) - 1 << " by "
                  << static_cast<int>(step.D % 35) - 1
@@ -119,7 +135,7 @@ int TypedSize(std::mt19937& random) {
 std::vector<TStep> RandomSteps(std::uint32_t seed, int count) {
     std::mt19937 random(seed);
     // Relative weights, in the order of TCommand.
-    static constexpr int Weights[] = {22, 22, 6, 8, 4, 10, 8, 5, 6, 6, 1, 2, 4, 4};
+    static constexpr int Weights[] = {22, 22, 6, 8, 4, 10, 8, 5, 6, 6, 1, 2, 10, 5, 5, 4, 4};
     int total = 0;
     for (int weight : Weights) {
         total += weight;
@@ -171,6 +187,52 @@ int ToOf(const TStep& step) {
 }
 TGridRect ReplaceArea(const TStep& step, const TGridRect& selection, int columns, int rows) {
     return step.B % 2 == 0 ? selection : TGridRect{0, 0, columns - 1, rows - 1};
+}
+
+// The cells a Stroke step's pointer is pressed on and moved to, inside `columns` x `rows`:
+// mostly near each other, now and then across the view, sometimes twice the same.
+std::vector<TCellPos> PickStrokePath(const TStep& step, int columns, int rows) {
+    std::mt19937 random(step.B);
+    std::vector<TCellPos> path{{static_cast<int>(random() % static_cast<unsigned>(columns)),
+                                static_cast<int>(random() % static_cast<unsigned>(rows))}};
+    const int moves = static_cast<int>(random() % 5);
+    for (int i = 0; i < moves; ++i) {
+        const bool far = random() % 4 == 0;
+        const auto next = [&](int at, int count) {
+            const int reach = far ? count : 3;
+            const int moved =
+                at + static_cast<int>(random() % static_cast<unsigned>(2 * reach + 1)) - reach;
+            return std::clamp(moved, 0, count - 1);
+        };
+        path.push_back({next(path.back().Column, columns), next(path.back().Row, rows)});
+    }
+    return path;
+}
+
+// The cells a stroke along `path` crosses, in order, as the grid reports them: the pressed cell,
+// then for each move to another cell the line's cells after the one it starts from.
+std::vector<std::vector<TCellPos>> StrokeSegments(const std::vector<TCellPos>& path) {
+    std::vector<std::vector<TCellPos>> segments{{path[0]}};
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const TCellPos from = path[i - 1];
+        const TCellPos to = path[i];
+        if (from == to) {
+            continue;
+        }
+        std::vector<TCellPos> segment;
+        ForEachCellOnLine(from.Column, from.Row, to.Column, to.Row, [&](int column, int row) {
+            if (TCellPos{column, row} != from) {
+                segment.push_back({column, row});
+            }
+        });
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+TCellPos PickCell(const TStep& step, int columns, int rows) {
+    return {static_cast<int>(step.B % static_cast<std::uint32_t>(columns)),
+            static_cast<int>(step.C % static_cast<std::uint32_t>(rows))};
 }
 
 // ---- The document, with a view that shows its changes ----
@@ -268,6 +330,27 @@ class TDocumentUnderTest {
             case TCommand::SaveAndLoad:
                 SaveAndLoad();
                 break;
+            case TCommand::Stroke: {
+                const auto segments =
+                    StrokeSegments(PickStrokePath(step, View.ColCount, View.RowCount));
+                const TCellPos first = segments[0][0];
+                const int position = PositionOf(step);
+                View.Show(position < 0 ? Document.BeginEraser(first)
+                                       : Document.BeginBrush(first, position));
+                for (std::size_t i = 1; i < segments.size(); ++i) {
+                    View.Show(Document.ContinueStroke(segments[i]));
+                }
+                Document.EndStroke();
+                break;
+            }
+            case TCommand::Rectangle:
+                View.Show(Document.PaintRectangle(PickSelection(step, View.ColCount, View.RowCount),
+                                                  PositionOf(step)));
+                break;
+            case TCommand::FloodFill:
+                View.Show(Document.Fill(PickCell(step, View.ColCount, View.RowCount),
+                                        PositionOf(step), View.ColCount, View.RowCount));
+                break;
             case TCommand::Replace:
                 View.Show(Document.ReplaceTile(
                     ReplaceArea(step, View.Selection, View.ColCount, View.RowCount), FromOf(step),
@@ -298,13 +381,7 @@ class TDocumentUnderTest {
             View.Show(Document.SetHeight(height));
         }
     }
-    void NewLevel() {
-        SetFieldWidth(NewLevelSize);
-        SetFieldHeight(NewLevelSize);
-        View.Show(Document.NewLevel());
-        KeepSelectionInLevel();
-        View.Show(Document.TakeUndoSnapshot());
-    }
+    void NewLevel() { ShowWholeLevel(Document.NewLevel(View.Selection, View.Current())); }
     // Save writes what the fields show, as typed; the load sets the fields to what it reports.
     void SaveAndLoad() {
         TLevelProperties properties;
@@ -316,15 +393,13 @@ class TDocumentUnderTest {
         } catch (const TMapFileError&) {
             return;  // a size past the limits, or no map line: refused, nothing changes
         }
-        const TLoadedMap loaded = Document.LoadMap(map);
-        SetFieldWidth(loaded.Properties.Width);
-        SetFieldHeight(loaded.Properties.Height);
-        View.Show(loaded.Change);
-        KeepSelectionInLevel();
+        ShowWholeLevel(Document.LoadMap(map, properties, View.Selection, View.Current()));
     }
-    void KeepSelectionInLevel() {
-        View.Show(Document.KeepSelectionInLevel(View.Selection, View.Current(), View.ColCount,
-                                                View.RowCount));
+    // As the window shows a new or loaded level: the fields show its size, raising no change.
+    void ShowWholeLevel(const TWholeLevelChange& whole) {
+        FieldWidth = whole.Properties.Width;
+        FieldHeight = whole.Properties.Height;
+        View.Show(whole.Change);
     }
 };
 
@@ -401,6 +476,20 @@ class TModel {
             case TCommand::SaveAndLoad:
                 SaveAndLoad();
                 break;
+            // A gesture that takes the snapshot is one change in the history.
+            case TCommand::Stroke:
+                RecordedIfSnapshot([&] { Stroke(step); });
+                break;
+            case TCommand::Rectangle:
+                RecordedIfSnapshot([&] {
+                    Rectangle(PickSelection(step, View.ColCount, View.RowCount), PositionOf(step));
+                });
+                break;
+            case TCommand::FloodFill:
+                RecordedIfSnapshot([&] {
+                    FloodFill(PickCell(step, View.ColCount, View.RowCount), PositionOf(step));
+                });
+                break;
             case TCommand::Replace:
                 Replace(ReplaceArea(step, View.Selection, View.ColCount, View.RowCount),
                         FromOf(step), ToOf(step));
@@ -418,6 +507,7 @@ class TModel {
 
     TArray Level, Saved, Block;  // Saved is the undo snapshot
     std::vector<TArray> States;  // the level after each change the history holds, newest first
+    int Snapshots = 0;
     bool UndoOn = false, RedoOn = false, PasteOn = false;
     TGridView View;
     int FieldWidth = 0, FieldHeight = 0;
@@ -434,6 +524,15 @@ class TModel {
         UndoOn = true;
         RedoOn = false;
         Saved = Level;
+        ++Snapshots;
+    }
+    template <typename TGesture>
+    void RecordedIfSnapshot(TGesture gesture) {
+        const int before = Snapshots;
+        gesture();
+        if (Snapshots != before) {
+            Recorded();
+        }
     }
     // The history holds the last 100 changes.
     void Recorded() {
@@ -513,6 +612,103 @@ class TModel {
                        View.Selection.Top},
              value);
     }
+    // ---- The painting tools: a change takes the snapshot only when it changes a cell ----
+
+    int CountOf(std::int8_t value) const {
+        int count = 0;
+        for (const auto& column : Level) {
+            count += static_cast<int>(std::count(column.begin(), column.end(), value));
+        }
+        return count;
+    }
+    // Whether placing `position` into `rect` changes a cell.
+    bool Changes(const TGridRect& rect, int position) const {
+        const auto value = static_cast<std::int8_t>(position);
+        if (IsSingleInstanceTile(position)) {
+            return Level[rect.Left][rect.Top] != value || CountOf(value) > 1;
+        }
+        for (int column = rect.Left; column <= rect.Right; ++column) {
+            for (int row = rect.Top; row <= rect.Bottom; ++row) {
+                if (Level[column][row] != value) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Placing by the placement rule, without the snapshot.
+    void PlaceInto(const TGridRect& rect, int position) {
+        const auto value = static_cast<std::int8_t>(position);
+        if (!IsSingleInstanceTile(position)) {
+            Fill(rect, value);
+            return;
+        }
+        for (auto& column : Level) {
+            std::replace(column.begin(), column.end(), value, std::int8_t{-1});
+        }
+        Level[rect.Left][rect.Top] = value;
+    }
+    // The whole stroke at once: a single-instance tile ends in the last cell alone, the cells it
+    // crossed as they were; anything else (the eraser too) goes into every cell crossed.
+    void Stroke(const TStep& step) {
+        const int position = PositionOf(step);
+        const auto value = static_cast<std::int8_t>(position);
+        const auto segments = StrokeSegments(PickStrokePath(step, View.ColCount, View.RowCount));
+        std::vector<TCellPos> cells;
+        for (const auto& segment : segments) {
+            cells.insert(cells.end(), segment.begin(), segment.end());
+        }
+        const TCellPos first = cells.front();
+        const TCellPos last = cells.back();
+        if (IsSingleInstanceTile(position)) {
+            if (Changes({first.Column, first.Row, first.Column, first.Row}, position) ||
+                segments.size() > 1) {
+                Snapshot();
+                PlaceInto({last.Column, last.Row, last.Column, last.Row}, position);
+            }
+            return;
+        }
+        if (std::any_of(cells.begin(), cells.end(),
+                        [&](TCellPos cell) { return Level[cell.Column][cell.Row] != value; })) {
+            Snapshot();
+            for (const TCellPos cell : cells) {
+                Level[cell.Column][cell.Row] = value;
+            }
+        }
+    }
+    void Rectangle(const TGridRect& rect, int position) {
+        if (Changes(rect, position)) {
+            Snapshot();
+            PlaceInto(rect, position);
+        }
+    }
+    void FloodFill(TCellPos start, int position) {
+        const TGridRect clicked{start.Column, start.Row, start.Column, start.Row};
+        if (!Changes(clicked, position)) {
+            return;
+        }
+        Snapshot();
+        if (IsSingleInstanceTile(position)) {
+            PlaceInto(clicked, position);
+            return;
+        }
+        const std::int8_t old = Level[start.Column][start.Row];
+        std::vector<TCellPos> pending{start};
+        while (!pending.empty()) {
+            const TCellPos cell = pending.back();
+            pending.pop_back();
+            if (cell.Column < 0 || cell.Row < 0 || cell.Column >= View.ColCount ||
+                cell.Row >= View.RowCount || Level[cell.Column][cell.Row] != old) {
+                continue;
+            }
+            Level[cell.Column][cell.Row] = static_cast<std::int8_t>(position);
+            pending.push_back({cell.Column + 1, cell.Row});
+            pending.push_back({cell.Column - 1, cell.Row});
+            pending.push_back({cell.Column, cell.Row + 1});
+            pending.push_back({cell.Column, cell.Row - 1});
+        }
+    }
+
     void Copy() {
         PasteOn = true;
         const TGridRect& s = View.Selection;
@@ -704,10 +900,10 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
         return "grid view counts or fields differ";
     }
     const TLevelGrid& level = sut.Document.Level();
-    if (!testing::IsRectangular(level)) {
+    if (!testkit::IsRectangular(level)) {
         return "level columns differ in length";
     }
-    if (!testing::SameShape(level, sut.Document.UndoLevel())) {
+    if (!testkit::SameShape(level, sut.Document.UndoLevel())) {
         return "snapshot lost the level's shape";
     }
     const auto covers = [&](int columns, int rows) {

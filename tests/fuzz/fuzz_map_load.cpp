@@ -1,7 +1,7 @@
-// Loads arbitrary bytes as a map file the way the editor window does (read, build the level,
-// set the width and height fields, which grow the level and the snapshot), then saves the
-// result and reads it again. Aborts when a visible cell, a header value or a grid's shape comes
-// out wrong.
+// Loads arbitrary bytes as a map file the way the editor window does (read, then the level
+// document's load, then a width and height typed into the fields, which grow the level and the
+// snapshot), then saves the result and reads it again. Aborts when a visible cell, a header value
+// or a grid's shape comes out wrong.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/LevelGrid.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
 #include "mapformat/TileCodes.h"
 
@@ -112,36 +113,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(sameLines, "map lines split differently");
 
-    // The snapshot the load leaves alone, in a shape taken from the input so that it is
-    // sometimes narrower, sometimes wider than the loaded level.
-    const int snapshotColumns = 1 + static_cast<int>(size % 61);
-    const int snapshotRows = 1 + static_cast<int>(size / 61 % 53);
-    TLevelGrid snapshot(snapshotColumns, snapshotRows, SnapshotMark);
-
-    TLevelGrid level = LoadedLevel(map);
-    const int loadedColumns = level.ColumnCount();
+    // The load as the window does it: the document takes the map and reports the properties
+    // the panel then shows; then the user types a slightly larger width and height. Only a
+    // level past the cell limit may refuse them.
+    TLevelDocument document;
+    const TWholeLevelChange loaded =
+        document.LoadMap(map, TLevelProperties{}, TGridRect{}, TCellPos{});
+    const TLevelProperties& shown = loaded.Properties;
     const int width = FieldValue(map.Width);
     const int height = FieldValue(map.Height);
-    Check(ChangeLevelWidth(level, snapshot, width), "width refused");
-    Check(ChangeLevelHeight(level, snapshot, height), "height refused");
-    // Then the user types a slightly larger width and height, which grows the snapshot too.
-    // Only a level past the cell limit may refuse them.
+    Check(shown.Width == width && shown.Height == height, "the fields show another size");
+    Check(loaded.Change.ColumnCount == width && loaded.Change.RowCount == height,
+          "the view shows another size");
+    Check(shown.Title == map.Title, "title not shown");
+    // An unreadable number keeps what the panel showed before, here a fresh window's.
+    const TLevelProperties before;
+    Check(shown.Terrain ==
+              (map.TerrainNumber ? ExpectedChooserPosition(map.TerrainNumber, 4) : before.Terrain),
+          "terrain not shown");
+    Check(
+        shown.Background == (map.BackgroundNumber ? ExpectedChooserPosition(map.BackgroundNumber, 1)
+                                                  : before.Background),
+        "background not shown");
+    const int water = ReadWaterType(map.WaterLine).value_or(0);
+    Check(shown.WaterType == WaterTypes[static_cast<std::size_t>(water)], "water not shown");
+    Check(document.UndoLevel() == document.Level(), "the snapshot is not the loaded level");
+    const int loadedColumns = document.Level().ColumnCount();
     const int extra = size > 0 ? data[0] % 4 : 0;
     const auto fits = [&](long long columns, long long rows) {
         return columns * rows <= MaxStoredCells;
     };
     int shownWidth = width + extra;
-    if (!ChangeLevelWidth(level, snapshot, shownWidth)) {
-        Check(!fits(shownWidth, level.StoredHeight()), "widening refused");
+    if (!document.SetWidth(shownWidth).ColumnCount) {
+        Check(!fits(shownWidth, document.Level().StoredHeight()), "widening refused");
         shownWidth = width;
     }
     int shownHeight = height + extra;
-    if (!ChangeLevelHeight(level, snapshot, shownHeight)) {
-        Check(!fits(level.ColumnCount(), shownHeight), "heightening refused");
+    if (!document.SetHeight(shownHeight).RowCount) {
+        Check(!fits(document.Level().ColumnCount(), shownHeight), "heightening refused");
         shownHeight = height;
     }
 
+    const TLevelGrid& level = document.Level();
     Check(IsRectangular(level), "level columns differ in length");
+    Check(IsRectangular(document.UndoLevel()) &&
+              document.UndoLevel().ColumnCount() == level.ColumnCount() &&
+              document.UndoLevel().StoredHeight() == level.StoredHeight(),
+          "the snapshot lost the level's shape");
     Check(level.ColumnCount() >= map.Width && level.ColumnCount() >= shownWidth,
           "stored width does not cover the map or the field");
     Check(level.StoredHeight() >= map.Height && level.StoredHeight() >= shownHeight,
@@ -152,6 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "cell differs from its map character", column, row);
         }
     }
+
+    // The same size changes over a snapshot of another shape, taken from the input so that it
+    // is sometimes narrower, sometimes wider than the loaded level: only cells it lacks are
+    // added, all empty.
+    const int snapshotColumns = 1 + static_cast<int>(size % 61);
+    const int snapshotRows = 1 + static_cast<int>(size / 61 % 53);
+    TLevelGrid snapshot(snapshotColumns, snapshotRows, SnapshotMark);
+    TLevelGrid grown = LoadedLevel(map);
+    Check(ChangeLevelWidth(grown, snapshot, shownWidth), "width refused over another snapshot");
+    Check(ChangeLevelHeight(grown, snapshot, shownHeight), "height refused over another snapshot");
+    Check(grown == level, "the level grew otherwise over another snapshot");
     if (shownWidth > loadedColumns) {
         Check(snapshot.ColumnCount() >= shownWidth, "snapshot not widened with the level");
     }
@@ -171,12 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Save what the fields show, as the window does, and read it again.
-    TLevelProperties properties;
-    properties.Title = map.Title;
-    properties.Terrain = ExpectedChooserPosition(map.TerrainNumber, 4);
-    properties.Background = ExpectedChooserPosition(map.BackgroundNumber, 1);
-    const int water = ReadWaterType(map.WaterLine).value_or(0);
-    properties.WaterType = WaterTypes[static_cast<std::size_t>(water)];
+    TLevelProperties properties = shown;
     properties.Width = shownWidth;
     properties.Height = shownHeight;
     const std::string saved = WriteMapFile(level, properties);

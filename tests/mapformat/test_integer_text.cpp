@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "common/IntegerText.h"
 #include "mapformat/MapFile.h"
 
@@ -10,6 +13,26 @@ struct NumberCase {
     const char* text;
     std::optional<std::int32_t> value;
 };
+
+// A number or none, for a case's name.
+std::string ValueText(const std::optional<std::int32_t>& value) {
+    return value ? std::to_string(*value) : "nothing";
+}
+
+// The text with its spaces and tabs spelt out, so that every case has its own plain name.
+std::string Spelt(const char* text) {
+    std::string spelt;
+    for (const char* c = text; *c != '\0'; ++c) {
+        spelt += *c == ' '    ? std::string("<space>")
+                 : *c == '\t' ? std::string("<tab>")
+                              : std::string(1, *c);
+    }
+    return spelt.empty() ? "<empty>" : spelt;
+}
+
+void PrintTo(const NumberCase& c, std::ostream* out) {
+    *out << Spelt(c.text) << " reads " << ValueText(c.value);
+}
 
 class IntegerTextTable : public ::testing::TestWithParam<NumberCase> {};
 
@@ -36,6 +59,10 @@ struct HeaderCase {
     const char* line;
     std::optional<std::int32_t> value;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << Spelt(c.line) << " gives " << ValueText(c.value);
+}
 
 class HeaderNumberTable : public ::testing::TestWithParam<HeaderCase> {};
 

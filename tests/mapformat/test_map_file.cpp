@@ -9,7 +9,7 @@
 namespace lodeforge {
 namespace {
 
-using testing::GridOf;
+using testkit::GridOf;
 
 std::vector<std::string> Lines(std::string_view bytes) {
     const auto views = SplitMapLines(bytes);
@@ -155,6 +155,7 @@ TEST(ReadMapFile, MapLinesReadTheSameInCopiesAndMovesOfTheMap) {
 
 TEST(ReadMapFile, FewerThanFiveLinesIsRefusedWithAMessageNamingTheFile) {
     for (const char* bytes : {"", "title", "t\nterrain 1\nbackground 1\nwater clear\n"}) {
+        SCOPED_TRACE(bytes);
         try {
             ReadMapFile(bytes, "/maps/short.txt");
             ADD_FAILURE() << "accepted " << bytes;
@@ -267,6 +268,10 @@ struct LoadedSizeCase {
     int columns, rows;  // of the loaded level
 };
 
+void PrintTo(const LoadedSizeCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << " map lines load as " << c.columns << " x " << c.rows;
+}
+
 class LoadedLevelSize : public ::testing::TestWithParam<LoadedSizeCase> {};
 
 TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
@@ -283,11 +288,14 @@ TEST_P(LoadedLevelSize, GrowsToTheFieldsButKeepsWiderMaps) {
     EXPECT_EQ(level[0][0], c.width > 0 ? 1 : EmptyCell);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoadedLevelSize,
-                         ::testing::Values(LoadedSizeCase{30, 25, 30, 25},
-                                           LoadedSizeCase{15, 10, 20, 20},
-                                           LoadedSizeCase{0, 3, 20, 20},
-                                           LoadedSizeCase{1200, 2, 1200, 20}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedLevelSize,
+    ::testing::Values(LoadedSizeCase{30, 25, 30, 25}, LoadedSizeCase{15, 10, 20, 20},
+                      LoadedSizeCase{0, 3, 20, 20}, LoadedSizeCase{1200, 2, 1200, 20}),
+    [](const auto& info) {
+        const LoadedSizeCase& c = info.param;
+        return "Map" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    });
 
 }  // namespace
 }  // namespace lodeforge

@@ -24,6 +24,7 @@ TEST(TileCodes, LookUps) {
 TEST(TileCodes, CharactersAreDistinctPrintableAscii) {
     std::set<char> seen;
     for (const auto& code : TileCodes) {
+        SCOPED_TRACE(::testing::Message() << "map character " << static_cast<int>(code.MapChar));
         EXPECT_GT(code.MapChar, ' ');
         EXPECT_LT(code.MapChar, 127);
         EXPECT_TRUE(seen.insert(code.MapChar).second) << code.MapChar;

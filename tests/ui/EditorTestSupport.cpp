@@ -13,7 +13,7 @@
 #include "mapformat/TileCodes.h"
 #include "widgets/ImageListBox.h"
 
-namespace lodeforge::testing {
+namespace lodeforge::testkit {
 
 std::unique_ptr<TBrineholdEditor> StartEditor() {
     auto editor = std::make_unique<TBrineholdEditor>();
@@ -231,4 +231,4 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-}  // namespace lodeforge::testing
+}  // namespace lodeforge::testkit

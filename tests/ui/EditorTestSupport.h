@@ -9,7 +9,7 @@
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 
-namespace lodeforge::testing {
+namespace lodeforge::testkit {
 
 // A shown, active editor window, as a user meets it after start-up.
 std::unique_ptr<TBrineholdEditor> StartEditor();
@@ -64,7 +64,7 @@ QByteArray FirstLine(const QString& path);
 // Writes `bytes` as the whole file; fails the test when they are not all written.
 void WriteAll(const QString& path, const QByteArray& bytes);
 
-}  // namespace lodeforge::testing
+}  // namespace lodeforge::testkit
 
 // A main for the window test programs: the editor's own application object.
 #define LODEFORGE_WINDOW_TEST_MAIN(TestClass)            \

@@ -20,7 +20,7 @@
 #include "ui/TextMap.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 using lodeforge::tile::HeartCrate;
 using lodeforge::tile::SteelCrate;

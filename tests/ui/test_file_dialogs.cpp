@@ -16,7 +16,7 @@
 #include "widgets/LabeledEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 

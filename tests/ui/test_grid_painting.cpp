@@ -15,7 +15,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 using lodeforge::tile::PlatformMiddle;
 using lodeforge::tile::Secret;
 

@@ -22,17 +22,23 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
 // Runs `open` (which shows a modal dialog of type T) and `drive` on the dialog while it is
 // shown; a dialog `drive` leaves open is cancelled.
+// The dialog is looked for until it shows (a key's way to the menu command can take a while).
 template <typename T>
 void WithDialog(const std::function<void()>& open, const std::function<void(T&)>& drive) {
     bool ran = false;
-    QTimer::singleShot(10, [&] {
+    int tries = 0;
+    std::function<void()> look = [&] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && ++tries < 500) {
+            QTimer::singleShot(10, look);
+            return;
+        }
         QVERIFY(dialog != nullptr);
         dialog->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
@@ -41,7 +47,8 @@ void WithDialog(const std::function<void()>& open, const std::function<void(T&)>
         if (dialog->isVisible()) {
             dialog->reject();
         }
-    });
+    };
+    QTimer::singleShot(10, look);
     ExpectNoError(open);
     QVERIFY(ran);
 }

@@ -17,7 +17,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -77,11 +77,12 @@ class MainWindowTest : public QObject {
 
     void menusListTheirItemsWithShortcutsAndStartStates() {
         const QList<QAction*> menus = editor->menuBar()->actions();
-        QCOMPARE(menus.size(), 4);
+        QCOMPARE(menus.size(), 5);
         QCOMPARE(menus[0]->text(), QStringLiteral("File"));
         QCOMPARE(menus[1]->text(), QStringLiteral("Edit"));
         QCOMPARE(menus[2]->text(), QStringLiteral("View"));
-        QCOMPARE(menus[3]->text(), QStringLiteral("Help"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("Tools"));
+        QCOMPARE(menus[4]->text(), QStringLiteral("Help"));
         const auto items = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions()) {
@@ -94,8 +95,8 @@ class MainWindowTest : public QObject {
                               "Save As...\tShift+Ctrl+S", "-", "Exit"}));
         QCOMPARE(items(editor->mnuEdit),
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
-                              "Cut\tCtrl+X", "Paste\tCtrl+V", "-", "Replace Tile...\tCtrl+H",
-                              "History...", "-", "View Map As Text"}));
+                              "Cut\tCtrl+X", "Paste\tCtrl+V", "Select All\tCtrl+A", "-",
+                              "Replace Tile...\tCtrl+H", "History...", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
                  (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
                               "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts"}));
@@ -103,6 +104,9 @@ class MainWindowTest : public QObject {
         QVERIFY(!editor->miOverview->isChecked());
         QVERIFY(editor->miTileCounts->isCheckable());
         QVERIFY(!editor->miTileCounts->isChecked());
+        QCOMPARE(items(editor->mnuTools),
+                 (QStringList{"Select\tS", "Brush\tB", "Rectangle\tR", "Fill\tF", "Eraser\tE"}));
+        QVERIFY(editor->miSelectTool->isChecked());
     }
 
     void shortcutsActOnTheLevelWhileTheTitleFieldHasTheFocus() {

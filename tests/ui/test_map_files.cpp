@@ -17,7 +17,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 

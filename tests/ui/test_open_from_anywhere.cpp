@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "EditorTestSupport.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "ui/CommandLine.h"
 #include "widgets/ImageListBox.h"
@@ -25,7 +26,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -107,7 +108,7 @@ class OpenFromAnywhereTest : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("file");
-        using R = TCommandLine::TRequest;
+        using R = TEditorCommandLine::TRequest;
         const QString here = QDir::currentPath();
         QTest::newRow("nothing") << QStringList{} << int(R::Edit) << QString();
         QTest::newRow("a file") << QStringList{"/maps/a.txt"} << int(R::Edit) << "/maps/a.txt";
@@ -133,10 +134,10 @@ class OpenFromAnywhereTest : public QObject {
         for (const QString& argument : arguments) {
             argv.push_back(argument.toStdString());
         }
-        const TCommandLine line = ParseCommandLine(argv);
+        const TEditorCommandLine line = ParseCommandLine(argv);
         QCOMPARE(int(line.Request), request);
         QCOMPARE(QString::fromStdString(line.File), file);
-        QCOMPARE(line.Problem.isEmpty(), request != int(TCommandLine::TRequest::UsageError));
+        QCOMPARE(line.Problem.isEmpty(), request != int(TEditorCommandLine::TRequest::UsageError));
     }
 
     void helpAndVersionPrintAndEndWithoutAWindow_data() {

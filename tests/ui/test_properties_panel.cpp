@@ -2,9 +2,11 @@
 // text, the title's typing limit, the choosers.
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -13,7 +15,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 // Counts the focus-out events a widget receives.
@@ -84,6 +86,67 @@ class PropertiesPanelTest : public QObject {
         QVERIFY(level.ColumnCount() <= 6553);
     }
 
+    // A size the cell cap refuses leaves the grid at the last size taken; the field shows that
+    // size once the focus moves on (or a save settles it), the status bar says why, and the
+    // saved file holds what the grid shows.
+    void aRefusedSizeIsShownAsTheSizeTheGridKept_data() {
+        QTest::addColumn<QString>("first");  // typed into this field, which is then left
+        QTest::addColumn<QString>("firstKeys");
+        QTest::addColumn<QString>("keys");  // then typed into the other field
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("saveWhileTyping");
+        for (const bool save : {false, true}) {
+            const char* how = save ? ", saved while typing" : ", then left";
+            QTest::addRow("height 65535, width 300%s", how)
+                << "height"
+                << "65535"
+                << "300" << 30 << "Width 300 not taken: the level can hold at most 16,777,216 cells"
+                << save;
+            QTest::addRow("width 65535, height 1000%s", how)
+                << "width"
+                << "65535"
+                << "1000" << 100
+                << "Height 1,000 not taken: the level can hold at most 16,777,216 cells" << save;
+        }
+    }
+    void aRefusedSizeIsShownAsTheSizeTheGridKept() {
+        QFETCH(QString, first);
+        QFETCH(QString, firstKeys);
+        QFETCH(QString, keys);
+        QFETCH(int, kept);
+        QFETCH(QString, notice);
+        QFETCH(bool, saveWhileTyping);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("capped.txt"));
+        editor->SaveMap(path);
+        TSpinEdit* leftField = first == "width" ? editor->seWidth : editor->seHeight;
+        TSpinEdit* field = first == "width" ? editor->seHeight : editor->seWidth;
+        const auto count = [&] {
+            return first == "width" ? editor->dgLevel->RowCount() : editor->dgLevel->ColCount();
+        };
+        leftField->LineEdit()->setFocus(Qt::TabFocusReason);
+        Type(*editor, firstKeys);
+        field->LineEdit()->setFocus(Qt::TabFocusReason);  // the first settles at 1000
+        QCOMPARE(leftField->Text(), QStringLiteral("1000"));
+        Type(*editor, keys);
+        QCOMPARE(field->Text(), keys);  // while typing the field shows what was typed
+        QCOMPARE(count(), kept);
+        QCOMPARE(editor->stNotice->text(), notice);
+        if (saveWhileTyping) {
+            Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            editor->dgLevel->setFocus(Qt::MouseFocusReason);
+        }
+        QCOMPARE(field->Text(), QString::number(kept));
+        QCOMPARE(count(), kept);
+        editor->SaveMap(path);
+        const QList<QByteArray> lines = ReadAll(path).split('\n');
+        const qsizetype mapLines = lines.size() - 1 - 4;  // after the last CR LF, nothing
+        QCOMPARE(first == "width" ? mapLines : lines[4].size() - 1, kept);
+        QVERIFY(SavedDifference(*editor, path).isEmpty());
+    }
+
     void pastedTextIsTakenAsItIsAndReadWithItsHexPrefix() {
         QApplication::clipboard()->setText(QStringLiteral("$1F"));
         editor->seWidth->LineEdit()->selectAll();
@@ -118,7 +181,7 @@ class PropertiesPanelTest : public QObject {
         Type(*editor, QStringLiteral("15"));
         QCOMPARE(columnCounts, (QList<int>{1, 15}));
 
-        FocusOutCounter focusOuts(edit);  // the focus really went away meanwhile
+        FocusOutCounter focusOuts(editor->seWidth);  // the focus really went away meanwhile
         const auto closeThePopupLater = [&] {
             QTimer::singleShot(0, [&] {
                 QWidget* popup = QApplication::activePopupWidget();

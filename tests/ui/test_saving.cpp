@@ -17,7 +17,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 using namespace Qt::Literals::StringLiterals;
 
 class SavingTest : public QObject {
@@ -135,7 +135,7 @@ class SavingTest : public QObject {
         Type(*editor, typed);
         chosen = Path("typed.txt");
         ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field->LineEdit()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         QCOMPARE(field->Text(), shown);
         QCOMPARE(height ? editor->dgLevel->RowCount() : editor->dgLevel->ColCount(), side);
         QCOMPARE(SavedDifference(*editor, *chosen), QString());

@@ -15,7 +15,7 @@
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 class TextMapTest : public QObject {
     Q_OBJECT

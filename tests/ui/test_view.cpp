@@ -1,5 +1,6 @@
 // Getting around the level: the zoom (View menu, its shortcuts, Ctrl+wheel), what the grid paints
 // at each zoom, and the status bar.
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,14 @@
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
 #include "document/Palette.h"
+#include "mapformat/TileCodes.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -234,6 +236,40 @@ class ViewTest : public QObject {
                 editor->stFileName->fontMetrics().horizontalAdvance(shown));
         QCOMPARE(editor->stFileName->toolTip(),
                  QFileInfo(folder.filePath(longName)).absoluteFilePath());
+    }
+
+    // New Level and Open each repaint the grid once, showing the new level and its terrain,
+    // from a level of another size and terrain with a selection.
+    void newLevelAndOpenEachRepaintTheGridOnce() {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cave.txt"));
+        WriteAll(path, "Cave\r\nterrain 3\r\nbackground 1\r\nwater dark\r\n" + QByteArray(30, 'x') +
+                           "\r\n" + QByteArray(30, 'o') + "\r\n");
+        for (const bool open : {false, true}) {
+            editor->seWidth->SetValue(open ? 45 : 60);
+            editor->cbTerrainType->setCurrentIndex(1);
+            editor->cbTerrainTypeClick();
+            SelectCells(*editor, 2, 2, 5, 5);
+            const int column = editor->dgLevel->Col();  // where the selection collapses
+            const int row = editor->dgLevel->Row();
+            Settle();
+            TPaintCounter paints(editor->dgLevel->viewport());
+            if (open) {
+                editor->LoadMap(path);
+            } else {
+                Press(*editor, Qt::Key_N, Qt::ControlModifier);
+            }
+            Settle();
+            QCOMPARE(paints.Count, 1);
+            QCOMPARE(editor->dgLevel->ColCount(), open ? 30 : 40);
+            QCOMPARE(editor->dgLevel->Selection(), (TGridRect{column, row, column, row}));
+            const int terrain = open ? 2 : 0;
+            QVERIFY(ShowsCell(ScreenCell(*editor, 0, 0),
+                              ExpectedCell(*editor, open ? PositionOfMapChar('x') : -1, false),
+                              editor->dgLevel->CellSize()));
+            QCOMPARE(editor->ilTiles.Render(0, TDrawingStyle::Normal),
+                     editor->ilTerrain.Render(terrain, TDrawingStyle::Normal));
+        }
     }
 
   private:

@@ -10,12 +10,13 @@
 #include <QTimer>
 
 #include "EditorTestSupport.h"
+#include "common/Version.h"
 #include "document/Palette.h"
 #include "resources/Pictures.h"
 #include "widgets/ImageListBox.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 

@@ -1,9 +1,10 @@
 // A long random run of user actions on the real window: clicks, drags and keys in the grid at
-// every zoom, the wheel and the middle button moving the view, double-clicks in the palette, the
-// menu shortcuts from every field, typing into the title, width and height fields, pastes into the
-// title, saving and reopening maps. After every save a fresh editor opens the file and must show
-// what the window shows. After each action the whole editor is compared with a small model of what
-// the user should now have, the grid's pixels included.
+// every zoom, the pointer tools' strokes, rectangles and fills, right-click picking, the wheel and
+// the middle button moving the view, double-clicks in the palette, the menu shortcuts from every
+// field, typing into the title, width and height fields, pastes into the title, saving and
+// reopening maps. After every save a fresh editor opens the file and must show what the window
+// shows. After each action the whole editor is compared with a small model of what the user should
+// now have, the grid's pixels included.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -27,13 +29,14 @@
 
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
+#include "common/CellLine.h"
 #include "mapformat/TileCodes.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
 
 using namespace lodeforge;
-using namespace lodeforge::testing;
+using namespace lodeforge::testkit;
 
 namespace {
 
@@ -303,6 +306,118 @@ struct Model {
             }
         }
         level[s.Left][s.Top] = static_cast<TCell>(position);
+    }
+
+    void SelectAll() {
+        anchor = {0, 0};
+        current = {cols - 1, rows - 1};
+    }
+
+    // ---- The painting tools: each changes cells as one change, its snapshot taken only when a
+    // cell changes ----
+
+    int CountStored(TCell value) const {
+        int count = 0;
+        for (const auto& column : level) {
+            count += static_cast<int>(std::count(column.begin(), column.end(), value));
+        }
+        return count;
+    }
+    // Placing `position` into `r` by the placement rule, without a snapshot.
+    void PlaceIn(const TGridRect& r, int position) {
+        if (IsSingleInstanceTile(position)) {
+            for (auto& column : level) {
+                std::replace(column.begin(), column.end(), static_cast<TCell>(position), EmptyCell);
+            }
+            level[r.Left][r.Top] = static_cast<TCell>(position);
+            return;
+        }
+        for (int column = r.Left; column <= r.Right; ++column) {
+            for (int row = r.Top; row <= r.Bottom; ++row) {
+                level[column][row] = static_cast<TCell>(position);
+            }
+        }
+    }
+    bool PlacementChanges(const TGridRect& r, int position) const {
+        if (IsSingleInstanceTile(position)) {
+            return level[r.Left][r.Top] != position ||
+                   CountStored(static_cast<TCell>(position)) > 1;
+        }
+        for (int column = r.Left; column <= r.Right; ++column) {
+            for (int row = r.Top; row <= r.Bottom; ++row) {
+                if (level[column][row] != position) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // A brush (or, with -1, eraser) stroke pressed on path[0] and moved through the rest.
+    void Stroke(const std::vector<QPoint>& path, int position) {
+        const TCell value = static_cast<TCell>(position);
+        std::vector<QPoint> cells{path[0]};
+        bool moved = false;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            const QPoint from = path[i - 1];
+            const QPoint to = path[i];
+            if (from == to) {
+                continue;
+            }
+            moved = true;
+            ForEachCellOnLine(from.x(), from.y(), to.x(), to.y(), [&](int column, int row) {
+                if (QPoint(column, row) != from) {
+                    cells.emplace_back(column, row);
+                }
+            });
+        }
+        const TGridRect first{path[0].x(), path[0].y(), path[0].x(), path[0].y()};
+        if (IsSingleInstanceTile(position)) {
+            if (PlacementChanges(first, position) || moved) {
+                TakeSnapshot();
+                const QPoint last = cells.back();
+                PlaceIn({last.x(), last.y(), last.x(), last.y()}, position);
+            }
+            return;
+        }
+        if (std::any_of(cells.begin(), cells.end(),
+                        [&](QPoint cell) { return level[cell.x()][cell.y()] != value; })) {
+            TakeSnapshot();
+            for (const QPoint cell : cells) {
+                level[cell.x()][cell.y()] = value;
+            }
+        }
+    }
+    void Rectangle(const TGridRect& r, int position) {
+        if (PlacementChanges(r, position)) {
+            TakeSnapshot();
+            PlaceIn(r, position);
+        }
+    }
+    // Fill: the 4-connected cells of the clicked one's value, within the width and height.
+    void FloodFill(QPoint start, int position) {
+        const TGridRect clicked{start.x(), start.y(), start.x(), start.y()};
+        if (!PlacementChanges(clicked, position)) {
+            return;
+        }
+        TakeSnapshot();
+        if (IsSingleInstanceTile(position)) {
+            PlaceIn(clicked, position);
+            return;
+        }
+        const TCell old = level[start.x()][start.y()];
+        std::vector<QPoint> pending{start};
+        while (!pending.empty()) {
+            const QPoint cell = pending.back();
+            pending.pop_back();
+            if (cell.x() < 0 || cell.y() < 0 || cell.x() >= cols || cell.y() >= rows ||
+                level[cell.x()][cell.y()] != old) {
+                continue;
+            }
+            level[cell.x()][cell.y()] = static_cast<TCell>(position);
+            for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                pending.push_back(cell + step);
+            }
+        }
     }
 
     // ---- Block clipboard ----
@@ -589,6 +704,8 @@ class WindowSoakTest : public QObject {
             {5, &WindowSoakTest::SaveOrOpen},
             {4, &WindowSoakTest::ZoomView},
             {4, &WindowSoakTest::ScrollView},
+            {12, &WindowSoakTest::UseTool},
+            {3, &WindowSoakTest::PressPlacingKey},
         };
         const Action chosen = PickWeighted(actions).run;
 
@@ -728,6 +845,86 @@ class WindowSoakTest : public QObject {
             .arg(shift ? "Shift+" : "")
             .arg(names[which])
             .arg(times);
+    }
+
+    // A painting tool chosen by its letter or on the tool bar, used once in the grid (a stroke
+    // through a few cells, a rectangle, a click), now and then after a right-click has picked a
+    // tile, then Select again. The grid has the focus first, so no field is left midway.
+    QString UseTool() {
+        QString description = ClickCells() + ", ";
+        QWidget* view = editor->dgLevel->viewport();
+        const QPoint origin(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow());
+        if (OneIn(3)) {
+            const QPoint slot = PickViewSlot();
+            QTest::mouseClick(view, Qt::RightButton, {}, SlotCentre(slot));
+            const QPoint cell = origin + slot * model.perPixel;  // a pixel's top-left cell
+            if (model.Cell(cell.x(), cell.y()) >= 0) {
+                model.palette = model.Cell(cell.x(), cell.y());
+            }
+            description += QStringLiteral("right-click (%1,%2), ").arg(cell.x()).arg(cell.y());
+        }
+        struct Tool {
+            Qt::Key key;
+            QAction* TBrineholdEditor::*action;
+            const char* name;
+        };
+        static const Tool tools[] = {{Qt::Key_B, &TBrineholdEditor::miBrush, "Brush"},
+                                     {Qt::Key_R, &TBrineholdEditor::miRectangle, "Rectangle"},
+                                     {Qt::Key_F, &TBrineholdEditor::miFill, "Fill"},
+                                     {Qt::Key_E, &TBrineholdEditor::miEraser, "Eraser"}};
+        const Tool& tool = tools[Random(4)];
+        if (OneIn(2)) {
+            Press(*editor, tool.key);
+        } else {
+            QTest::mouseClick(editor->tbTools->widgetForAction(editor.get()->*tool.action),
+                              Qt::LeftButton);
+        }
+        const int position = tool.key == Qt::Key_E ? -1 : model.palette;
+        const bool paints = tool.key == Qt::Key_E || model.palette >= 0;
+        std::vector<QPoint> pressed{PickViewSlot()};
+        const int moves = tool.key == Qt::Key_F ? 0 : tool.key == Qt::Key_R ? 1 : 1 + Random(3);
+        for (int i = 0; i < moves; ++i) {
+            pressed.push_back(PickViewSlot());
+        }
+        QTest::mousePress(view, Qt::LeftButton, {}, SlotCentre(pressed[0]));
+        for (std::size_t i = 1; i < pressed.size(); ++i) {
+            QTest::mouseMove(view, SlotCentre(pressed[i]));
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, SlotCentre(pressed.back()));
+        std::vector<QPoint> cells;
+        QString path;
+        for (const QPoint slot : pressed) {
+            cells.push_back(origin + slot * model.perPixel);
+            path += QStringLiteral(" (%1,%2)").arg(cells.back().x()).arg(cells.back().y());
+        }
+        if (paints) {
+            if (tool.key == Qt::Key_B || tool.key == Qt::Key_E) {
+                model.Stroke(cells, position);
+            } else if (tool.key == Qt::Key_R) {
+                const QPoint a = cells.front();
+                const QPoint b = cells.back();
+                model.Rectangle({std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                                 std::max(a.x(), b.x()), std::max(a.y(), b.y())},
+                                position);
+            } else {
+                model.FloodFill(cells.front(), position);
+            }
+        }
+        Press(*editor, Qt::Key_S);
+        if (editor->Tool() != TTool::Select) {
+            return description + "S did not choose Select";
+        }
+        return description +
+               QStringLiteral("%1 with tile %2 through%3").arg(tool.name).arg(position).arg(path);
+    }
+
+    // Enter or Space in the grid: the palette's tile into the selection.
+    QString PressPlacingKey() {
+        QString description = model.focus == Place::Grid ? QString() : ClickCells() + ", ";
+        const bool space = OneIn(2);
+        Press(*editor, space ? Qt::Key_Space : Qt::Key_Return);
+        model.PlaceTile(model.palette);
+        return description + (space ? "Space in the grid" : "Enter in the grid");
     }
 
     QString PressDelete() {
@@ -899,6 +1096,7 @@ class WindowSoakTest : public QObject {
             {3, Qt::Key_X, Qt::ControlModifier, "Ctrl+X", &Model::Cut},
             {6, Qt::Key_V, Qt::ControlModifier, "Ctrl+V", &Model::Paste},
             {2, Qt::Key_N, Qt::ControlModifier, "Ctrl+N", &Model::NewLevel},
+            {2, Qt::Key_A, Qt::ControlModifier, "Ctrl+A", &Model::SelectAll},
         };
         const Shortcut* chosen = &PickWeighted(shortcuts);
         const QString focused = FocusSomewhere();
@@ -1026,9 +1224,9 @@ class WindowSoakTest : public QObject {
             case Place::Title:
                 return editor->leTitle;
             case Place::Width:
-                return editor->seWidth->LineEdit();
+                return editor->seWidth;
             case Place::Height:
-                return editor->seHeight->LineEdit();
+                return editor->seHeight;
         }
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TestPictures.h"
@@ -109,8 +110,8 @@ class DrawGridTest : public QObject {
     void countChangeCollapsesSelection();
     void selectionBeyondCounts();
 
-    void paintCellNowUsesGivenState();
-    void paintCellsNowPaintsVisibleBlock();
+    void paintCellsNowPaintsOneCellInItsOwnState();
+    void paintCellsNowPaintsTheVisibleBlockEachInItsOwnState();
     void refreshRepaintsBeforeReturning();
     void keyReleasedSkipsAutoRepeat();
 
@@ -127,6 +128,13 @@ class DrawGridTest : public QObject {
     void middleButtonPans();
     void autoScrollSpeedsUpWithTheDistance_data();
     void autoScrollSpeedsUpWithTheDistance();
+
+    // Gestures: the pointer tools' presses and drags, reported as cells.
+    void aStrokeReportsEveryCellThePointerCrosses();
+    void aRectangleIsOutlinedWhileDraggedAndReportedOnRelease();
+    void clicksAndRightClicksReportTheirCell();
+    void changingTheGestureEndsADragInProgress();
+    void keyPressedSkipsAutoRepeatAndTheGridsOwnKeys();
 
   private:
     // The grid's pixels as they are on screen, after pending repaints ran (or not).
@@ -664,58 +672,65 @@ void DrawGridTest::selectionBeyondCounts() {
     QCOMPARE(image.pixelColor(10, 4 * 33 + 1), face);
 
     // Paint requests for the hidden part are harmless, and so is collapsing onto it.
-    grid_->PaintCellNow(30, 40, gdSelected);
+    grid_->PaintCellsNow(TGridRect{30, 40, 30, 40});
     grid_->SetSelection(TGridRect{25, 25, 26, 26});
     QCOMPARE(Screen().pixelColor(CentreOf(3, 2)), CellColour(17, 18, false));
 }
 
 // --- Painting at once -------------------------------------------------------------------------
 
-void DrawGridTest::paintCellNowUsesGivenState() {
+void DrawGridTest::paintCellsNowPaintsOneCellInItsOwnState() {
     // The current cell (0, 0) is selected; a pending repaint will show the move to (4, 1).
     grid_->SetSelection(TGridRect{4, 1, 4, 1});
     calls_.clear();
 
-    grid_->PaintCellNow(2, 2, gdSelected);
+    grid_->PaintCellsNow(TGridRect{2, 2, 2, 2});
     QImage image = Screen(false);
     KeepTestPicture(image, QStringLiteral("paint-now"));
-    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState(gdSelected));
-    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, true));
+    QCOMPARE(LastCallFor(2, 2)->state, TGridDrawState());
+    QCOMPARE(image.pixelColor(CentreOf(2, 2)), CellColour(2, 2, false));
     // The pending repaint that ran along drew the other cells with their own state.
     QCOMPARE(LastCallFor(0, 0)->state, TGridDrawState());
     QCOMPARE(LastCallFor(4, 1)->state, gdSelected | gdFocused);
 
     calls_.clear();
-    grid_->PaintCellNow(4, 1, {});
+    grid_->PaintCellsNow(TGridRect{4, 1, 4, 1});
     QCOMPARE(int(calls_.size()), 1);
-    QCOMPARE(calls_[0].state, TGridDrawState());
-    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, false));
+    QCOMPARE(calls_[0].state, gdSelected | gdFocused);
+    QCOMPARE(Screen(false).pixelColor(CentreOf(4, 1)), CellColour(4, 1, true));
 
     // Out of view: nothing is drawn, now or later.
     calls_.clear();
-    grid_->PaintCellNow(12, 2, gdSelected);
-    grid_->PaintCellNow(2, 30, gdSelected);
-    grid_->PaintCellNow(-1, 0, gdSelected);
+    grid_->PaintCellsNow(TGridRect{12, 2, 12, 2});
+    grid_->PaintCellsNow(TGridRect{2, 30, 2, 30});
+    grid_->PaintCellsNow(TGridRect{-1, 0, -1, 0});
     Screen();
     QVERIFY(calls_.empty());
 }
 
-void DrawGridTest::paintCellsNowPaintsVisibleBlock() {
-    grid_->SetSelection(TGridRect{5, 3, 5, 3});
+// A block across the selection's edge and past the view: the cells in view are painted before
+// the call returns, each selected or not as the selection has it.
+void DrawGridTest::paintCellsNowPaintsTheVisibleBlockEachInItsOwnState() {
+    grid_->SetSelection(TGridRect{5, 3, 8, 9});
     Screen();
     calls_.clear();
 
-    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30}, {});
-    // Columns 4 to 6 and rows 2 to 4 are in view, all drawn with the given state.
+    grid_->PaintCellsNow(TGridRect{4, 2, 30, 30});
+    // Columns 4 to 6 and rows 2 to 4 are in view.
     QCOMPARE(int(calls_.size()), 3 * 3);
     for (const DrawCall& call : calls_) {
         QVERIFY(call.col >= 4 && call.col <= 6 && call.row >= 2 && call.row <= 4);
-        QCOMPARE(call.state, TGridDrawState());
+        const bool selected = call.col >= 5 && call.row >= 3;
+        QCOMPARE(call.state.testFlag(gdSelected), selected);
     }
-    QCOMPARE(Screen(false).pixelColor(CentreOf(5, 3)), CellColour(5, 3, false));
+    const QImage image = Screen(false);
+    QCOMPARE(image.pixelColor(CentreOf(4, 2)), CellColour(4, 2, false));
+    QCOMPARE(image.pixelColor(CentreOf(5, 3)), CellColour(5, 3, true));
+    QCOMPARE(image.pixelColor(CentreOf(5, 4)), CellColour(5, 4, true));
+    QCOMPARE(image.pixelColor(CentreOf(4, 3)), CellColour(4, 3, false));
 
     calls_.clear();
-    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9}, gdSelected);
+    grid_->PaintCellsNow(TGridRect{8, 0, 9, 9});
     QVERIFY(calls_.empty());
 }
 
@@ -799,8 +814,8 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
 void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
     std::vector<QImage> images;
     int asked = 0;
-    const TDrawGrid::CellImageHandler handler = [&](int col, int row,
-                                                    TGridDrawState state) -> const QImage& {
+    const TDrawGrid::TCellImageHandler handler = [&](int col, int row,
+                                                     TGridDrawState state) -> const QImage& {
         ++asked;
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
@@ -1052,9 +1067,162 @@ void DrawGridTest::autoScrollSpeedsUpWithTheDistance() {
     QTest::mouseMove(grid_->viewport(), pointer);
     const int edgeRow = (kViewportSize.height() - 1) / 33;
     QCOMPARE(grid_->Selection().Bottom, edgeRow);
-    QTRY_VERIFY(grid_->Selection().Bottom != edgeRow);
-    QCOMPARE(grid_->Selection().Bottom, edgeRow + rows);
+    // The first tick's selection is taken as it is made: on a busy machine several ticks may
+    // pass before a poll would look.
+    std::optional<int> firstTickBottom;
+    const QMetaObject::Connection watch = connect(grid_, &TDrawGrid::SelectionChanged, this, [&] {
+        if (!firstTickBottom && grid_->Selection().Bottom != edgeRow) {
+            firstTickBottom = grid_->Selection().Bottom;
+        }
+    });
+    QTRY_VERIFY(firstTickBottom.has_value());
+    disconnect(watch);
+    QCOMPARE(*firstTickBottom, edgeRow + rows);
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, pointer);
+}
+
+// --- Gestures -----------------------------------------------------------------------------------
+
+namespace {
+
+// What a grid's gestures reported, in order, as text: "begun 1,1", "crossed 2,1 3,2", "ended",
+// "rectangle 1,1-3,2", "click 2,3", "right 4,1".
+struct GestureLog {
+    QStringList lines;
+    explicit GestureLog(TDrawGrid* grid) {
+        const auto cell = [](int col, int row) {
+            return QStringLiteral("%1,%2").arg(col).arg(row);
+        };
+        QObject::connect(grid, &TDrawGrid::StrokeBegun,
+                         [this, cell](int col, int row) { lines << "begun " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::StrokeCrossed,
+                         [this, cell](const std::vector<QPoint>& cells) {
+                             QString line = QStringLiteral("crossed");
+                             for (const QPoint& c : cells) {
+                                 line += " " + cell(c.x(), c.y());
+                             }
+                             lines << line;
+                         });
+        QObject::connect(grid, &TDrawGrid::StrokeEnded, [this] { lines << "ended"; });
+        QObject::connect(grid, &TDrawGrid::RectangleDragged, [this, cell](const TGridRect& r) {
+            lines << "rectangle " + cell(r.Left, r.Top) + "-" + cell(r.Right, r.Bottom);
+        });
+        QObject::connect(grid, &TDrawGrid::CellClicked,
+                         [this, cell](int col, int row) { lines << "click " + cell(col, row); });
+        QObject::connect(grid, &TDrawGrid::CellRightClicked,
+                         [this, cell](int col, int row) { lines << "right " + cell(col, row); });
+    }
+};
+
+}  // namespace
+
+void DrawGridTest::aStrokeReportsEveryCellThePointerCrosses() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(5, 3));                 // one fast move across five columns
+    QTest::mouseMove(view, CentreOf(5, 3) + QPoint(3, 3));  // the same cell: nothing new
+    QTest::mouseMove(view, CentreOf(5, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(5, 1));
+    QCOMPARE(log.lines,
+             (QStringList{"begun 1,1", "crossed 2,2 3,2 4,3 5,3", "crossed 5,2 5,1", "ended"}));
+    // The selection is not the stroke's.
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Past the edge the view scrolls and the stroke goes on through the cells it reaches.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(2, 2));
+    QTest::mouseMove(view, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QTRY_VERIFY(grid_->TopRow() > 3);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(CentreOf(2, 2).x(), view->height() + 30));
+    QVERIFY(!grid_->AutoScrolling());
+    QStringList rows;
+    for (const QString& line : log.lines.mid(1, log.lines.size() - 2)) {
+        rows += line.mid(QStringLiteral("crossed ").size()).split(' ');
+    }
+    QCOMPARE(log.lines.first(), QStringLiteral("begun 2,2"));
+    QCOMPARE(log.lines.last(), QStringLiteral("ended"));
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i], QStringLiteral("2,%1").arg(3 + i));  // no row left out
+    }
+}
+
+void DrawGridTest::aRectangleIsOutlinedWhileDraggedAndReportedOnRelease() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QTest::mouseMove(view, CentreOf(1, 1));
+    QCOMPARE(grid_->DraggedRectangle(), (TGridRect{1, 1, 3, 2}));
+    QImage shown = Screen();
+    KeepTestPicture(shown, QStringLiteral("rectangle-outline"));
+    const QPoint topLeft(TDrawGrid::DefaultPitch, TDrawGrid::DefaultPitch);
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 2)), QColor(Qt::white));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 4)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 6)), CellColour(1, 1, false));
+    QVERIFY(log.lines.isEmpty());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QCOMPARE(log.lines, QStringList{"rectangle 1,1-3,2"});
+    QCOMPARE(grid_->DraggedRectangle(), std::nullopt);
+    shown = Screen();
+    QCOMPARE(shown.pixelColor(topLeft + QPoint(10, 0)), CellColour(1, 1, false));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+    // Dragged past the right edge, the view scrolls and the rectangle grows with it.
+    log.lines.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QTRY_VERIFY(grid_->LeftCol() > 3);
+    const TGridRect reached = *grid_->DraggedRectangle();
+    QCOMPARE(reached.Left, 1);
+    QVERIFY(reached.Right >= grid_->LeftCol() + 5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() + 30, CentreOf(1, 1).y()));
+    QVERIFY(!grid_->AutoScrolling());
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].startsWith(QStringLiteral("rectangle 1,1-")), qPrintable(log.lines[0]));
+}
+
+void DrawGridTest::clicksAndRightClicksReportTheirCell() {
+    GestureLog log(grid_);
+    QWidget* view = grid_->viewport();
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(4, 1));  // in Select too
+    grid_->SetGesture(lodeforge::TGridGesture::Click);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(2, 3));
+    QTest::mouseMove(view, CentreOf(4, 3));  // a click has no drag
+    QTest::mouseClick(view, Qt::RightButton, {}, CentreOf(5, 0));
+    grid_->SetColCount(3);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(4, 0));  // past the last column
+    QCOMPARE(log.lines, (QStringList{"right 4,1", "click 2,3", "right 5,0"}));
+    QCOMPARE(grid_->Selection(), (TGridRect{0, 0, 0, 0}));
+}
+
+void DrawGridTest::changingTheGestureEndsADragInProgress() {
+    GestureLog log(grid_);
+    grid_->SetGesture(lodeforge::TGridGesture::Stroke);
+    QWidget* view = grid_->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    grid_->SetGesture(lodeforge::TGridGesture::Rectangle);
+    QTest::mouseMove(view, CentreOf(3, 1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 1));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    // A rectangle dropped midway is never reported, and its outline goes.
+    QTest::mousePress(view, Qt::LeftButton, {}, CentreOf(1, 1));
+    QTest::mouseMove(view, CentreOf(3, 2));
+    grid_->SetGesture(lodeforge::TGridGesture::Select);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CentreOf(3, 2));
+    QCOMPARE(log.lines, (QStringList{"begun 1,1", "ended"}));
+    QCOMPARE(Screen().pixelColor(CentreOf(1, 1) - QPoint(10, 16)), CellColour(1, 1, false));
+}
+
+void DrawGridTest::keyPressedSkipsAutoRepeatAndTheGridsOwnKeys() {
+    QList<int> pressed;
+    connect(grid_, &TDrawGrid::KeyPressed, [&](int key, Qt::KeyboardModifiers) { pressed << key; });
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(grid_, &repeat);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Right);  // the grid's own
+    QTest::keyClick(window_->windowHandle(), Qt::Key_Space);
+    QCOMPARE(pressed, (QList<int>{Qt::Key_Return, Qt::Key_Space}));
 }
 
 QTEST_MAIN(DrawGridTest)

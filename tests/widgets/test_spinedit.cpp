@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "widgets/SpinEdit.h"
 
@@ -32,8 +33,13 @@ class TestSpinEdit : public QObject {
     void enteringSelectsAllExceptByClickingTheText();
     void windowShortcutsWinOverTheField();
 
+    void noStepOnTheWheelOrPageUpAndDown();
+    void oneTabStopThatAssistiveTechnologyReadsAsASpinBox();
+
   private:
     void Run(const QStringList& steps);
+    // The centre of the up (+1) or down (-1) button, in the field's coordinates.
+    QPoint Centre(int direction) const { return spin_->StepButtonRect(direction).center(); }
 
     QWidget* window_ = nullptr;
     QLineEdit* before_ = nullptr;
@@ -78,37 +84,38 @@ void TestSpinEdit::cleanup() {
 // while composing it, commits TEXT), "up", "down", "delete", "return".
 void TestSpinEdit::Run(const QStringList& steps) {
     QLineEdit* edit = spin_->LineEdit();
+    QWidget* field = spin_;  // keys and input go to the focused field, as a keyboard sends them
     for (const QString& step : steps) {
         if (step == "tab") {
             QTest::keyClick(before_, Qt::Key_Tab);
             QVERIFY(edit->hasFocus());
         } else if (step == "tab-out") {
-            QTest::keyClick(edit, Qt::Key_Tab);
+            QTest::keyClick(field, Qt::Key_Tab);
             QVERIFY(after_->hasFocus());
         } else if (step == "click-out") {
             QTest::mouseClick(after_, Qt::LeftButton);
             QVERIFY(after_->hasFocus());
         } else if (step.startsWith("type:")) {
-            QTest::keyClicks(edit, step.mid(5));
+            QTest::keyClicks(field, step.mid(5));
         } else if (step.startsWith("key:")) {
             const QString text = step.mid(4);
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(text.at(0).toUpper().unicode()), text,
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key(text.at(0).toUpper().unicode()), text,
                                 Qt::NoModifier);
         } else if (step.startsWith("compose:")) {
             QInputMethodEvent composing(step.mid(8), {});
-            QApplication::sendEvent(edit, &composing);
+            QApplication::sendEvent(field, &composing);
         } else if (step.startsWith("commit:")) {
             QInputMethodEvent committed;
             committed.setCommitString(step.mid(7));
-            QApplication::sendEvent(edit, &committed);
+            QApplication::sendEvent(field, &committed);
         } else if (step == "up") {
-            QTest::keyClick(edit, Qt::Key_Up);
+            QTest::keyClick(field, Qt::Key_Up);
         } else if (step == "down") {
-            QTest::keyClick(edit, Qt::Key_Down);
+            QTest::keyClick(field, Qt::Key_Down);
         } else if (step == "delete") {
-            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(field, Qt::Key_Delete);
         } else if (step == "return") {
-            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Return);
         } else {
             QFAIL(qPrintable("unknown step " + step));
         }
@@ -235,18 +242,18 @@ void TestSpinEdit::pasteIsTakenUnchanged() {
 
 void TestSpinEdit::buttonClickStepsOnceAndFocusesTheField() {
     QVERIFY(before_->hasFocus());
-    QTest::mouseClick(spin_->UpButton(), Qt::LeftButton);
+    QTest::mouseClick(spin_, Qt::LeftButton, {}, Centre(+1));
     QVERIFY(spin_->LineEdit()->hasFocus());
     QCOMPARE(reported_, QList<int>{41});
 
-    QTest::mouseClick(spin_->DownButton(), Qt::LeftButton);
-    QTest::mouseClick(spin_->DownButton(), Qt::LeftButton);
+    QTest::mouseClick(spin_, Qt::LeftButton, {}, Centre(-1));
+    QTest::mouseClick(spin_, Qt::LeftButton, {}, Centre(-1));
     QCOMPARE(reported_, (QList<int>{41, 40, 39}));
     QCOMPARE(spin_->Text(), QString("39"));
 
     // Released away from the button: no step.
-    QTest::mousePress(spin_->UpButton(), Qt::LeftButton);
-    QTest::mouseRelease(spin_->UpButton(), Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::mousePress(spin_, Qt::LeftButton, {}, Centre(+1));
+    QTest::mouseRelease(spin_, Qt::LeftButton, {}, QPoint(-20, -20));
     QCOMPARE(reported_.size(), 3);
 }
 
@@ -260,7 +267,7 @@ void TestSpinEdit::heldButtonRepeats() {
         QCoreApplication::sendEvent(repeat, &tick);
     };
 
-    QTest::mousePress(spin_->UpButton(), Qt::LeftButton);
+    QTest::mousePress(spin_, Qt::LeftButton, {}, Centre(+1));
     QVERIFY(reported_.isEmpty());  // no step on the press itself
     QVERIFY(repeat->isActive());
     QCOMPARE(repeat->interval(), 400);
@@ -273,21 +280,20 @@ void TestSpinEdit::heldButtonRepeats() {
     }
     QCOMPARE(reported_, (QList<int>{41, 42, 43, 44, 45, 46}));
     // Held for 900 ms: 6 steps so far, then one on release over the button.
-    QTest::mouseRelease(spin_->UpButton(), Qt::LeftButton);
+    QTest::mouseRelease(spin_, Qt::LeftButton, {}, Centre(+1));
     QCOMPARE(reported_.size(), 7);
     QCOMPARE(spin_->Text(), QStringLiteral("47"));
     QVERIFY(!repeat->isActive());
 
     // The other button counts down; sliding off it stops the repeats and gives no release step.
     reported_.clear();
-    QToolButton* down = spin_->DownButton();
-    QTest::mousePress(down, Qt::LeftButton);
+    QTest::mousePress(spin_, Qt::LeftButton, {}, Centre(-1));
     QCOMPARE(repeat->interval(), 400);
     fire();
     fire();
-    QTest::mouseMove(down, QPoint(-20, -20));
+    QTest::mouseMove(spin_, QPoint(-20, -20));
     QVERIFY(!repeat->isActive());
-    QTest::mouseRelease(down, Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::mouseRelease(spin_, Qt::LeftButton, {}, QPoint(-20, -20));
     QCOMPARE(reported_, (QList<int>{46, 45}));
 }
 
@@ -314,14 +320,14 @@ void TestSpinEdit::enteringSelectsAllExceptByClickingTheText() {
     } else if (way == "code") {
         spin_->setFocus();
     } else if (way == "button") {
-        QTest::mousePress(spin_->UpButton(), Qt::LeftButton);
+        QTest::mousePress(spin_, Qt::LeftButton, {}, Centre(+1));
     } else {
         QTest::mouseClick(edit, Qt::LeftButton);
     }
     QVERIFY(edit->hasFocus());
     QCOMPARE(edit->selectedText() == "123", allSelected);
     if (way == "button") {
-        QTest::mouseRelease(spin_->UpButton(), Qt::LeftButton);
+        QTest::mouseRelease(spin_, Qt::LeftButton, {}, Centre(+1));
     }
 }
 
@@ -335,6 +341,32 @@ void TestSpinEdit::windowShortcutsWinOverTheField() {
     QTest::keyClick(window_->windowHandle(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(spin_->LineEdit()->selectedText(), QString("40"));
     QCOMPARE(spin_->Text(), QString("40"));
+}
+
+void TestSpinEdit::noStepOnTheWheelOrPageUpAndDown() {
+    QTest::keyClick(before_, Qt::Key_Tab);
+    QWheelEvent wheel(QPointF(10, 10), spin_->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spin_, &wheel);
+    QVERIFY(!wheel.isAccepted());  // it goes on to what holds the field
+    QTest::keyClick(spin_, Qt::Key_PageUp);
+    QTest::keyClick(spin_, Qt::Key_PageDown);
+    QCOMPARE(reported_, QList<int>{});
+    QCOMPARE(spin_->Text(), QString("40"));
+}
+
+void TestSpinEdit::oneTabStopThatAssistiveTechnologyReadsAsASpinBox() {
+    QTest::keyClick(before_, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(spin_));
+    QTest::keyClick(spin_, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(after_));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(spin_);
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->role(), QAccessible::SpinBox);
+    QVERIFY(field->valueInterface() != nullptr);
+    QCOMPARE(field->valueInterface()->currentValue().toInt(), 40);
+    spin_->SetValue(55);
+    QCOMPARE(field->valueInterface()->currentValue().toInt(), 55);
 }
 
 QTEST_MAIN(TestSpinEdit)

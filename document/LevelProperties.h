@@ -17,6 +17,15 @@ struct TLevelProperties {
     int Height = 40;
 };
 
+// The width and height fields' range.
+inline constexpr int MinLevelSide = 20;
+inline constexpr int MaxLevelSide = 1000;
+
+// The value a width or height field shows for a number set into it.
+inline constexpr int FieldValue(int value) {
+    return value < MinLevelSide ? MinLevelSide : value > MaxLevelSide ? MaxLevelSide : value;
+}
+
 // Entries of the terrain and background choosers.
 inline constexpr int TerrainTypeCount = 4;
 inline constexpr int BackgroundTypeCount = 1;
