@@ -339,7 +339,7 @@ void BrushPaintLimit(benchmark::State& state) {
     const std::vector<QPoint> segment = BrushSegment();
     for (auto _ : state) {
         for (const QPoint& cell : segment) {
-            editor.RedrawCell(cell.x(), cell.y(), {});
+            editor.RedrawCell(TGridRect{cell.x(), cell.y(), cell.x(), cell.y()});
         }
     }
 }

@@ -74,7 +74,9 @@ class TChangeCollector {
         if (std::memcmp(a + at, b + at, stop - at) == 0) {
             return;
         }
-        if (CountChanged(a + at, b + at, stop - at) * 4 >= static_cast<long long>(stop - at)) {
+        if (const long long changed = CountChanged(a + at, b + at, stop - at);
+            changed * 4 >= static_cast<long long>(stop - at)) {
+            FChanged += changed;
             Keep(column, at, stop);
             return;
         }
@@ -100,10 +102,12 @@ class TChangeCollector {
                 last = at + static_cast<std::size_t>(63 - std::countl_zero(bits)) / 8;
                 at += 8;
             } while (at + 8 <= stop && (bits = Word(a, at) ^ Word(b, at)) != 0);
+            FChanged += CountChanged(a + first, b + first, last + 1 - first);
             Keep(column, first, last + 1);
         }
         for (; at < stop; ++at) {
             if (a[at] != b[at]) {
+                ++FChanged;
                 Keep(column, at, at + 1);
             }
         }
@@ -117,6 +121,7 @@ class TChangeCollector {
         if (regions.size() <= MostApart) {
             return false;
         }
+        FRecount = true;  // a cell apart may change among the unchanged ones a run holds
         std::array<const TGridRect*, MostApart> apart{};
         std::size_t apartCount = 0;
         const TGridRect* previous = nullptr;
@@ -164,25 +169,20 @@ class TChangeCollector {
         }
         change.Runs = std::move(FRuns);
         change.Before = Fitted(std::move(FReuse.Before), FCells);
-        change.Before.resize(FCells);
         change.After = Fitted(std::move(FReuse.After), FCells);
-        change.After.resize(FCells);
         for (const TCellRun& run : change.Runs) {
             const TCell* a = FBefore[run.Column].data() + run.Top;
             const TCell* b = FAfter[run.Column].data() + run.Top;
-            TCell* before = change.Before.data() + run.Offset;
-            TCell* after = change.After.data() + run.Offset;
-            if (run.Length <= 16) {
-                for (int i = 0; i < run.Length; ++i) {
-                    before[i] = a[i];
-                    after[i] = b[i];
-                }
+            if (run.Length == 1) {
+                change.Before.push_back(*a);
+                change.After.push_back(*b);
             } else {
-                std::memcpy(before, a, static_cast<std::size_t>(run.Length));
-                std::memcpy(after, b, static_cast<std::size_t>(run.Length));
+                change.Before.insert(change.Before.end(), a, a + run.Length);
+                change.After.insert(change.After.end(), b, b + run.Length);
             }
         }
-        change.CellsChanged = CountChanged(change.Before.data(), change.After.data(), FCells);
+        change.CellsChanged =
+            FRecount ? CountChanged(change.Before.data(), change.After.data(), FCells) : FChanged;
         return change;
     }
 
@@ -203,6 +203,7 @@ class TChangeCollector {
     void Forget() {
         FRuns.clear();
         FCells = 0;
+        FRecount = false;
     }
 
     // Keeps rows [top, end) of a column, found in order; a stretch close to the column's last
@@ -245,6 +246,8 @@ class TChangeCollector {
     THistoryEntry FReuse;
     std::vector<TCellRun> FRuns;
     std::size_t FCells = 0;
+    long long FChanged = 0;  // counted as found, unless a cell apart calls for a recount
+    bool FRecount = false;
 };
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
