@@ -28,6 +28,8 @@
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
+#include "mapio/EarlierVersions.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
@@ -108,7 +110,8 @@ Exit status: 0 written, 1 the editor would refuse the map or the picture cannot 
 constexpr std::string_view FrameHelp = R"(Usage: lodeforge-map frame FILE
 
 Prints the level as the editor's "View Map As Text" shows it: the four header lines as the
-editor would save them, then the rows inside a frame of "x". Lines end with LF.
+editor would save them, then the rows inside a frame of "x". Lines end with LF. The title's
+bytes are read as Windows-1252 and printed in UTF-8, the characters the editor shows.
 
 Options:
   -h, --help   show this help
@@ -145,8 +148,13 @@ class TUsageError : public std::runtime_error {
 
 // The system's reason the first time the standard output refused bytes; 0 while it takes them.
 int StandardOutputError = 0;
+// Whether the tool was started with its standard output closed: text printed there is lost.
+bool StandardOutputClosed = false;
 
 void Print(std::FILE* stream, std::string_view text) {
+    if (stream == stdout && StandardOutputClosed && !text.empty() && StandardOutputError == 0) {
+        StandardOutputError = EBADF;
+    }
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout &&
         StandardOutputError == 0) {
         StandardOutputError = errno != 0 ? errno : EIO;
@@ -160,14 +168,14 @@ void CheckStandardOutput() {
         StandardOutputError = errno != 0 ? errno : EIO;
     }
     if (StandardOutputError != 0) {
-        throw std::runtime_error(std::string("Cannot write the output. ") +
-                                 std::strerror(StandardOutputError));
+        throw std::runtime_error(
+            CannotWriteStandardOutputMessage(ReasonOfError(StandardOutputError)));
     }
 }
 
 // A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
-// place, so that no file the tool opens takes its number and receives its text; a closed
-// standard output counts as one that refused the text, so that --help into it fails.
+// place, so that no file the tool opens takes its number and receives its text; text printed
+// to a closed standard output counts as refused, so that --help into it fails.
 void KeepStandardStreamsOpen() {
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
@@ -179,7 +187,7 @@ void KeepStandardStreamsOpen() {
             ::close(nothing);
         }
         if (stream == STDOUT_FILENO) {
-            StandardOutputError = EBADF;
+            StandardOutputClosed = true;
         }
     }
 }
@@ -223,8 +231,10 @@ TOpenedMap LoadMapFile(const std::string& path) {
     return opened;
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    WriteMapBytes(path, bytes);
+// Writes a map file as the editor's Save does: whole or not at all, the old map kept first
+// among the earlier versions.
+void WriteMapFileAsSaveDoes(const std::string& path, const std::string& bytes) {
+    WriteMapBytes(path, bytes, TEarlierVersions().Hook());
 }
 
 // A subcommand's parsed command line. It is read from the arguments' own bytes, so a file
@@ -550,12 +560,14 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return 0;
     }
     const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
-    std::string text;
+    // The bytes are Windows-1252 text, as the editor's text map dialog reads them; the terminal
+    // gets the same characters in UTF-8.
+    QString text;
     for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
-        text += line;
-        text += '\n';
+        text += QString::fromStdU16String(TitleText(line));
+        text += u'\n';
     }
-    Print(stdout, text);
+    Print(stdout, text.toUtf8().toStdString());
     return 0;
 }
 
@@ -588,7 +600,7 @@ int RunNormalize(const std::vector<std::string>& arguments) {
         commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
     }
     const TOpenedMap map = LoadMapFile(file);
-    WriteFileAtomically(target, WriteMapFile(map.Level(), map.Properties));
+    WriteMapFileAsSaveDoes(target, WriteMapFile(map.Level(), map.Properties));
     return 0;
 }
 

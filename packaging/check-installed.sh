@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian package and checks the installed programs: the files are in place,
+# Installs the Debian package and checks the installed programs: the files are in place, the
+# desktop entry and the software centre's entry are valid, a map file is of the map type and a
+# plain note stays a text file, no mailcap entry claims text/plain,
 # lodeforge-map runs and draws with the pictures compiled into it, the editor answers --help and
 # --version without a display, and it starts on the offscreen platform with a map file named on
 # its command line, opens that file, and is still running with its window shown a few seconds
@@ -27,8 +29,10 @@ fail() {
 
 doc=/usr/share/doc/vantrel-lodeforge
 example=/usr/share/vantrel-lodeforge/examples/sunken-grotto.txt
+desktop=/usr/share/applications/lodeforge.desktop
+metainfo=/usr/share/metainfo/invalid.vantrel.lodeforge.metainfo.xml
 for file in /usr/bin/lodeforge /usr/bin/lodeforge-map \
-  /usr/share/applications/lodeforge.desktop \
+  "$desktop" "$metainfo" /usr/share/mime/packages/vantrel-lodeforge.xml \
   /usr/share/man/man1/lodeforge.1.gz /usr/share/man/man1/lodeforge-map.1.gz \
   $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example"; do
   [ -f "$file" ] || fail "$file is not installed"
@@ -38,9 +42,14 @@ for size in 16 32 48 64 128 256; do
   [ -f "$icon" ] || fail "$icon is not installed"
 done
 
+# The desktop's own tools take the entries as they are installed.
+desktop-file-validate "$desktop" || fail "desktop-file-validate found faults in $desktop"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli found faults in $metainfo"
+
 work=$(mktemp -d /tmp/lodeforge-check.XXXXXX)
 editor=
-trap '[ -n "$editor" ] && kill "$editor" 2>/dev/null; rm -rf "$work"' EXIT
+watcher=
+trap '[ -n "$editor" ] && kill "$editor" 2>/dev/null; [ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -57,6 +66,30 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 [ "$(od -An -tx1 -j16 -N8 "$work/map.png" | tr -d ' \n')" = 0000028000000280 ] ||
   fail "the rendered map is not 640 x 640 pixels"
 
+# The file type: shared-mime-info's trigger has taken the map type in. A map, named .txt like
+# any note, is a Brinehold map by its header; a note stays a text file; the desktop entry names
+# the map type alone, so mailcap (built from the desktop entries) has no lodeforge entry for
+# text/plain.
+content_type() {
+  gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
+}
+printf 'Shopping list\r\nterrain of the garden, then\r\nbackground music\r\n' >"$work/note.txt"
+for map in "$example" "$work/map.txt"; do
+  [ "$(content_type "$map")" = application/x-brinehold-map ] ||
+    fail "$map is of type $(content_type "$map"), not application/x-brinehold-map"
+done
+[ "$(content_type "$work/note.txt")" = text/plain ] ||
+  fail "a plain note is of type $(content_type "$work/note.txt"), not text/plain"
+grep -q '^MimeType=application/x-brinehold-map;$' "$desktop" ||
+  fail "the desktop entry does not name the map type alone"
+if [ -f /etc/mailcap ]; then
+  if grep -E '^text/plain;.*lodeforge' /etc/mailcap; then
+    fail "/etc/mailcap has a text/plain entry for the editor"
+  fi
+  grep -qE '^application/x-brinehold-map;.*lodeforge' /etc/mailcap ||
+    fail "/etc/mailcap has no entry for the map type"
+fi
+
 # --help and --version need no display: they are answered before any window is tried.
 version=$(/usr/bin/lodeforge-map --version)
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
@@ -67,13 +100,23 @@ no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
 # The editor has no way to close itself: it is started offscreen with a map file, must still be
 # running after three seconds (it shows its window before entering the event loop, and a
-# missing picture or platform plugin ends it at once), and is then ended with SIGTERM. The file
-# is a pipe: the example level can be written into it only once the editor has opened it.
-mkfifo "$work/level.txt"
+# missing picture or platform plugin ends it at once), and is then ended with SIGTERM. That it
+# read the file is seen by inotify: the file is closed after reading (the editor takes regular
+# files only, so a pipe would not do).
+cp "$example" "$work/level.txt"
+inotifywait -m -e close_nowrite --format '%e' "$work/level.txt" >"$work/opened" 2>"$work/watch.log" &
+watcher=$!
+timeout 10 sh -c 'until grep -q "Watches established" "$1"; do sleep 0.05; done' sh "$work/watch.log" ||
+  fail "inotifywait did not start: $(cat "$work/watch.log")"
 QT_QPA_PLATFORM=offscreen /usr/bin/lodeforge "$work/level.txt" >"$work/editor.log" 2>&1 &
 editor=$!
-timeout 20 sh -c 'cat "$1" >"$2"' sh "$example" "$work/level.txt" ||
-  fail "the editor did not open the map file named on its command line: $(cat "$work/editor.log")"
+opened=0
+timeout 20 sh -c 'until [ -s "$1" ]; do sleep 0.05; done' sh "$work/opened" && opened=1
+kill "$watcher" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+watcher=
+[ "$opened" -eq 1 ] ||
+  fail "the editor did not read the map file named on its command line: $(cat "$work/editor.log")"
 sleep 3
 if ! kill -0 "$editor" 2>/dev/null; then
   status=0

@@ -1,5 +1,8 @@
 #include "ui/CommandLine.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/Version.h"
 #include "mapio/FileNames.h"
 #include "ui/Editor.h"
@@ -51,7 +54,8 @@ QString CommandLineHelp() {
         "       lodeforge --help | --version\n"
         "\n"
         "Vantrel Lodeforge, the level editor for the cave game Brinehold. Opens the map file\n"
-        "FILE at start when it is given.\n"
+        "FILE at start when it is given; when there is no such file yet, starts a new level\n"
+        "that Save writes to FILE.\n"
         "\n"
         "Options:\n"
         "  -h, --help      show this help\n"
@@ -65,6 +69,14 @@ QString VersionLine() {
 }
 
 void OpenMapAtStart(TBrineholdEditor& editor, const std::string& file) {
+    // A name of no file yet (nor of a link, which may lead nowhere) is a new map, as other
+    // editors take it: the first Save makes the file.
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() ==
+        std::filesystem::file_type::not_found) {
+        editor.NewLevelAs(file);
+        return;
+    }
     bool loaded = false;
     RunCommand([&] {
         editor.LoadMapPath(file);

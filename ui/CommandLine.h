@@ -27,7 +27,8 @@ QString CommandLineHelp();
 QString VersionLine();  // "lodeforge 1.0.0"
 
 // Opens the map file named on the command line as File > Open would, with the error box when
-// it cannot; the editor then shows a fresh level.
+// it cannot; the editor then shows a fresh level. A name of no file starts a new level that
+// Save writes to that name.
 void OpenMapAtStart(TBrineholdEditor& editor, const std::string& file);
 
 }  // namespace lodeforge

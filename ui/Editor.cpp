@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -32,11 +33,13 @@
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
 #include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/HistoryDialog.h"
@@ -45,6 +48,7 @@
 #include "ui/TextMap.h"
 #include "ui/TileCountsWindow.h"
 #include "ui/TileNames.h"
+#include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
 #include "widgets/EditKeys.h"
 #include "widgets/ElidedLabel.h"
@@ -61,23 +65,23 @@ namespace {
 constexpr int ClientWidth = 858;
 constexpr int ClientHeight = 581;
 
-// Titles are bytes, one character each, so any 8-bit title comes back as it was read.
+// Map text is bytes, one character each, read as Windows-1252 (TitleText), so any title comes
+// back as the bytes it was read from.
 QString TextOfBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string BytesOfText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return QString::fromStdU16String(TitleText(bytes));
 }
 
-// The map file holds the title as 8-bit characters. The title field lets in none above U+00FF;
-// should one get there some other way, the save is refused rather than writing it as "?".
-void CheckTitleWritable(const QString& title) {
-    if (std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+// The title field lets in only characters a map file holds; should another get there some other
+// way, the save is refused rather than writing it as "?".
+std::string TitleBytesOf(const QString& title) {
+    const std::optional<std::string> bytes = TitleBytes(title.toStdU16String());
+    if (!bytes) {
         throw std::runtime_error(QStringLiteral("The title \"%1\" cannot be written: a map file "
-                                                "holds only Latin-1 characters")
+                                                "holds only Windows-1252 characters")
                                      .arg(title)
                                      .toStdString());
     }
+    return *bytes;
 }
 
 // A shortcut as the menu shows it: modifier names "Shift+" and "Ctrl+", in that order.
@@ -154,6 +158,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
 
+    NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
     // The tool bar and the status bar add to the designed size, so the grid keeps its designed
     // area.
@@ -415,7 +420,8 @@ void TBrineholdEditor::CreatePropertiesPanel() {
 
     leTitle = new TLabeledEdit(GroupBox1);
     leTitle->SetMaxLength(20);
-    leTitle->SetLatin1Only(true);  // the map file holds the title as 8-bit characters
+    // The map file holds the title as Windows-1252 bytes.
+    leTitle->SetCharacterRule([](char16_t c) { return IsTitleCharacter(c); });
     leTitle->setGeometry(10, 35, 146, 21);
     QLabel* titleLabel = leTitle->EditLabel();
     titleLabel->setText(QStringLiteral("Title"));
@@ -493,13 +499,13 @@ void TBrineholdEditor::KeepPropertiesWhole() {
 void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
-    // The notice label comes first and takes what room is left; the fields are the bar's
+    // The notice label comes first, as wide as its text; the fields are the bar's
     // permanent widgets, so nothing shown in the bar ever hides them. Each field is as wide as
     // its longest text, so nothing moves while the pointer does; the file name shares the rest
     // with the notice, cut in the middle where it is longer.
     stNotice = new QLabel(sbStatus);
     stNotice->setMinimumWidth(0);
-    sbStatus->addWidget(stNotice, 1);
+    sbStatus->addWidget(stNotice, 0);
     FNoticeTimer = new QTimer(this);
     FNoticeTimer->setSingleShot(true);
     FNoticeTimer->setInterval(15'000);
@@ -509,10 +515,12 @@ void TBrineholdEditor::CreateStatusBar() {
         sbStatus->addPermanentWidget(label, stretch);
         return label;
     };
-    stPointerCell = field(new QLabel(sbStatus),
-                          QStringLiteral("Column 9999, Row 9999: Steel Dynamite Crate"), 0);
+    // The pointer's field and the selection's are as wide as their usual texts, so the designed
+    // window shows the longest notice whole beside them; a longer tile name or a larger
+    // selection widens them as far as the notice and the file name leave room.
+    stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 999, Row 999: empty"), 0);
     stSelection =
-        field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 from Column 9999, Row 9999"), 0);
+        field(new QLabel(sbStatus), QStringLiteral("99 x 99 from Column 999, Row 999"), 0);
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
@@ -523,6 +531,8 @@ void TBrineholdEditor::CreateStatusBar() {
 }
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
+    // The notice claims the room its text needs before the file name takes what is left.
+    stNotice->setMinimumWidth(std::min(stNotice->fontMetrics().horizontalAdvance(text) + 4, 420));
     stNotice->setText(text);
     stNotice->setToolTip(text);
     FNoticeTimer->start();
@@ -590,7 +600,16 @@ void TBrineholdEditor::FormCreate() {
 // application's icon, which is this window's. It is set once this window has its place on the
 // display: set before, Qt would send the icon's 90,000 pixels to the display twice, once as the
 // application's and once as the window's own.
+//
+// The window asks for its place on the screen when it is first shown, with its size laid out.
 void TBrineholdEditor::showEvent(QShowEvent* event) {
+    if (!FPlaced && !event->spontaneous()) {
+        FPlaced = true;
+        if (const QScreen* shown = screen()) {
+            move(WindowPlaceOn(frameGeometry().size(), shown->geometry(),
+                               shown->availableGeometry()));
+        }
+    }
     QMainWindow::showEvent(event);
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(windowIcon());
@@ -606,6 +625,12 @@ void TBrineholdEditor::NewLevel() {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));
     }
     FFilePath.clear();
+    ShowFileName();
+}
+
+void TBrineholdEditor::NewLevelAs(const std::string& path) {
+    NewLevel();
+    FFilePath = path;
     ShowFileName();
 }
 
@@ -743,8 +768,8 @@ void TBrineholdEditor::SetTool(TTool tool) {
 std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
     const int position = lbTiles->ItemIndex();
     if (position < 0) {
-        ShowNotice(QStringLiteral("%1 places the palette's tile: pick one in the palette, or "
-                                  "right-click a cell holding it")
+        // Short enough for the status bar of the window as designed.
+        ShowNotice(QStringLiteral("%1 needs a tile: pick one in the palette or right-click a cell")
                        .arg(tool));
         return std::nullopt;
     }
@@ -958,7 +983,10 @@ void TBrineholdEditor::seHeightExit() {
 
 TLevelProperties TBrineholdEditor::LevelProperties() const {
     TLevelProperties properties;
-    properties.Title = BytesOfText(leTitle->text());
+    // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
+    for (const QChar c : leTitle->text()) {
+        properties.Title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
+    }
     properties.Terrain = cbTerrainType->currentIndex();
     properties.Background = cbBackground->currentIndex();
     properties.WaterType = cbWaterType->currentText().toStdString();
@@ -989,9 +1017,10 @@ void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
 // ---- Map files ----
 
 // The file dialogs are made on first use, which keeps start-up quick, and then kept for the
-// window's life, so each remembers the last file chosen in it.
-QFileDialog* TBrineholdEditor::NewMapFileDialog() {
-    auto* dialog = new QFileDialog(this);
+// window's life, so each remembers the last file chosen in it. The desktop shows their captions
+// with the application's name after them ("Open — Vantrel Lodeforge").
+QFileDialog* TBrineholdEditor::NewMapFileDialog(const QString& caption) {
+    auto* dialog = new QFileDialog(this, caption);
     dialog->setNameFilter(QStringLiteral("Brinehold Map File (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     return dialog;
@@ -999,7 +1028,7 @@ QFileDialog* TBrineholdEditor::NewMapFileDialog() {
 
 QFileDialog& TBrineholdEditor::SaveDialog() {
     if (sdSave == nullptr) {
-        sdSave = NewMapFileDialog();
+        sdSave = NewMapFileDialog(QStringLiteral("Save As"));
         sdSave->setAcceptMode(QFileDialog::AcceptSave);
         sdSave->setOption(QFileDialog::DontConfirmOverwrite);
     }
@@ -1009,7 +1038,7 @@ QFileDialog& TBrineholdEditor::SaveDialog() {
 
 QFileDialog& TBrineholdEditor::OpenDialog() {
     if (odOpen == nullptr) {
-        odOpen = NewMapFileDialog();
+        odOpen = NewMapFileDialog(QStringLiteral("Open"));
         odOpen->setAcceptMode(QFileDialog::AcceptOpen);
         odOpen->setFileMode(QFileDialog::AnyFile);
     }
@@ -1070,9 +1099,9 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
 
 void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
-    CheckTitleWritable(leTitle->text());
+    TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    WriteMapBytes(path, bytes, {}, AbsolutePath(path));
+    WriteMapBytes(path, bytes, KeepOldBytes, AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFilePath = path;
@@ -1205,7 +1234,12 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
-        frmOverview->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside this window, on its screen: a frame as wide as this window's is counted in.
+        const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
+        const QScreen* shown = screen();
+        frmOverview->move(shown == nullptr ? frameGeometry().topRight() + QPoint(8, 0)
+                                           : BesideWindowPlace(frame, frameGeometry(),
+                                                               shown->availableGeometry(), 8));
     }
     if (miOverview->isChecked()) {
         ovLevel->AllCellsChanged();  // it heard of no change while hidden

@@ -7,6 +7,7 @@
 
 #include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
+#include "mapio/WriteMapBytes.h"
 #include "widgets/CellPainter.h"
 #include "widgets/DrawGrid.h"
 #include "widgets/ImageList.h"
@@ -50,6 +51,9 @@ class TBrineholdEditor : public QMainWindow {
     void NewLevel();
     // A name given as text (a file dialog's, a drop's) is refused when it does not survive
     // UTF-8 (FileNameOfText): its bytes would name another file.
+    // NewLevel with `path` (the system's bytes) as the current file, which Save then writes
+    // without asking: a new map named before it exists (`lodeforge new-level.txt`).
+    void NewLevelAs(const std::string& path);
     void LoadMap(const QString& fileName);
     void SaveMap(const QString& fileName);
     // The same for a name as the system's bytes (the command line's).
@@ -129,6 +133,11 @@ class TBrineholdEditor : public QMainWindow {
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
     std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
+
+    // Given a map file's old bytes before a save replaces them, and before a save written in
+    // place (where the folder takes no new files) writes over them; a throw stops the save with
+    // the file untouched. The place of the store of earlier versions; empty: nothing is kept.
+    TKeepOldBytes KeepOldBytes;
 
     // Components.
     QMenu* mnuFile;
@@ -246,7 +255,7 @@ class TBrineholdEditor : public QMainWindow {
     // Brings the width and height fields to what leaving them does: the level a writer reads
     // from them is the one the grid shows.
     void SettleSizeFields();
-    QFileDialog* NewMapFileDialog();
+    QFileDialog* NewMapFileDialog(const QString& caption);
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
     void StartInMapFolder(QFileDialog& dialog) const;
@@ -261,6 +270,7 @@ class TBrineholdEditor : public QMainWindow {
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
     TTool FTool = TTool::Select;
+    bool FPlaced = false;  // asked for its place on the screen
 };
 
 }  // namespace lodeforge

@@ -62,6 +62,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Under a file size limit (ulimit -f) a write past it would end the program, and the level
     // with it; ignored, the write fails and Save reports "File too large" like any other failure.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Save writes into a named pipe as into a file; should its reader go away midway, the
+    // signal would end the program too: ignored, the write fails with "Broken pipe".
+    std::signal(SIGPIPE, SIG_IGN);
     setApplicationName(QStringLiteral("lodeforge"));
     setApplicationDisplayName(ApplicationTitle);
 }

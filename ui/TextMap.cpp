@@ -52,6 +52,7 @@ TfrmTextMap::TfrmTextMap(QWidget* owner)
     setFixedSize(549, 465);
 
     reMap = new QPlainTextEdit(this);
+    reMap->setAccessibleName(QStringLiteral("Map as text"));
     reMap->setReadOnly(true);
     reMap->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     reMap->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "mapio/EarlierVersions.h"
 #include "ui/CommandLine.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
         lodeforge::ShowError(QString::fromStdString(error.what()));
         return 1;
     }
+    // Each map a save replaces is kept first among the earlier versions.
+    editor->KeepOldBytes = lodeforge::TEarlierVersions().Hook();
     editor->show();
     if (!line.File.empty()) {
         // Once the loop runs, so that an error box stands over the shown window.

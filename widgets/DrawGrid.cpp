@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/CellLine.h"
+#include "widgets/DrawGridAccessible.h"
 
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
 // can set any rectangle through SetSelection). Such cells are never painted: painting, CellRect
@@ -175,6 +176,7 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     FAutoScrollTimer.setInterval(AutoScrollIntervalMs);
     connect(&FAutoScrollTimer, &QTimer::timeout, this, &TDrawGrid::AutoScrollStep);
     UpdateScrollBars();
+    MakeAccessible(*this);
 }
 
 void TDrawGrid::SetOnDrawCell(TDrawCellHandler handler) {

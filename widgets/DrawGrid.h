@@ -7,10 +7,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/GridRect.h"
@@ -44,6 +46,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // The cell as an opaque Format_RGB32 image of CellSize() x CellSize() pixels, exactly what
     // the draw-cell handler paints for it.
     using TCellImageHandler = std::function<const QImage&(int col, int row, TGridDrawState state)>;
+    // What a cell holds, in words, for assistive tools (DrawGridAccessible.h).
+    using TCellNameHandler = std::function<QString(int col, int row)>;
 
     static constexpr int DefaultCellSize = 32;  // at 100 %
     static constexpr int GridLineWidth = 1;
@@ -78,6 +82,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
     // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
     void SetOnCellImage(TCellImageHandler handler);
+    void SetOnCellName(TCellNameHandler handler) { FCellName = std::move(handler); }
+    const TCellNameHandler& OnCellName() const { return FCellName; }
 
     int ColCount() const;
     void SetColCount(int count);  // counts >= 1
@@ -244,6 +250,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
     TDrawCellHandler FDrawCell;
     TCellImageHandler FCellImage;
+    TCellNameHandler FCellName;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;

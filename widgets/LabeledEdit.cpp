@@ -48,7 +48,8 @@ std::optional<QString> TLabeledEdit::Acceptable(const QString& text) const {
                 ++i;  // CR LF is one line break
             }
             line += u' ';
-        } else if (FLatin1Only && (c == 0 || c > 0xFF)) {
+        } else if ((FLatin1Only && (c == 0 || c > 0xFF)) ||
+                   (FCharacterRule && !FCharacterRule(c))) {
             return std::nullopt;
         } else {
             line += QChar(c);

@@ -2,7 +2,9 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 
@@ -32,6 +34,12 @@ class TLabeledEdit : public QLineEdit {
 
     bool Latin1Only() const { return FLatin1Only; }
     void SetLatin1Only(bool only) { FLatin1Only = only; }
+
+    // Which characters the user may put in, for text stored in a character set of its own;
+    // none set: every character. Line breaks are made spaces before the rule is asked.
+    void SetCharacterRule(std::function<bool(char16_t)> takes) {
+        FCharacterRule = std::move(takes);
+    }
 
     // `text` as the edit takes it from the user: one line, or no value when it is refused.
     std::optional<QString> Acceptable(const QString& text) const;
@@ -67,6 +75,7 @@ class TLabeledEdit : public QLineEdit {
 
     int FMaxLength = 0;
     bool FLatin1Only = false;
+    std::function<bool(char16_t)> FCharacterRule;
     QPointer<QLabel> FLabel;
 };
 

@@ -213,7 +213,15 @@ class TestHostileFiles : public QObject {
             QVERIFY(::chown(qPrintable(path), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
         }
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        // The old map is kept first among the earlier versions, so that a kill during the
+        // write in place leaves it whole there.
+        const QString state = parent.filePath("state");
+        QVERIFY(QDir(parent.path()).mkdir("state"));
+        QVERIFY(::chown(qPrintable(state), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", state);
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
         process.setChildProcessModifier([] {
             if (::geteuid() == 0) {
@@ -232,6 +240,15 @@ class TestHostileFiles : public QObject {
         QVERIFY(
             FileBytes(map).startsWith("Flawed\r\nterrain 0\r\nbackground 1\r\nwater clear\r\n"));
         QCOMPARE(RawEntries(folder), QList<QByteArray>{"flawed.txt"});
+        const QDir kept(state + "/vantrel-lodeforge/earlier-versions");
+        const QStringList maps = kept.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(maps.size(), 1);
+        const QStringList versions =
+            QDir(kept.filePath(maps.constFirst())).entryList({"*.txt"}, QDir::Files);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(FileBytes(kept.filePath(maps.constFirst() + "/" + versions.constFirst())),
+                 FileBytes(MapPath("flawed.txt")));
+        QCOMPARE(FileBytes(kept.filePath(maps.constFirst() + "/path")), Bytes(map));
     }
 
     // "-" is the standard input, and "-o -" the standard output, as a pipeline expects.
@@ -272,6 +289,16 @@ class TestHostileFiles : public QObject {
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot write the output. "),
                  run.Err.constData());
+    }
+
+    // A command that prints nothing does not fail for a closed standard output.
+    void aClosedOutputIsNoFailureWhereNothingIsPrinted() {
+        QTemporaryDir folder;
+        const TRun run =
+            RunShell(QStringLiteral(CLI_MAPS_DIR), "exec \"$0\" normalize clean.txt -o '" +
+                                                       Bytes(folder.filePath("out.txt")) + "' >&-");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(FileBytes(folder.filePath("out.txt")), FileBytes(MapPath("clean.txt")));
     }
 
     // A script reading check's JSON alone learns of every file it was given, and why one was
@@ -369,23 +396,33 @@ class TestHostileFiles : public QObject {
         static QTemporaryDir folder;
         const QByteArray header = "t\nterrain 1\nbackground 1\nwater clear\n";
         const qint64 mib = 1024 * 1024;
+        // The inputs are written a line at a time: a child's peak memory counts its parent's
+        // from before the child started its program, so this process stays small.
+        const auto writeLines = [&](const QString& name, const QByteArray& first,
+                                    const QByteArray& line, qint64 size) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(header + first), header.size() + first.size());
+            // Whole lines, about 64 KiB at a time.
+            const QByteArray block = line.repeated(std::max<qsizetype>(65536 / line.size(), 1));
+            qint64 written = header.size() + first.size();
+            while (written + line.size() <= size) {
+                const QByteArray part =
+                    written + block.size() <= size
+                        ? block
+                        : line.repeated(static_cast<qsizetype>((size - written) / line.size()));
+                QCOMPARE(file.write(part), part.size());
+                written += part.size();
+            }
+        };
         if (!QFile::exists(folder.filePath("newlines.txt"))) {
-            WriteBytes(folder.filePath("newlines.txt"),
-                       header + QByteArray(32 * mib - header.size(), '\n'));
+            writeLines("newlines.txt", "", "\n", 32 * mib);
             QFile large(folder.filePath("too-large.txt"));
             QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(2048 * mib));
-            QByteArray largest = header;
             const QByteArray row = QByteArray(4096, 'b') + "\r\n";
-            for (int i = 0; i < 4096; ++i) {
-                largest += row;
-            }
-            WriteBytes(folder.filePath("largest.txt"), largest);
-            QByteArray longLines = header + QByteArray(20, 'b') + '\n';
-            const QByteArray line = QByteArray(1000, 'b') + '\n';
-            while (longLines.size() + line.size() < 32 * mib) {
-                longLines += line;
-            }
-            WriteBytes(folder.filePath("long-lines.txt"), longLines);
+            writeLines("largest.txt", "", row, header.size() + 4096 * row.size());
+            writeLines("long-lines.txt", QByteArray(20, 'b') + '\n', QByteArray(1000, 'b') + '\n',
+                       32 * mib);
         }
         const QString path = input.startsWith('/') || input == "-" ? input : folder.filePath(input);
         const qint64 read = std::min(
@@ -401,7 +438,13 @@ class TestHostileFiles : public QObject {
         const auto [peak, status] =
             PeakMemory(arguments, input == "-" ? QStringLiteral("/dev/zero") : path);
         QCOMPARE(status, exitCode);
+#ifdef __SANITIZE_ADDRESS__
+        // The address sanitizer's shadow memory, red zones and quarantine come on top.
+        const qint64 bound = 2 * (4 * read + 32 * mib);
+#else
         const qint64 bound = 4 * read + 32 * mib;
+#endif
+        qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
         QVERIFY2(peak > 0 && peak <= bound,
                  qPrintable(
                      QStringLiteral("peak %1 MiB, bound %2 MiB").arg(peak / mib).arg(bound / mib)));

@@ -1,14 +1,20 @@
 // lodeforge-map against the editor window itself: normalize writes what the editor's Save
-// writes after opening the same file, and render shows what the grid view shows.
+// writes after opening the same file, render shows what the grid view shows, and frame prints
+// the characters the text map dialog shows.
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <memory>
 
 #include "RunTool.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
+#include "ui/TextMap.h"
 #include "widgets/ImageListBox.h"
 
 using lodeforge::TBrineholdEditor;
@@ -36,6 +42,8 @@ class TestSameAsEditor : public QObject {
     void normalizeWritesWhatTheEditorSaves();
     void renderShowsWhatTheGridShows_data();
     void renderShowsWhatTheGridShows();
+    void frameShowsTheCharactersOfTheTextMapDialog_data();
+    void frameShowsTheCharactersOfTheTextMapDialog();
 
   private:
     QTemporaryDir FFolder;
@@ -148,3 +156,33 @@ int main(int argc, char** argv) {
 }
 
 #include "test_same_as_editor.moc"
+
+void TestSameAsEditor::frameShowsTheCharactersOfTheTextMapDialog_data() {
+    QTest::addColumn<QString>("map");
+    QTest::newRow("flawed") << MapPath("flawed.txt");
+    // Windows-1252's typographic characters, a Latin-1 letter and a C1 control.
+    QTest::newRow("title bytes 0x80 to 0x9F")
+        << HeaderMap("quotes.txt",
+                     "Ren\x92s \x93\x80"
+                     "5\x94 \x85 \x96\x97 \xE9\x81\r\nterrain 2\r\n"
+                     "background 1\r\nwater clear\r\nbx\r\n");
+}
+
+void TestSameAsEditor::frameShowsTheCharactersOfTheTextMapDialog() {
+    QFETCH(QString, map);
+    const TRun run = RunTool({"frame", map});
+    QCOMPARE(run.ExitCode, 0);
+    TBrineholdEditor editor;
+    editor.LoadMap(map);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog =
+                qobject_cast<lodeforge::TfrmTextMap*>(QApplication::activeModalWidget())) {
+            shown = dialog->reMap->document()->toRawText();
+            dialog->reject();
+        }
+    });
+    editor.ViewMapAsText1->trigger();
+    shown.replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(QString::fromUtf8(run.Out), shown + u'\n');
+}

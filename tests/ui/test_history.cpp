@@ -262,6 +262,8 @@ class HistoryTest : public QObject {
         editor->ShowNotice(QStringLiteral("first"));
         editor->ShowNotice(QStringLiteral("pick a tile"));
         QCOMPARE(editor->stNotice->text(), QStringLiteral("pick a tile"));
+        QCoreApplication::sendPostedEvents();  // the bar lays itself out again
+        QCoreApplication::processEvents();
         for (QLabel* field : {editor->stPointerCell, editor->stSelection, editor->stZoom,
                               static_cast<QLabel*>(editor->stFileName)}) {
             QVERIFY(field->isVisible());

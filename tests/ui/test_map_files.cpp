@@ -1,5 +1,6 @@
 // Open and Save through the window: the bytes written, what a file sets in the editor, and
 // every way a file can be refused.
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "EditorTestSupport.h"
 #include "widgets/ImageListBox.h"
@@ -423,12 +426,35 @@ class MapFilesTest : public QObject {
         const FolderTakingNoNewFiles synced(folder->path());
         QVERIFY(synced.Ready);
         const QString& map = synced.Map;
+        // The old bytes are handed on to be kept before any of them is written over, so that
+        // a kill midway leaves the old map whole in one place or the other.
+        QStringList kept;
+        editor->KeepOldBytes = [&](const TOldFile& old) {
+            kept << QString::fromStdString(old.Path + "|" + std::string(old.Bytes) + "|" +
+                                           (old.InPlace ? "in place" : "replaced") + "|") +
+                        ReadAll(map);
+        };
         {
             const FilesAsUser user;
             ExpectNoError([&] { editor->SaveMap(map); });
         }
         QCOMPARE(ReadAll(map).size(), 1720);
         QCOMPARE(editor->FileName(), map);
+        QCOMPARE(kept, QStringList{map + "|old bytes|in place|old bytes"});
+
+        // A store that cannot keep them stops the save before the file is touched.
+        editor->KeepOldBytes = [](const TOldFile&) {
+            throw std::runtime_error("Disk quota exceeded");
+        };
+        WriteAll(map, "old bytes");
+        QString shown;
+        {
+            const FilesAsUser user;
+            shown = ErrorShownBy([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        }
+        QCOMPARE(shown, "Cannot create file \"" + map +
+                            "\". The old map could not be kept: Disk quota exceeded.");
+        QCOMPARE(ReadAll(map), QByteArray("old bytes"));
     }
 
     // Written in place, the old file has no copy beside it: a failed write puts its bytes back.
@@ -463,6 +489,73 @@ class MapFilesTest : public QObject {
         QCOMPARE(QFile::permissions(target) & 0x7777,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                      QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    // Save and Save As onto what is not a regular file: a device or a pipe is written into as
+    // "cat > NAME" does, never replaced (as root, the editor used to turn /dev/null into a map
+    // file), a pipe no program reads from fails at once, a folder is refused.
+    void saveWritesIntoDevicesAndPipesAndNeverReplacesThem_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");  // the error box's text after the name; empty: none
+        QTest::newRow("/dev/null") << "/dev/null" << QString();
+        QTest::newRow("/dev/full") << "/dev/full"
+                                   << "No space left on device.";
+        QTest::newRow("a pipe without a reader") << "pipe"
+                                                 << "It is a pipe that no program is reading from.";
+        QTest::newRow("a folder") << "levels"
+                                  << "It is a folder.";
+    }
+    void saveWritesIntoDevicesAndPipesAndNeverReplacesThem() {
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        const QString path = target.startsWith('/') ? target : Path(target);
+        if (target == "pipe") {
+            QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        } else if (target == "levels") {
+            QVERIFY(QDir(folder->path()).mkdir(target));
+        }
+        struct stat before {};
+        QCOMPARE(::stat(qPrintable(path), &before), 0);
+        chosen = path;
+        const auto saveAs = [&] {
+            Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        };
+        if (shown.isEmpty()) {
+            ExpectNoError(saveAs);
+            QCOMPARE(editor->FileName(), path);
+        } else {
+            QCOMPARE(ErrorShownBy(saveAs), "Cannot create file \"" + path + "\". " + shown);
+            QVERIFY(editor->FileName().isEmpty());
+        }
+        struct stat after {};
+        QCOMPARE(::stat(qPrintable(path), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(QDir(folder->path())
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                     .filter(".lodeforge-"),
+                 QStringList());
+    }
+
+    // A pipe whose reader goes away midway: the save fails with the reason, and the editor
+    // (and its level) go on.
+    void aSaveIntoAPipeWhoseReaderLeavesFailsAndTheEditorGoesOn() {
+        const QString pipe = Path("pipe");
+        QCOMPARE(::mkfifo(qPrintable(pipe), 0600), 0);
+        const int reader = ::open(qPrintable(pipe), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        editor->seWidth->SetValue(1000);  // a megabyte: more than the pipe holds
+        editor->seHeight->SetValue(1000);
+        std::jthread leaving([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(reader);
+        });
+        chosen = pipe;
+        const QString shown = ErrorShownBy(
+            [&] { Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); });
+        QCOMPARE(shown, "Cannot create file \"" + pipe + "\". Broken pipe.");
+        QVERIFY(editor->FileName().isEmpty());
+        QCOMPARE(editor->Level().ColumnCount(), 1000);
     }
 
     void aSaveIntoAMissingFolderReportsWhy() {

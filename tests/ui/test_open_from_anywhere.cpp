@@ -21,6 +21,7 @@
 #include "common/Version.h"
 #include "document/Palette.h"
 #include "ui/CommandLine.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -140,6 +141,13 @@ class OpenFromAnywhereTest : public QObject {
         QCOMPARE(line.Problem.isEmpty(), request != int(TEditorCommandLine::TRequest::UsageError));
     }
 
+    // The arguments are the system's bytes: a name that is not UTF-8 stays exactly as given.
+    void aFileNameOnTheCommandLineStaysItsBytes() {
+        const std::string here = QDir::currentPath().toStdString();
+        QCOMPARE(ParseCommandLine({"lodeforge", "bad\xff.txt"}).File, here + "/bad\xff.txt");
+        QCOMPARE(ParseCommandLine({"lodeforge", "--", "caf\xe9.txt"}).File, here + "/caf\xe9.txt");
+    }
+
     void helpAndVersionPrintAndEndWithoutAWindow_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("printed");
@@ -205,6 +213,81 @@ class OpenFromAnywhereTest : public QObject {
         program.waitForFinished();
     }
 
+    // Files made to eat memory, named on the command line: the editor stays within four times
+    // the bytes it reads and 32 MiB (it used to need 22 times a file of line ends).
+    void thePeakMemoryOfAnOpenStaysWithinABound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("32 MiB of line ends") << "newlines";
+        QTest::newRow("32 MiB of long lines") << "long lines";
+        QTest::newRow("2 GiB, refused unread") << "large";
+    }
+    void thePeakMemoryOfAnOpenStaysWithinABound() {
+        QFETCH(QString, kind);
+        const qint64 mib = 1024 * 1024;
+        const QString path = folder->filePath("hostile.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray header = "t\nterrain 1\nbackground 1\nwater clear\n";
+            QVERIFY(file.write(header) == header.size());
+            if (kind == "large") {
+                QVERIFY(file.resize(2048 * mib));
+            } else {
+                const QByteArray line =
+                    kind == "newlines" ? QByteArray("\n") : QByteArray(1000, 'b') + '\n';
+                if (kind != "newlines") {
+                    QVERIFY(file.write(QByteArray(20, 'b') + '\n') == 21);
+                }
+                // Whole lines, about 64 KiB at a time, up to 32 MiB.
+                const QByteArray block = line.repeated(65536 / line.size());
+                qint64 size = file.size();
+                while (size + line.size() <= 32 * mib) {
+                    const QByteArray part = size + block.size() <= 32 * mib
+                                                ? block
+                                                : line.repeated(static_cast<qsizetype>(
+                                                      (32 * mib - size) / line.size()));
+                    QVERIFY(file.write(part) == part.size());
+                    size += part.size();
+                }
+            }
+        }
+        const qint64 read = std::min(QFileInfo(path).size(), 32 * mib);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                    IN_CLOSE_NOWRITE | IN_ATTRIB) >= 0);
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.start(QStringLiteral(LODEFORGE_PROGRAM), {"-platform", "offscreen", path});
+        QVERIFY(program.waitForStarted());
+        bool closed = kind == "large";  // refused unread: nothing to wait for
+        const auto readAndClosed = [&] {
+            alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+            closed = closed || ::read(watch, events, sizeof events) > 0;
+            return closed;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readAndClosed(), 30000);
+        ::close(watch);
+        // The level is built and shown (or the error box is up) after the read.
+        QTest::qWait(2000);
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        qint64 peak = -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            }
+        }
+        program.kill();
+        program.waitForFinished();
+#ifdef __SANITIZE_ADDRESS__
+        const qint64 bound = 2 * (4 * read + 32 * mib);  // with the sanitizer's own memory
+#else
+        const qint64 bound = 4 * read + 32 * mib;
+#endif
+        qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
+        QVERIFY2(peak > 0 && peak <= bound, qPrintable(QString::number(peak / mib)));
+    }
+
     void aFileGivenAtStartOpensAsOpenWould() {
         const QString path = folder->filePath("start.txt");
         WriteAll(path, Map);
@@ -214,18 +297,47 @@ class OpenFromAnywhereTest : public QObject {
         QCOMPARE(VisibleRows(*editor)[0], "bbb" + QString(17, u'.'));
     }
 
+    // A name of no file yet is a new map: a fresh level that Save writes there, asking nothing.
+    void aNameOfNoFileAtStartStartsANewLevelThatSaveWritesThere() {
+        const QString path = folder->filePath("new-level.txt");
+        editor->leTitle->setText(QStringLiteral("Before"));
+        bool asked = false;
+        editor->RunFileDialog = [&](QFileDialog&) -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        };
+        ExpectNoError([&] { OpenMapAtStart(*editor, path.toStdString()); });
+        QCOMPARE(editor->FileName(), path);
+        QCOMPARE(editor->leTitle->text(), QString());
+        QCOMPARE(editor->Level(), TLevelGrid(40, 40));
+        QCOMPARE(editor->stFileName->toolTip(), path);  // the status bar names it
+        QVERIFY(!QFile::exists(path));                  // nothing is written before Save
+        SelectCells(*editor, 0, 0, 2, 0);
+        DoubleClickTile(*editor, 1);
+        ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        QVERIFY(!asked);
+        QCOMPARE(ReadAll(path).left(12), QByteArray("\r\nterrain 1\r"));
+        QCOMPARE(SavedDifference(*editor, path), QString());
+    }
+
+    // An existing file that cannot be read, or a link to a file that is not there, is reported.
     void aFileThatCannotBeOpenedAtStartShowsTheErrorAndAFreshLevel_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");  // null: no such file
-        QTest::newRow("missing") << "missing.txt" << QByteArray();
+        QTest::addColumn<QByteArray>("bytes");  // null: a link to no file; empty: a folder
         QTest::newRow("header only")
             << "short.txt" << QByteArray("Short\r\nterrain 3\r\nbackground 1\r\n");
+        QTest::newRow("a folder") << "folder.txt" << QByteArray("");
+        QTest::newRow("a link to no file") << "link.txt" << QByteArray();
     }
     void aFileThatCannotBeOpenedAtStartShowsTheErrorAndAFreshLevel() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         const QString path = folder->filePath(name);
-        if (!bytes.isNull()) {
+        if (bytes.isNull()) {
+            QVERIFY(QFile::link(folder->filePath("nowhere.txt"), path));
+        } else if (bytes.isEmpty()) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
             WriteAll(path, bytes);
         }
         const QString shown = ErrorShownBy([&] { OpenMapAtStart(*editor, path.toStdString()); });
@@ -286,6 +398,98 @@ class OpenFromAnywhereTest : public QObject {
         QVERIFY(editor->FileName().isEmpty());
     }
 
+    // Whatever is not a regular file is refused before it is opened, by every way in: a pipe
+    // nobody writes to used to hang the editor for good, /dev/zero to read until memory ran out.
+    void nothingButARegularFileIsOpened_data() {
+        QTest::addColumn<QString>("route");  // "menu", "command line" or "drop"
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        const QString tooLarge =
+            "It is larger than 32 MiB (33554432 bytes): no map the editor can take is that large.";
+        for (const char* route : {"menu", "command line", "drop"}) {
+            QTest::addRow("%s, a pipe", route) << route << "pipe"
+                                               << "It is a pipe, not a file.";
+            QTest::addRow("%s, /dev/zero", route) << route << "/dev/zero"
+                                                  << "It is a device, not a file.";
+            QTest::addRow("%s, a 2 GB file", route) << route << "large" << tooLarge;
+            if (QByteArray(route) != "drop") {  // a drop of a folder is not taken at all
+                QTest::addRow("%s, a folder", route) << route << "folder"
+                                                     << "It is a folder.";
+            }
+        }
+    }
+    void nothingButARegularFileIsOpened() {
+        QFETCH(QString, route);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString path = kind.startsWith('/') ? kind : folder->filePath(kind);
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir(folder->path()).mkdir(kind));
+        } else if (kind == "large") {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64{2} << 30));
+        }
+        SelectCells(*editor, 0, 0, 0, 0);
+        editor->lbTiles->SetItemIndex(tile::WoodenCrate);
+        editor->lbTilesDblClick();
+        const QString shown = ErrorShownBy([&] { OpenBy(route, path); });
+        QCOMPARE(shown, "Cannot open file \"" + path + "\". " + reason);
+        if (route != "command line") {  // which shows a fresh level after the error
+            QCOMPARE(editor->Level()[0][0], TCell{tile::WoodenCrate});
+        }
+        QVERIFY(editor->FileName().isEmpty());
+    }
+
+    // A name on the command line is opened as the bytes given, and saved back to them; from a
+    // dialog or a drop it comes as text, where bytes that are not UTF-8 are lost: it is refused.
+    void aNameThatIsNotUtf8OpensFromTheCommandLineOnly() {
+        const std::string raw = folder->path().toStdString() + "/bad\xff.txt";
+        const QString asText = QString::fromUtf8(raw.c_str());
+        {
+            const int out = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(out >= 0);
+            QCOMPARE(::write(out, Map.constData(), Map.size()), ssize_t(Map.size()));
+            ::close(out);
+        }
+        const QString refused = "Cannot open file \"" + asText +
+                                "\". Its name holds bytes that are not UTF-8 text, which a file "
+                                "dialog or a drop cannot hand on unchanged; open it from the "
+                                "command line (\"lodeforge FILE\"), or rename it.";
+        QCOMPARE(ErrorShownBy([&] { OpenBy("menu", asText); }), refused);
+        QCOMPARE(ErrorShownBy([&] { OpenBy("drop", asText); }), refused);
+        QVERIFY(editor->FileName().isEmpty());
+
+        ExpectNoError([&] { OpenMapAtStart(*editor, raw); });
+        QCOMPARE(editor->FilePath(), raw);
+        QCOMPARE(editor->leTitle->text(), QStringLiteral("Dropped"));
+        editor->leTitle->setText(QStringLiteral("Saved back"));
+        ExpectNoError([&] { Press(*editor, Qt::Key_S, Qt::ControlModifier); });
+        QByteArray saved(12, '\0');
+        const int in = ::open(raw.c_str(), O_RDONLY);
+        QCOMPARE(::read(in, saved.data(), saved.size()), ssize_t(12));
+        ::close(in);
+        QCOMPARE(saved, QByteArray("Saved back\r\n"));
+        QVERIFY(!QFile::exists(asText));  // no file of the name the text stands for
+
+        editor->RunFileDialog = [&](QFileDialog&) { return std::optional<QString>(asText); };
+        QCOMPARE(ErrorShownBy(
+                     [&] { Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }),
+                 "Cannot create file \"" + asText + refused.mid(refused.indexOf("\". ")));
+    }
+
+    // Started where there is no display, the editor says so in one line and ends with status
+    // 1, instead of Qt's several lines and an abort.
+    void withoutADisplayTheEditorSaysSoInOneLine() {
+        const TProcessResult run = RunEditorProgram({}, WithoutDisplay());
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Out, QByteArray());
+        QCOMPARE(run.Err,
+                 QByteArray("lodeforge: Cannot show the window: no display was found (neither "
+                            "DISPLAY nor WAYLAND_DISPLAY is set).\n"));
+    }
+
     void dragsCarryingNoSingleMapFileAreNotTaken_data() {
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("text");
@@ -339,6 +543,23 @@ class OpenFromAnywhereTest : public QObject {
     }
 
   private:
+    // Opens `path` as the user would by `route`: File > Open, the command line, or a drop onto
+    // the window.
+    void OpenBy(const QString& route, const QString& path) {
+        if (route == "menu") {
+            editor->RunFileDialog = [path](QFileDialog&) { return std::optional<QString>(path); };
+            Press(*editor, Qt::Key_O, Qt::ControlModifier);
+        } else if (route == "command line") {
+            OpenMapAtStart(*editor, path.toStdString());
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            const QPoint over = editor->dgLevel->mapTo(editor.get(), QPoint(50, 50));
+            QCOMPARE(DragAndDrop(editor.get(), over, data, Qt::CopyAction), Qt::CopyAction);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
     std::unique_ptr<TBrineholdEditor> editor;
     std::unique_ptr<QTemporaryDir> folder;
 };

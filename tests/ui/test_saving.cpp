@@ -58,11 +58,11 @@ class SavingTest : public QObject {
         QCOMPARE(SavedDifference(*editor, *chosen), QString());
     }
 
-    void aTitleCharacterOutsideLatin1IsRefusedWithABeep() {
+    void aTitleCharacterOutsideWindows1252IsRefusedWithABeep() {
         ClickIntoTitle();
         Type(*editor, "Caf");
         QSignalSpy refused(editor->leTitle, &TLabeledEdit::Refused);
-        PutIntoTitle("shift+insert", u"\u00E9 \u20AC5"_s);  // refused whole
+        PutIntoTitle("shift+insert", u"\u00E9 \u03A95"_s);  // refused whole
         QCOMPARE(editor->leTitle->text(), u"Caf"_s);
         PutIntoTitle("shift+insert", u"\u00E9"_s);
         QCOMPARE(editor->leTitle->text(), u"Caf\u00E9"_s);
@@ -81,7 +81,7 @@ class SavingTest : public QObject {
         const std::pair<QString, QString> cases[] = {
             {u"Cave\nTwo"_s, u"The header line \"Cave\\n"_s},
             {u"Cave\r"_s, u"The header line \"Cave\\r"_s},
-            {u"Caf\u00E9 \u20AC5"_s, u"The title \"Caf\u00E9 \u20AC5\" cannot be written"_s}};
+            {u"Caf\u00E9 \u03A95"_s, u"The title \"Caf\u00E9 \u03A95\" cannot be written"_s}};
         for (const auto& [title, message] : cases) {
             editor->leTitle->setText(title);
             for (const QString& path : {*chosen, Path("new.txt")}) {

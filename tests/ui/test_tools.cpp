@@ -5,6 +5,8 @@
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -13,6 +15,7 @@
 #include "EditorTestSupport.h"
 #include "TestPictures.h"
 #include "common/CellLine.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -392,6 +395,46 @@ class ToolsTest : public QObject {
         Drag(*editor, {{0, 0}});
         QCOMPARE(editor->Level(), TLevelGrid(40, 40));
         QVERIFY(editor->miUndo->isEnabled());
+    }
+
+    // The status bar of the window as designed shows each notice whole, beside a saved map's
+    // name: a notice cut at the window's edge loses the part that says what to do.
+    void theNoticeIsShownWholeInTheDesignedWindow() {
+        const QTemporaryDir folder;
+        editor->SaveMap(folder.filePath(QStringLiteral("a-cave-with-a-rather-long-name.txt")));
+        editor->lbTiles->SetItemIndex(-1);
+        const auto shownWhole = [&] {
+            QLabel* notice = editor->stNotice;
+            const QString text = notice->text();
+            const QRect inBar(notice->mapTo(editor->sbStatus, QPoint()), notice->size());
+            const int needed = notice->fontMetrics().horizontalAdvance(text);
+            const bool whole = !text.isEmpty() && notice->isVisible() &&
+                               notice->contentsRect().width() >= needed &&
+                               editor->sbStatus->rect().contains(inBar);
+            if (!whole) {
+                qWarning() << text << "needs" << needed << "has" << notice->contentsRect().width()
+                           << "at" << inBar << "in" << editor->sbStatus->rect();
+            }
+            return whole;
+        };
+        for (const Qt::Key tool : {Qt::Key_B, Qt::Key_R, Qt::Key_F}) {
+            ChooseTool(*editor, tool);
+            Drag(*editor, {{2, 2}, {5, 5}});
+            QCoreApplication::processEvents();
+            QVERIFY(shownWhole());
+        }
+        QTest::mouseClick(View(*editor), Qt::RightButton, {}, CellCentre(*editor, 17, 12));
+        QCoreApplication::processEvents();
+        QVERIFY(shownWhole());
+        // The longest refusal of a size typed into the properties.
+        editor->ShowNotice(QStringLiteral(
+            "Height 9,999,999 not taken: the level can hold at most 16,777,216 cells"));
+        QCoreApplication::processEvents();
+        QVERIFY(shownWhole());
+        // A short notice gives the file name its room back.
+        editor->ShowNotice(QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("a-cave-with-a-rather-long-name.txt"));
     }
 
     void aRightClickPicksTheTileUnderThePointerInAnyTool() {

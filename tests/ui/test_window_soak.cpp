@@ -40,6 +40,22 @@ using namespace lodeforge::testkit;
 
 namespace {
 
+// The byte Windows-1252 has for a character, 0x80-0x9F as the WHATWG Encoding Standard has them
+// (the five bytes it leaves unassigned stand for the C1 controls of the same code), or none.
+std::optional<char> Windows1252Byte(QChar c) {
+    static const QString high = QStringLiteral(
+        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D"
+        "\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A"
+        "\u0153\u009D\u017E\u0178");
+    if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) {
+        return static_cast<char>(c.unicode());
+    }
+    if (const qsizetype at = high.indexOf(c); at >= 0) {
+        return static_cast<char>(0x80 + at);
+    }
+    return std::nullopt;
+}
+
 constexpr int ActionsPerSeed = 1500;
 constexpr int HistoryLength = 20;
 // Typed sides stay below this, so the stored level stays small enough to compare every time.
@@ -504,9 +520,10 @@ struct Model {
         return std::nullopt;
     }
     // Text put into the title at its end: refused whole when it holds a character outside
-    // Latin-1, otherwise one line (each line break a space), cut to the 20 characters.
+    // Windows-1252, otherwise one line (each line break a space), cut to the 20 characters.
     void PutIntoTitle(const QString& text) {
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+        if (std::any_of(text.begin(), text.end(),
+                        [](QChar c) { return !Windows1252Byte(c).has_value(); })) {
             return;
         }
         QString line = text;
@@ -596,7 +613,11 @@ QString Difference(const char* what, const Cells& actual, const Cells& expected)
 // The bytes a saved map should hold: the header lines, then the rows, every line ended by CR LF.
 // The terrain, background and water choosers keep their first entries throughout.
 QByteArray MapFileBytes(const SavedMap& map) {
-    QByteArray bytes = map.title.toLatin1() + "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    QByteArray bytes;
+    for (const QChar c : map.title) {
+        bytes += static_cast<char>(*Windows1252Byte(c));
+    }
+    bytes += "\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
     for (int row = 0; row < map.height; ++row) {
         for (int column = 0; column < map.width; ++column) {
             bytes += MapCharOfPosition(map.cells[column][row]);
@@ -1000,19 +1021,19 @@ class WindowSoakTest : public QObject {
         return clicked + QStringLiteral("type \"%1\" into the title").arg(keys);
     }
 
-    // Text with line breaks and now and then a character outside Latin-1, pasted with
+    // Text with line breaks and now and then a character outside Windows-1252, pasted with
     // Shift+Insert or committed by an input method.
     QString PasteIntoTitle() {
         const QString clicked = model.focus == Place::Title ? QString() : ClickTitle() + ", ";
-        static const QString pieces[] = {QStringLiteral("Cave"),   QStringLiteral("x"),
-                                         QStringLiteral(" "),      QStringLiteral("\r\n"),
-                                         QStringLiteral("\n"),     QStringLiteral("\r"),
-                                         QStringLiteral("\u00E9"), QStringLiteral("\u00FF"),
-                                         QStringLiteral("\u20AC"), QStringLiteral("\u65E5")};
+        static const QString pieces[] = {
+            QStringLiteral("Cave"),   QStringLiteral("x"),      QStringLiteral(" "),
+            QStringLiteral("\r\n"),   QStringLiteral("\n"),     QStringLiteral("\r"),
+            QStringLiteral("\u00E9"), QStringLiteral("\u00FF"), QStringLiteral("\u20AC"),
+            QStringLiteral("\u2019"), QStringLiteral("\u65E5"), QStringLiteral("\u03A9")};
         QString text;
         const int count = 1 + Random(5);
         for (int i = 0; i < count; ++i) {
-            text += pieces[Random(OneIn(4) ? 10 : 8)];
+            text += pieces[Random(OneIn(4) ? 12 : 10)];  // the last two: outside Windows-1252
         }
         const bool inputMethod = OneIn(3);
         if (inputMethod) {

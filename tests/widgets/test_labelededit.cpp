@@ -47,6 +47,8 @@ class TestLabeledEdit : public QObject {
     void lineBreaksBecomeSpacesEveryWayIn();
     void textOutsideLatin1IsRefusedWholeWithABeep_data();
     void textOutsideLatin1IsRefusedWholeWithABeep();
+    void textTheCharacterRuleRefusesIsRefusedWhole_data();
+    void textTheCharacterRuleRefusesIsRefusedWhole();
     void textFromCodeIsKeptWholeAndOnlyShrinks();
     void pasteReplacesTheSelection();
     void windowShortcutsWinOverTheField();
@@ -252,6 +254,39 @@ void TestLabeledEdit::textOutsideLatin1IsRefusedWholeWithABeep() {
         QCOMPARE(edit_->text(), expected);
         QCOMPARE(refused.size(), 0);
     }
+}
+
+// A character set of its own (Windows-1252's, say): the rule decides, not Latin-1.
+void TestLabeledEdit::textTheCharacterRuleRefusesIsRefusedWhole_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");  // empty: refused
+    for (const QString& way : QStringList{"typing"} + PastingWays()) {
+        const auto row = [&way](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", qPrintable(way), name);
+        };
+        row("taken beyond Latin-1") << way << u"a\u2019\u20AC"_s << u"xa\u2019\u20AC"_s;
+        row("Latin-1 the rule lacks") << way << u"\u00E9"_s << QString();
+        if (way != "typing") {
+            row("one in many") << way << u"aa\u00E9a"_s << QString();
+            row("a control character the rule takes") << way << u"a\u0081"_s << u"xa\u0081"_s;
+        }
+    }
+}
+
+void TestLabeledEdit::textTheCharacterRuleRefusesIsRefusedWhole() {
+    QFETCH(QString, way);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    edit_->SetLatin1Only(false);
+    edit_->SetCharacterRule(
+        [](char16_t c) { return QStringView(u"xa\u2019\u20AC\u0081").contains(QChar(c)); });
+    edit_->setText("x");
+    edit_->end(false);
+    QSignalSpy refused(edit_, &TLabeledEdit::Refused);
+    Insert(way, inserted);
+    QCOMPARE(edit_->text(), expected.isEmpty() ? QString("x") : expected);
+    QCOMPARE(refused.size(), expected.isEmpty() ? 1 : 0);
 }
 
 void TestLabeledEdit::textFromCodeIsKeptWholeAndOnlyShrinks() {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapio/WriteMapBytes.h"
+
+namespace lodeforge {
+
+// The earlier versions of map files, kept before a program replaces one: plain map files, the
+// old bytes byte for byte, the newest VersionsPerFile of each file and at most MaxTotalBytes
+// in all (the oldest go first). They live in
+//   $XDG_STATE_HOME/vantrel-lodeforge/earlier-versions/ (~/.local/state/... when it is unset)
+// one folder a map file, named by a hash of its full path, holding the file "path" (that
+// path, the system's bytes) and the versions, named by the time they were kept
+// ("20261224-101500.123456789.txt", in UTC), so that their names sort oldest first.
+class TEarlierVersions {
+  public:
+    static constexpr int DefaultVersionsPerFile = 10;
+    static constexpr std::int64_t DefaultMaxTotalBytes = std::int64_t{200} * 1024 * 1024;
+
+    explicit TEarlierVersions(std::string folder = DefaultFolder(),
+                              int versionsPerFile = DefaultVersionsPerFile,
+                              std::int64_t maxTotalBytes = DefaultMaxTotalBytes);
+
+    // The store's folder for this user, from $XDG_STATE_HOME or $HOME.
+    static std::string DefaultFolder();
+
+    // Keeps `old` as the newest earlier version of its file, written and synced before it
+    // returns, then lets the oldest go past the limits. Throws std::runtime_error when it
+    // cannot be kept.
+    void Keep(const TOldFile& old);
+
+    // The hook for the writers. Before a write in place, a copy that cannot be kept stops the
+    // write; before a file is replaced in one step (which leaves it old or new whole) it does
+    // not.
+    TKeepOldBytes Hook();
+
+    // The kept versions of the file at `path` (its full path), oldest first, as paths.
+    std::vector<std::string> VersionsOf(const std::string& path) const;
+
+    const std::string& Folder() const { return FFolder; }
+
+  private:
+    std::string FileFolder(const std::string& path) const;
+    void Prune(const std::string& kept);
+
+    std::string FFolder;
+    int FVersionsPerFile;
+    std::int64_t FMaxTotalBytes;
+};
+
+}  // namespace lodeforge
