@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchLevels.h"
@@ -120,13 +122,14 @@ struct TFinished {
     double PeakMiB = 0;  // the process's largest resident set
 };
 
-TFinished Finish(pid_t pid) {
+// `succeeded`: the exit status that counts as success (diff reports a difference with 1).
+TFinished Finish(pid_t pid, int succeeded = 0) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) {
         return {};
     }
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
+    return {WIFEXITED(status) && WEXITSTATUS(status) == succeeded,
             static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
@@ -137,15 +140,27 @@ struct TRun {
 };
 
 // Runs a program to its end.
-TRun Run(const std::vector<std::string>& arguments) {
+TRun Run(const std::vector<std::string>& arguments, int succeeded = 0) {
     const std::vector<std::string> environment = Environment({});
     const Clock::time_point start = Clock::now();
     const pid_t pid = Start(arguments, environment);
     if (pid < 0) {
         return {};
     }
-    const TFinished finished = Finish(pid);
+    const TFinished finished = Finish(pid, succeeded);
     return {finished.Succeeded, SecondsSince(start), finished.PeakMiB};
+}
+
+// Runs programs one after the other, as one run: their times and peaks added up.
+TRun RunInTurn(const std::vector<std::vector<std::string>>& programs) {
+    TRun all{true, 0, 0};
+    for (const std::vector<std::string>& arguments : programs) {
+        const TRun run = Run(arguments);
+        all.Succeeded = all.Succeeded && run.Succeeded;
+        all.Seconds += run.Seconds;
+        all.PeakMiB = std::max(all.PeakMiB, run.PeakMiB);
+    }
+    return all;
 }
 
 struct TSeries {
@@ -318,6 +333,113 @@ void RenderLargeLevel(benchmark::State& state) {
         static_cast<double>(fs::file_size(folder.File("large.png"))) / (1024 * 1024);
 }
 
+// ---- lodeforge-map diff, merge and a batch render, beside what they cannot do without ----
+
+// The map with the characters of rows [top, top + rows) and columns [left, left + columns)
+// replaced by `c`; the map's lines are as Save writes them.
+std::string ChangedMap(std::string bytes, int top, int rows, int left, int columns, char c) {
+    const std::vector<std::string_view> lines = SplitMapLines(bytes);
+    for (int row = top; row < top + rows; ++row) {
+        const std::size_t start = static_cast<std::size_t>(
+            lines[static_cast<std::size_t>(4 + row)].data() - bytes.data());
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start) + left, columns, c);
+    }
+    return bytes;
+}
+
+// A 1000x1000 level as Save writes it, and `name` in `folder`.
+std::string SavedLevel(const TScratchFolder& folder) {
+    folder.Write("drawn.txt", BenchMapFile(LargeSide));
+    Run({LODEFORGE_MAP, "normalize", folder.File("drawn.txt"), "-o", folder.File("saved.txt")});
+    std::ifstream in(folder.File("saved.txt"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// diff of two levels, a tenth of whose cells differ, against reading both as the editor does.
+void MapToolDiff(benchmark::State& state) {
+    const TScratchFolder folder;
+    const std::string saved = SavedLevel(folder);
+    const std::string a = folder.Write("a.txt", saved);
+    const std::string b = folder.Write("b.txt", ChangedMap(saved, 100, 200, 0, 500, 'b'));
+    Interleaved(
+        state,
+        [&] {
+            return Run({LODEFORGE_MAP, "diff", a, b}, 1);
+        },
+        [&] {
+            return Run({LODEFORGE_MAP, "normalize", "--check", "--jobs", "1", a, b});
+        });
+}
+
+// merge of two sides that changed different tenths of the level, against reading the three and
+// writing one.
+void MapToolMerge(benchmark::State& state) {
+    const TScratchFolder folder;
+    const std::string saved = SavedLevel(folder);
+    const std::string base = folder.Write("base.txt", saved);
+    const std::string ours = folder.Write("ours.txt", ChangedMap(saved, 100, 200, 0, 500, 'b'));
+    const std::string theirs =
+        folder.Write("theirs.txt", ChangedMap(saved, 600, 200, 500, 500, 'K'));
+    Interleaved(
+        state,
+        [&] {
+            return Run({LODEFORGE_MAP, "merge", base, ours, theirs, "-o", folder.File("m.txt")});
+        },
+        [&] {
+            return RunInTurn({{LODEFORGE_MAP, "normalize", "--check", "--jobs", "1", base, ours},
+                              {LODEFORGE_MAP, "normalize", theirs, "-o", folder.File("w.txt")}});
+        });
+}
+
+// check of a 4096x4096 map of Heart Crates, 16,777,215 findings, against normalize of it.
+void MapToolCheckFindings(benchmark::State& state) {
+    const TScratchFolder folder;
+    std::string bytes = "Hearts\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    constexpr int Side = 4096;
+    const std::string row = std::string(Side, MapCharOfPosition(tile::HeartCrate)) + "\r\n";
+    for (int i = 0; i < Side; ++i) {
+        bytes += row;
+    }
+    const std::string map = folder.Write("hearts.txt", bytes);
+    Interleaved(
+        state,
+        [&] {
+            return Run({LODEFORGE_MAP, "check", map}, 1);
+        },
+        [&] {
+            return Run({LODEFORGE_MAP, "normalize", map, "-o", folder.File("n.txt")});
+        });
+}
+
+constexpr int BatchLevels = 300;
+
+// 300 levels of 100x100 drawn at 8 pixels a cell: one render of them all, its --jobs the
+// machine's processors, against one render a level started by xargs -P as many at once.
+void MapToolBatchRender(benchmark::State& state) {
+    const TScratchFolder folder;
+    std::vector<std::string> ours{LODEFORGE_MAP, "render",       "--cell-size",
+                                  "8",           "--output-dir", folder.File("ours")};
+    for (int level = 0; level < BatchLevels; ++level) {
+        const std::string name = "level" + std::to_string(1000 + level) + ".txt";
+        ours.push_back(folder.Write(name, BenchMapFile(SmallSide)));
+    }
+    fs::create_directory(folder.File("xargs"));
+    const std::string processors =
+        std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<std::string> xargs{
+        "/bin/sh",
+        "-c",
+        "cd \"$1\" && printf '%s\\n' level*.txt | xargs -P \"$2\" -I{} \"$3\" render --cell-size 8 "
+        "{} -o xargs/{}.png",
+        "sh",
+        folder.File(""),
+        processors,
+        LODEFORGE_MAP};
+    Interleaved(
+        state, [&] { return Run(ours); }, [&] { return Run(xargs); });
+    state.counters["levels"] = BatchLevels;
+}
+
 // ---- The peers: Debian's tiled on the same cells ----
 
 // The level as the editor shows it after opening `bytes`, and its width and height.
@@ -456,6 +578,10 @@ BENCHMARK_CAPTURE(StartupWholeProcess, text, true)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(RenderLargeLevel)->Name("render/large_level")->Iterations(1)->UseRealTime();
+BENCHMARK(MapToolDiff)->Name("maptool/diff")->Iterations(1)->UseRealTime();
+BENCHMARK(MapToolMerge)->Name("maptool/merge")->Iterations(1)->UseRealTime();
+BENCHMARK(MapToolCheckFindings)->Name("maptool/check_findings")->Iterations(1)->UseRealTime();
+BENCHMARK(MapToolBatchRender)->Name("maptool/batch_render")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerRewrite)->Name("peers/rewrite")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerDraw)->Name("peers/draw")->Iterations(1)->UseRealTime();
 

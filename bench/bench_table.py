@@ -238,6 +238,19 @@ PATHS = [
      MemoryGrowth(8)),
     ("lodeforge-map render at full size (32000 x 32000 px), whole process", "1000x1000",
      "render/large_level", None, PeakMemory(256)),
+    ("lodeforge-map diff of two levels, a tenth of the cells changed, whole process "
+     "(tiled has no such tool)", "1000x1000", "maptool/diff", None,
+     ProcessRatio(3, "reading both as the editor does: normalize --check of the two")),
+    ("lodeforge-map merge of two sides' changes, whole process (tiled has no such tool)",
+     "1000x1000", "maptool/merge", None,
+     ProcessRatio(3, "reading the three and writing one: normalize --check of two, then "
+                     "normalize of the third")),
+    ("lodeforge-map check of a 4096x4096 map of Heart Crates, 16,777,215 findings, whole process",
+     "4096x4096", "maptool/check_findings", None,
+     ProcessRatio(2, "normalize of the same map")),
+    ("lodeforge-map render of 300 levels into a folder at --cell-size 8, --jobs the processors",
+     "300 x 100x100", "maptool/batch_render", None,
+     ProcessRatio(1.5, "the same renders, one process a level, run by xargs -P the processors")),
 ]
 
 BASELINES = {

@@ -12,8 +12,8 @@
 namespace lodeforge {
 
 TLevelPicture::TLevelPicture(const TLevelGrid& level, int columns, int rows, int terrain,
-                             TCellScale scale)
-    : FLevel(level), FColumns(columns), FRows(rows), FScale(scale) {
+                             TCellScale scale, int left, int top)
+    : FLevel(level), FColumns(columns), FRows(rows), FLeft(left), FTop(top), FScale(scale) {
     TImageList tiles(FullCellSize, FullCellSize);
     AddTilePictures(tiles);
     TImageList terrains(FullCellSize, FullCellSize);
@@ -57,7 +57,7 @@ void TLevelPicture::DrawRows(int first, int count, std::uint8_t* rows, std::size
         const int row = y / cellPixels;
         if (row != picturesRow) {
             for (int column = 0; column < FColumns; ++column) {
-                const int picture = CellPictureIndex(FLevel, column, row);
+                const int picture = CellPictureIndex(FLevel, FLeft + column, FTop + row);
                 pictures[static_cast<std::size_t>(column)] =
                     FPictures.data() + PictureOffset(picture < 0 ? FEmptyPicture : picture, 0);
             }

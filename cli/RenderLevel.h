@@ -19,14 +19,16 @@ struct TCellScale {
     int Pixels() const { return CellSize * Scale; }
 };
 
-// The level's top-left `columns` x `rows` cells as the editor's grid view paints them, without
+// The level's `columns` x `rows` cells from column `left` and row `top` on (the top-left ones
+// unless given) as the editor's grid view paints them, without
 // grid lines or selection: empty cells black, tiles in the normal style, terrain cells showing
 // terrain picture `terrain` (0 to 3). Draws rows of RGB pixels on demand, from any thread, so a
 // picture of any size is drawn a band at a time. Needs no QGuiApplication; throws
 // std::runtime_error when a picture is missing from the build.
 class TLevelPicture {
   public:
-    TLevelPicture(const TLevelGrid& level, int columns, int rows, int terrain, TCellScale scale);
+    TLevelPicture(const TLevelGrid& level, int columns, int rows, int terrain, TCellScale scale,
+                  int left = 0, int top = 0);
 
     std::int64_t Width() const { return std::int64_t{FColumns} * FScale.Pixels(); }
     std::int64_t Height() const { return std::int64_t{FRows} * FScale.Pixels(); }
@@ -42,6 +44,8 @@ class TLevelPicture {
     const TLevelGrid& FLevel;
     int FColumns;
     int FRows;
+    int FLeft;
+    int FTop;
     TCellScale FScale;
     // For every tile picture and then an empty cell: CellSize rows of Pixels() RGB triples.
     std::vector<std::uint8_t> FPictures;

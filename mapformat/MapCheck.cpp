@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <tuple>
 
+#include "common/IntegerText.h"
 #include "document/Palette.h"
 #include "mapformat/MapFile.h"
 #include "mapformat/TileCodes.h"
@@ -47,23 +50,176 @@ std::string Number(long long value) {
     return std::to_string(value);
 }
 
-// Collects the findings of one file, whose lines it holds as the editor splits them.
+// What a group of findings not kept is called in the line that counts them.
+std::string GroupWhat(TRule rule, int detail) {
+    switch (rule) {
+        case TRule::TooFewLines:
+            return "too few lines";
+        case TRule::LevelTooLarge:
+            return "level too large";
+        case TRule::NulCharacter:
+            return "NUL character";
+        case TRule::TerrainUnreadable:
+            return "unreadable terrain number";
+        case TRule::TerrainUnknown:
+            return "terrain naming no terrain";
+        case TRule::BackgroundUnreadable:
+            return "unreadable background number";
+        case TRule::BackgroundUnknown:
+            return "background naming no background";
+        case TRule::WaterUnknown:
+            return "water line naming no water type";
+        case TRule::WidthOutsideFields:
+            return "width outside the fields";
+        case TRule::HeightOutsideFields:
+            return "height outside the fields";
+        case TRule::LineShorter:
+            return "map line shorter than the first";
+        case TRule::LineLonger:
+            return "map line longer than the first";
+        case TRule::NoTileCharacter:
+            return "character standing for no tile";
+        case TRule::ExtraSingleInstance:
+            return "another " + std::string(Palette[static_cast<std::size_t>(detail)].Text);
+    }
+    return "finding";
+}
+
+// "1 character", "2 characters".
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+    return Number(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Collects the findings of one file, whose lines it holds as the editor splits them. The first
+// `kept` findings by line and column are kept (a heap whose top is the last of them); the others
+// are only counted, so memory does not grow with the findings and a message is built only for a
+// finding that is kept.
 class TChecker {
   public:
     // Only the lines a finding quotes are kept, the header and the first map line, and the
     // rest are counted: a file of empty lines would need 16 bytes a line for their views.
-    explicit TChecker(std::string_view bytes)
-        : Lines(SplitMapLines(bytes, FirstMapLine)), LineCount(CountMapLines(bytes)) {}
+    TChecker(std::string_view bytes, std::size_t kept)
+        : Lines(SplitMapLines(bytes, FirstMapLine)), LineCount(CountMapLines(bytes)), FKept(kept) {}
 
     const std::vector<std::string_view> Lines;
     const std::size_t LineCount;
-    std::vector<TFinding> Findings;
 
-    void Add(int line, int column, TSeverity severity, std::string message) {
-        Findings.push_back({line, column, severity, std::move(message)});
+    template <typename TMessage>
+    void Add(int line, int column, TSeverity severity, TRule rule, int detail, TMessage&& message) {
+        ++(severity == TSeverity::Error ? FCheck.Errors : FCheck.Warnings);
+        const TKey key{line, column, FSequence++};
+        const int rank = rule == TRule::NulCharacter ? 0 : severity == TSeverity::Error ? 1 : 2;
+        if (!FCheck.Headline || std::tie(rank, key) < std::tie(FHeadlineRank, FHeadlineKey)) {
+            FCheck.Headline = TFinding{line, column, severity, message(), rule};
+            FHeadlineRank = rank;
+            FHeadlineKey = key;
+        }
+        const auto later = [](const TKept& a, const TKept& b) { return a.Key < b.Key; };
+        if (FHeap.size() < FKept) {
+            FHeap.push_back({key, detail, {line, column, severity, message(), rule}});
+            std::push_heap(FHeap.begin(), FHeap.end(), later);
+            return;
+        }
+        if (FKept == 0 || !(key < FHeap.front().Key)) {
+            CountNotKept(rule, detail);
+            return;
+        }
+        std::pop_heap(FHeap.begin(), FHeap.end(), later);
+        CountNotKept(FHeap.back().Finding.Rule, FHeap.back().Detail);
+        FHeap.back() = {key, detail, {line, column, severity, message(), rule}};
+        std::push_heap(FHeap.begin(), FHeap.end(), later);
     }
-    void Warn(int line, int column, std::string message) {
-        Add(line, column, TSeverity::Warning, std::move(message));
+    template <typename TMessage>
+    void Warn(int line, int column, TRule rule, TMessage&& message) {
+        Add(line, column, TSeverity::Warning, rule, -1, std::forward<TMessage>(message));
+    }
+
+    TMapCheck Result() {
+        std::sort(FHeap.begin(), FHeap.end(),
+                  [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
+        for (TKept& kept : FHeap) {
+            FCheck.Findings.push_back(std::move(kept.Finding));
+        }
+        for (const TGroup& group : FGroups) {
+            const std::size_t at = static_cast<std::size_t>(group.Rule) * (PaletteSize + 1) +
+                                   static_cast<std::size_t>(group.Detail + 1);
+            FCheck.NotKept.push_back(
+                {group.Rule, GroupWhat(group.Rule, group.Detail), FNotKept[at]});
+        }
+        std::stable_sort(
+            FCheck.NotKept.begin(), FCheck.NotKept.end(),
+            [](const TFindingGroup& a, const TFindingGroup& b) { return a.Count > b.Count; });
+        return std::move(FCheck);
+    }
+
+    // A NUL ends the reading: where it is, and what the editor then never reads.
+    void CheckNul(std::string_view bytes) {
+        const void* found = std::memchr(bytes.data(), '\0', bytes.size());
+        if (found == nullptr) {
+            return;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        const std::string_view before = bytes.substr(0, at);
+        // The lines before it as the reader splits them; a NUL right after a line end begins a
+        // line of its own.
+        const bool lineStart = before.empty() || before.back() == '\r' || before.back() == '\n';
+        const int line = static_cast<int>(LineCount) + (lineStart ? 1 : 0);
+        const std::size_t lastEnd = before.find_last_of("\r\n");
+        const std::size_t lastLength =
+            lastEnd == std::string_view::npos ? before.size() : before.size() - lastEnd - 1;
+        const int column = lineStart ? 1 : static_cast<int>(lastLength) + 1;
+        // The rest of the file, with its line ends counted as the reader would have, and the
+        // tiles its map lines hold.
+        std::array<long long, PaletteSize> tiles{};
+        long long laterLines = 0;
+        int current = line;
+        const std::string_view rest = bytes.substr(at + 1);
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') {
+                    ++i;
+                }
+                if (i + 1 < rest.size()) {
+                    ++laterLines;
+                    ++current;
+                }
+                continue;
+            }
+            const TCell cell = PositionOfMapChar(c);
+            if (current >= FirstMapLine && !IsEmptyCell(cell)) {
+                ++tiles[static_cast<std::size_t>(cell)];
+            }
+        }
+        Warn(line, column, TRule::NulCharacter, [&] {
+            std::string message =
+                "a NUL character ends the reading here: the editor reads nothing after it, "
+                "neither the rest of this line nor the " +
+                Counted(laterLines, "line", "lines") + " after it";
+            std::vector<std::pair<long long, int>> held;
+            for (int position = 0; position < PaletteSize; ++position) {
+                if (tiles[static_cast<std::size_t>(position)] > 0) {
+                    held.emplace_back(-tiles[static_cast<std::size_t>(position)], position);
+                }
+            }
+            std::sort(held.begin(), held.end());
+            if (held.empty()) {
+                return message + ", which hold no tile";
+            }
+            message += ", which hold ";
+            constexpr std::size_t Named = 5;
+            for (std::size_t i = 0; i < std::min(held.size(), Named); ++i) {
+                message += (i == 0 ? "" : ", ") + GroupedDigits(-held[i].first) + " " +
+                           std::string(Palette[static_cast<std::size_t>(held[i].second)].Text);
+            }
+            if (held.size() > Named) {
+                message += " and " +
+                           Counted(static_cast<long long>(held.size() - Named), "other kind",
+                                   "other kinds") +
+                           " of tile";
+            }
+            return message;
+        });
     }
 
     // The editor refuses the file: too few lines, or a level past its limits.
@@ -71,48 +227,56 @@ class TChecker {
         const long long count = static_cast<long long>(LineCount);
         if (count < FirstMapLine) {
             Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TSeverity::Error,
-                "the file has " + Number(count) + (count == 1 ? " line" : " lines") +
-                    ", but a map needs four header lines and at least one map line: the "
-                    "editor refuses it");
+                TRule::TooFewLines, -1, [&] {
+                    return "the file has " + Counted(count, "line", "lines") +
+                           ", but a map needs four header lines and at least one map line: the "
+                           "editor refuses it";
+                });
             return;
         }
-        Add(FirstMapLine, 0, TSeverity::Error,
-            "the level of " + Number(static_cast<long long>(Lines[FirstMapLine - 1].size())) +
-                " by " + Number(count - (FirstMapLine - 1)) +
-                " cells is too large: the editor takes at most " + Number(MaxStoredExtent) +
-                " columns, " + Number(MaxStoredExtent) + " rows and " + Number(MaxStoredCells) +
-                " cells, and refuses it");
+        Add(FirstMapLine, 0, TSeverity::Error, TRule::LevelTooLarge, -1, [&] {
+            return "the level of " +
+                   Number(static_cast<long long>(Lines[FirstMapLine - 1].size())) + " by " +
+                   Number(count - (FirstMapLine - 1)) +
+                   " cells is too large: the editor takes at most " + Number(MaxStoredExtent) +
+                   " columns, " + Number(MaxStoredExtent) + " rows and " + Number(MaxStoredCells) +
+                   " cells, and refuses it";
+        });
     }
 
     // A terrain or background line. The number is what follows the first space.
     void CheckChooserNumber(int line, std::string_view text, std::optional<std::int32_t> number,
-                            std::string_view what, int count) {
+                            std::string_view what, int count, TRule unreadable, TRule unknown) {
         const std::size_t space = text.find(' ');
         const std::size_t start = space == std::string_view::npos ? 0 : space + 1;
         const int column = static_cast<int>(start) + 1;
         if (!number) {
-            Warn(line, column,
-                 std::string(what) + " number " + Quoted(text.substr(start)) +
-                     " is unreadable: the editor ignores it");
+            Warn(line, column, unreadable, [&] {
+                return std::string(what) + " number " + Quoted(text.substr(start)) +
+                       " is unreadable: the editor ignores it";
+            });
         } else if (ChooserPosition(*number, count) < 0) {
-            const std::string range = count == 1 ? "only 1" : "1 to " + Number(count);
-            Warn(line, column,
-                 std::string(what) + " " + Number(*number) + " names no " + std::string(what) +
-                     " (" + range + "): the editor chooses none and saves " + std::string(what) +
-                     " 0");
+            Warn(line, column, unknown, [&] {
+                const std::string range = count == 1 ? "only 1" : "1 to " + Number(count);
+                return std::string(what) + " " + Number(*number) + " names no " +
+                       std::string(what) + " (" + range + "): the editor chooses none and saves " +
+                       std::string(what) + " 0";
+            });
         }
     }
 
     void CheckHeader(const TMapFile& map) {
         CheckChooserNumber(TerrainLine, Lines[TerrainLine - 1], map.TerrainNumber, "terrain",
-                           TerrainTypeCount);
+                           TerrainTypeCount, TRule::TerrainUnreadable, TRule::TerrainUnknown);
         CheckChooserNumber(BackgroundLine, Lines[BackgroundLine - 1], map.BackgroundNumber,
-                           "background", BackgroundTypeCount);
+                           "background", BackgroundTypeCount, TRule::BackgroundUnreadable,
+                           TRule::BackgroundUnknown);
         if (!ReadWaterType(map.WaterLine)) {
-            Warn(WaterLine, 0,
-                 "water line " + Quoted(map.WaterLine) +
-                     " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
-                     "keeps its water type");
+            Warn(WaterLine, 0, TRule::WaterUnknown, [&] {
+                return "water line " + Quoted(map.WaterLine) +
+                       " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
+                       "keeps its water type";
+            });
         }
     }
 
@@ -120,19 +284,23 @@ class TChecker {
         const auto outside = [](int value) { return FieldValue(value) != value; };
         if (outside(map.Width)) {
             const bool wide = map.Width > MaxLevelSide;
-            Warn(FirstMapLine, wide ? MaxLevelSide + 1 : 0,
-                 "the level is " + Number(map.Width) + " cells wide, outside " +
-                     Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
-                     ": the editor clamps the width to " + Number(FieldValue(map.Width)) +
-                     (wide ? " and saves only the columns before this one" : ""));
+            Warn(FirstMapLine, wide ? MaxLevelSide + 1 : 0, TRule::WidthOutsideFields, [&] {
+                return "the level is " + Counted(map.Width, "cell", "cells") + " wide, outside " +
+                       Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
+                       ": the editor clamps the width to " + Number(FieldValue(map.Width)) +
+                       (wide ? " and saves only the columns before this one" : "");
+            });
         }
         if (outside(map.Height)) {
             const bool tall = map.Height > MaxLevelSide;
             Warn(tall ? FirstMapLine + MaxLevelSide : FirstMapLine + map.Height - 1, 0,
-                 "the level is " + Number(map.Height) + " rows high, outside " +
-                     Number(MinLevelSide) + " to " + Number(MaxLevelSide) +
-                     ": the editor clamps the height to " + Number(FieldValue(map.Height)) +
-                     (tall ? " and saves only the rows before this line" : ""));
+                 TRule::HeightOutsideFields, [&] {
+                     return "the level is " + Counted(map.Height, "row", "rows") +
+                            " high, outside " + Number(MinLevelSide) + " to " +
+                            Number(MaxLevelSide) + ": the editor clamps the height to " +
+                            Number(FieldValue(map.Height)) +
+                            (tall ? " and saves only the rows before this line" : "");
+                 });
         }
     }
 
@@ -144,57 +312,150 @@ class TChecker {
             const int line = FirstMapLine + static_cast<int>(row);
             const int length = static_cast<int>(text.size());
             if (length < map.Width) {
-                Warn(line, length + 1,
-                     "map line is " + Number(length) + " characters, shorter than the first (" +
-                         Number(map.Width) + "): the editor leaves the rest of the row empty");
+                Warn(line, length + 1, TRule::LineShorter, [&] {
+                    return "map line is " + Counted(length, "character", "characters") +
+                           ", shorter than the first (" + Number(map.Width) +
+                           "): the editor leaves the rest of the row empty";
+                });
             } else if (length > map.Width) {
-                std::string message = "map line is " + Number(length) +
-                                      " characters, longer than the first (" + Number(map.Width) +
-                                      ")";
-                if (length > levelColumns) {
-                    message +=
-                        ": the editor ignores it from column " + Number(levelColumns + 1) + " on";
-                }
-                Warn(line, map.Width + 1, std::move(message));
+                Warn(line, map.Width + 1, TRule::LineLonger, [&] {
+                    std::string message = "map line is " +
+                                          Counted(length, "character", "characters") +
+                                          ", longer than the first (" + Number(map.Width) + ")";
+                    if (length > levelColumns) {
+                        message += ": the editor ignores it from column " +
+                                   Number(levelColumns + 1) + " on";
+                    }
+                    return message;
+                });
             }
             const int read = std::min(length, levelColumns);
             for (int column = 0; column < read; ++column) {
                 const char c = text[static_cast<std::size_t>(column)];
                 if (c != ' ' && IsEmptyCell(PositionOfMapChar(c))) {
-                    Warn(line, column + 1,
-                         Quoted(std::string_view(&c, 1)) +
-                             " stands for no tile: the editor leaves the cell empty");
+                    Warn(line, column + 1, TRule::NoTileCharacter, [&] {
+                        return Quoted(std::string_view(&c, 1)) +
+                               " stands for no tile: the editor leaves the cell empty";
+                    });
                 }
             }
         }
     }
 
-    // Every copy of a single-instance tile after the first, in reading order.
+    // Every copy of a single-instance tile after the first in reading order. A level of
+    // nothing but such tiles has a finding a cell, so the cells are read once, down the columns
+    // as they lie: each tile's first copy is found, copies are counted, and only the places
+    // that may be kept (the first ones in reading order) are held, in a heap of their own,
+    // until the firsts are known and their messages can be made.
     void CheckSingleInstanceTiles(const TLevelGrid& level) {
-        struct TFirst {
-            int Line = 0;
-            int Column = 0;
+        struct TPlace {
+            int Row;
+            int Column;
+            TCell Tile;
+            bool operator<(const TPlace& other) const {
+                return Row != other.Row ? Row < other.Row : Column < other.Column;
+            }
         };
-        std::array<std::optional<TFirst>, PaletteSize> first{};
-        for (int row = 0; row < level.StoredHeight(); ++row) {
-            for (int column = 0; column < level.ColumnCount(); ++column) {
-                const TCell cell = level[column][row];
-                if (!IsSingleInstanceTile(cell)) {
+        static constexpr std::array<bool, 256> Single = [] {
+            std::array<bool, 256> table{};
+            for (const int tile : SingleInstanceTiles) {
+                table[static_cast<std::size_t>(tile)] = true;
+            }
+            return table;
+        }();
+        // The firsts may be among the places held: room for them too.
+        const std::size_t held = FKept == std::numeric_limits<std::size_t>::max()
+                                     ? FKept
+                                     : FKept + SingleInstanceTiles.size() + 1;
+        std::vector<TPlace> places;
+        std::array<std::optional<TPlace>, PaletteSize> first{};
+        std::array<std::int64_t, PaletteSize> copies{};
+        for (int column = 0; column < level.ColumnCount(); ++column) {
+            const TLevelGrid::TColumn& cells = level[column];
+            for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
+                const TCell cell = cells[static_cast<std::size_t>(row)];
+                if (!Single[static_cast<std::uint8_t>(cell)]) {
                     continue;
                 }
-                const TFirst here{FirstMapLine + row, column + 1};
-                std::optional<TFirst>& seen = first[static_cast<std::size_t>(cell)];
-                if (!seen) {
+                const TPlace here{row, column, cell};
+                ++copies[static_cast<std::size_t>(cell)];
+                std::optional<TPlace>& seen = first[static_cast<std::size_t>(cell)];
+                if (!seen || here < *seen) {
                     seen = here;
-                    continue;
                 }
-                Warn(here.Line, here.Column,
-                     "another " + std::string(Palette[cell].Text) + " (the first is at " +
-                         Number(seen->Line) + ":" + Number(seen->Column) +
-                         "): a level holds one, and placing it in the editor removes the others");
+                if (places.size() < held) {
+                    places.push_back(here);
+                    std::push_heap(places.begin(), places.end());
+                } else if (here < places.front()) {
+                    std::pop_heap(places.begin(), places.end());
+                    places.back() = here;
+                    std::push_heap(places.begin(), places.end());
+                }
+            }
+        }
+        std::sort(places.begin(), places.end());
+        for (const TPlace& place : places) {
+            const TPlace& seen = *first[static_cast<std::size_t>(place.Tile)];
+            if (seen.Row == place.Row && seen.Column == place.Column) {
+                continue;
+            }
+            --copies[static_cast<std::size_t>(place.Tile)];
+            Add(FirstMapLine + place.Row, place.Column + 1, TSeverity::Warning,
+                TRule::ExtraSingleInstance, place.Tile, [&] {
+                    return "another " + std::string(Palette[place.Tile].Text) +
+                           " (the first is at " + Number(FirstMapLine + seen.Row) + ":" +
+                           Number(seen.Column + 1) +
+                           "): a level holds one, and placing it in the editor removes the "
+                           "others";
+                });
+        }
+        // The copies not held: neither kept nor the headline, only counted.
+        for (const int tile : SingleInstanceTiles) {
+            const std::int64_t others = copies[static_cast<std::size_t>(tile)] -
+                                        (first[static_cast<std::size_t>(tile)] ? 1 : 0);
+            if (others > 0) {
+                FCheck.Warnings += others;
+                CountNotKept(TRule::ExtraSingleInstance, tile, others);
             }
         }
     }
+
+  private:
+    struct TKey {
+        int Line;
+        int Column;
+        std::uint64_t Sequence;
+        friend auto operator<=>(const TKey&, const TKey&) = default;
+    };
+    struct TKept {
+        TKey Key;
+        int Detail;
+        TFinding Finding;
+    };
+    struct TGroup {
+        TRule Rule;
+        int Detail;
+    };
+
+    // Counted in a table of every rule and detail (a palette position or none), as this runs
+    // once a finding; the groups keep the order in which they were first counted.
+    void CountNotKept(TRule rule, int detail, std::int64_t count = 1) {
+        const std::size_t at = static_cast<std::size_t>(rule) * (PaletteSize + 1) +
+                               static_cast<std::size_t>(detail + 1);
+        if (FNotKept[at] == 0) {
+            FGroups.push_back({rule, detail});
+        }
+        FNotKept[at] += count;
+    }
+
+    std::size_t FKept;
+    std::vector<TKept> FHeap;
+    std::vector<TGroup> FGroups;
+    std::array<std::int64_t, RuleIds.size() * (PaletteSize + 1)> FNotKept{};
+    std::uint64_t FSequence = 0;
+    TMapCheck FCheck;
+    int FHeadlineRank = 0;
+    TKey FHeadlineKey{};
 };
 
 }  // namespace
@@ -203,25 +464,43 @@ std::string_view SeverityName(TSeverity severity) {
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
-std::vector<TFinding> CheckMap(std::string_view bytes) {
-    TChecker checker(bytes);
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept) {
+    TChecker checker(bytes, kept);
+    checker.CheckNul(bytes);
     TMapFile map;
     try {
         map = ReadMapFile(bytes, std::string());
     } catch (const TMapFileError&) {
         checker.ReportRefusal();
-        return checker.Findings;
+        return checker.Result();
     }
     const TLevelGrid level = LoadedLevel(map);
     checker.CheckHeader(map);
     checker.CheckSize(map);
     checker.CheckMapLines(map, level.ColumnCount());
     checker.CheckSingleInstanceTiles(level);
-    std::stable_sort(checker.Findings.begin(), checker.Findings.end(),
-                     [](const TFinding& a, const TFinding& b) {
-                         return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
-                     });
-    return checker.Findings;
+    return checker.Result();
+}
+
+std::vector<TFinding> CheckMap(std::string_view bytes) {
+    return CheckMapFile(bytes).Findings;
+}
+
+std::string FindingsSummary(const TMapCheck& check) {
+    if (!check.Headline) {
+        return {};
+    }
+    const TFinding& headline = *check.Headline;
+    std::string text = "Line " + Number(headline.Line);
+    if (headline.Column > 0) {
+        text += ", column " + Number(headline.Column);
+    }
+    text += ": " + headline.Message;
+    if (const std::int64_t others = check.Count() - 1; others > 0) {
+        text += " (and " + GroupedDigits(others) +
+                (others == 1 ? " other finding" : " other findings") + ")";
+    }
+    return text;
 }
 
 }  // namespace lodeforge

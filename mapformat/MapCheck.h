@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +15,42 @@ enum class TSeverity {
     Warning,  // the editor opens it, but shows or saves something other than what is written
 };
 
+// The kinds of finding, each with the id that tools match on (the JSON's "rule").
+enum class TRule {
+    TooFewLines,
+    LevelTooLarge,
+    NulCharacter,
+    TerrainUnreadable,
+    TerrainUnknown,
+    BackgroundUnreadable,
+    BackgroundUnknown,
+    WaterUnknown,
+    WidthOutsideFields,
+    HeightOutsideFields,
+    LineShorter,
+    LineLonger,
+    NoTileCharacter,
+    ExtraSingleInstance,
+};
+
+inline constexpr std::array<std::string_view, 14> RuleIds{
+    "too-few-lines",        "level-too-large",       "nul-character",      "terrain-unreadable",
+    "terrain-unknown",      "background-unreadable", "background-unknown", "water-unknown",
+    "width-outside-fields", "height-outside-fields", "line-shorter",       "line-longer",
+    "no-tile-character",    "extra-single-instance",
+};
+
+inline std::string_view RuleId(TRule rule) {
+    return RuleIds[static_cast<std::size_t>(rule)];
+}
+
 // One thing in a map file that the editor would not take as written.
 struct TFinding {
     int Line = 0;    // 1-based line of the file
     int Column = 0;  // 1-based; 0 when the finding concerns the whole line
     TSeverity Severity = TSeverity::Warning;
     std::string Message;
+    TRule Rule = TRule::TooFewLines;
 
     friend bool operator==(const TFinding&, const TFinding&) = default;
 };
@@ -24,12 +58,43 @@ struct TFinding {
 // "error" or "warning".
 std::string_view SeverityName(TSeverity severity);
 
+// Findings of one kind that were counted but not kept ("another Heart Crate": 996,899).
+struct TFindingGroup {
+    TRule Rule = TRule::TooFewLines;
+    std::string What;
+    std::int64_t Count = 0;
+};
+
+// What a check found in one file: the first findings in the order of their lines and columns,
+// up to the number asked for, and the count of all of them.
+struct TMapCheck {
+    std::vector<TFinding> Findings;
+    std::int64_t Errors = 0;
+    std::int64_t Warnings = 0;
+    std::vector<TFindingGroup> NotKept;  // the findings past those kept, by kind, most first
+    // The finding that matters most, kept whatever the limit: a NUL, else the first error, else
+    // the first finding. No value when there are none.
+    std::optional<TFinding> Headline;
+
+    std::int64_t Count() const { return Errors + Warnings; }
+};
+
 // Reads a map file's bytes as the editor's Open would and lists, by line and column, what it
 // would refuse, ignore, clamp or change: a file of fewer than five lines or a level too large
-// (then nothing else is checked), unreadable or out-of-range header numbers, a water line that
-// names no water type, a width or height outside the fields' range, map lines of another
-// length than the first, characters that stand for no tile, and each extra copy of a tile a
-// level holds only once.
+// (then nothing else is checked but a NUL), a NUL byte, which ends the reading (with the lines
+// it leaves unread and the tiles they hold), unreadable or out-of-range header numbers, a water
+// line that names no water type, a width or height outside the fields' range, map lines of
+// another length than the first, characters that stand for no tile, and each extra copy of a
+// tile a level holds only once. Keeps the first `kept` findings and counts the rest by kind, so
+// memory does not grow with the findings.
+TMapCheck CheckMapFile(std::string_view bytes,
+                       std::size_t kept = std::numeric_limits<std::size_t>::max());
+
+// Every finding of CheckMapFile.
 std::vector<TFinding> CheckMap(std::string_view bytes);
+
+// The check in one line, for a status bar: the headline finding with its line and column, and
+// how many others there are. Empty when there are no findings.
+std::string FindingsSummary(const TMapCheck& check);
 
 }  // namespace lodeforge

@@ -225,14 +225,14 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     const std::size_t lineCount =
         lines.size() < MostLinesKept ? lines.size() : CountMapLines(bytes);
     if (lineCount < 5) {
-        throw TMapFileError("Cannot open file \"" + fileName + "\". It has " +
+        throw TMapFileError("Cannot use file \"" + fileName + "\". It has " +
                             std::to_string(lineCount) + " line" + (lineCount == 1 ? "" : "s") +
                             ", but a map needs four header lines and at least one map line");
     }
     const auto width = static_cast<long long>(lines[4].size());
     const auto height = static_cast<long long>(lineCount - 4);
     if (!FitsEditorLimits(width, height)) {
-        throw TMapFileError("Cannot open file \"" + fileName + "\". Its level of " +
+        throw TMapFileError("Cannot use file \"" + fileName + "\". Its level of " +
                             std::to_string(width) + " by " + std::to_string(height) +
                             " cells is too large: " + LimitsText());
     }

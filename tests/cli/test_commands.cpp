@@ -154,7 +154,7 @@ void TestCommands::commandLine_data() {
                              << QByteArray("lodeforge-map " LODEFORGE_VERSION "\n") << none;
     QTest::newRow("help") << QStringList{"--help"} << 0
                           << QByteArray("Usage: lodeforge-map COMMAND") << none;
-    for (const char* command : {"check", "render", "frame", "normalize"}) {
+    for (const char* command : {"check", "render", "frame", "normalize", "diff", "merge"}) {
         QTest::newRow(command) << QStringList{command, "--help"} << 0
                                << "Usage: lodeforge-map " + QByteArray(command) << none;
     }
@@ -187,17 +187,18 @@ void TestCommands::commandLine_data() {
     QTest::newRow("frame two files") << QStringList{"frame", "clean.txt", "flawed.txt"} << 2 << none
                                      << QByteArray("expects one FILE");
     QTest::newRow("normalize without output")
-        << QStringList{"normalize", "clean.txt"} << 2 << none << QByteArray("-o OUT or --in-place");
+        << QStringList{"normalize", "clean.txt"} << 2 << none
+        << QByteArray("expects one of -o OUT, --in-place and --check");
     QTest::newRow("normalize output and in place")
         << QStringList{"normalize", "clean.txt", "-o", "x.txt", "--in-place"} << 2 << none
-        << QByteArray("-o OUT or --in-place");
-    QTest::newRow("missing file") << QStringList{"frame", "missing.txt"} << 2 << none
+        << QByteArray("expects one of -o OUT, --in-place and --check");
+    QTest::newRow("missing file") << QStringList{"frame", "missing.txt"} << 3 << none
                                   << QByteArray(
                                          "lodeforge-map: Cannot open file "
                                          "\"missing.txt\". No such file or directory\n");
     QTest::newRow("map the editor refuses")
-        << QStringList{"frame", "short.txt"} << 1 << none
-        << QByteArray("lodeforge-map: Cannot open file \"short.txt\". It has 3 lines");
+        << QStringList{"frame", "short.txt"} << 3 << none
+        << QByteArray("lodeforge-map: Cannot use file \"short.txt\". It has 3 lines");
 }
 
 void TestCommands::commandLine() {
@@ -268,10 +269,10 @@ void TestCommands::checkExitStatus_data() {
                                << QByteArray();
     // A file that cannot be opened wins, and the others are still checked.
     QTest::newRow("flawed and missing")
-        << QStringList{"missing.txt", "flawed.txt"} << 2 << 15
+        << QStringList{"missing.txt", "flawed.txt"} << 3 << 15
         << QList<QByteArray>{"flawed.txt: 0 errors, 15 warnings"}
         << QByteArray("lodeforge-map: Cannot open file \"missing.txt\".");
-    QTest::newRow("a folder") << QStringList{"."} << 2 << 0 << QList<QByteArray>{}
+    QTest::newRow("a folder") << QStringList{"."} << 3 << 0 << QList<QByteArray>{}
                               << QByteArray("lodeforge-map: Cannot open file \".\".");
 }
 
@@ -314,18 +315,30 @@ void TestCommands::checkShowsAtMostMaxFindings() {
     QCOMPARE(run.ExitCode, 1);
     QList<QByteArray> expected = allFindings.mid(0, shown);
     if (shown < 15) {
-        expected.append("... and " + QByteArray::number(15 - shown) + " more");
+        expected.append("flawed.txt: ... and " + QByteArray::number(15 - shown) + " more:");
     }
     expected.append("flawed.txt: 0 errors, 15 warnings");
-    QCOMPARE(TextLines(run.Out), expected + expected);
+    QList<QByteArray> lines = TextLines(run.Out);
+    // The line for the rest counts them by kind: its start is compared.
+    for (QByteArray& line : lines) {
+        if (line.startsWith("flawed.txt: ... and ")) {
+            line.truncate(line.indexOf(':', 12) + 1);
+        }
+    }
+    QCOMPARE(lines, expected + expected);
 
     const TRun json = RunTool(QStringList{"check", "--format", "json"} + options + files);
     QCOMPARE(json.ExitCode, 1);
-    const QJsonArray jsonFiles = QJsonDocument::fromJson(json.Out).array();
+    const QJsonArray jsonFiles = QJsonDocument::fromJson(json.Out).object()["files"].toArray();
     QCOMPARE(jsonFiles.size(), 2);
     for (const QJsonValue& file : jsonFiles) {
         QCOMPARE(file["count"].toInt(), 15);
         QCOMPARE(file["findings"].toArray().size(), shown);
+        int more = 0;
+        for (const QJsonValue& group : file["more"].toArray()) {
+            more += group["count"].toInt();
+        }
+        QCOMPARE(more, 15 - shown);
     }
 }
 
@@ -337,19 +350,27 @@ void TestCommands::checkJsonCarriesTheSameFindings() {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json.Out, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QVERIFY(document.isArray());
+    QVERIFY(document.isObject());
+    QCOMPARE(document.object().keys(), (QStringList{"errors", "files", "schema", "warnings"}));
+    QCOMPARE(document["schema"].toInt(), 2);
+    QCOMPARE(document["errors"].toInt(), 1);
+    QCOMPARE(document["warnings"].toInt(), 15);
 
     QList<QByteArray> fromJson;
     QStringList jsonFiles;
-    for (const QJsonValue& fileValue : document.array()) {
+    for (const QJsonValue& fileValue : document["files"].toArray()) {
         const QJsonObject file = fileValue.toObject();
-        QCOMPARE(file.keys(), (QStringList{"count", "file", "findings"}));
+        QCOMPARE(file.keys(),
+                 (QStringList{"count", "errors", "file", "findings", "more", "warnings"}));
+        QCOMPARE(file["errors"].toInt() + file["warnings"].toInt(), file["count"].toInt());
         jsonFiles.append(file["file"].toString());
         const QJsonArray findings = file["findings"].toArray();
         QCOMPARE(file["count"].toInt(), findings.size());
         for (const QJsonValue& value : findings) {
             const QJsonObject finding = value.toObject();
-            QCOMPARE(finding.keys(), (QStringList{"column", "line", "message", "severity"}));
+            QCOMPARE(finding.keys(),
+                     (QStringList{"column", "line", "message", "rule", "severity"}));
+            QVERIFY(!finding["rule"].toString().isEmpty());
             QString line = file["file"].toString() + ':' + QString::number(finding["line"].toInt());
             if (const int column = finding["column"].toInt(); column > 0) {
                 line += ':' + QString::number(column);
@@ -479,13 +500,13 @@ void TestCommands::renderRefusesWhatItCannotWriteAsPng_data() {
     QTest::newRow("no suffix") << "clean.txt" << QStringList{} << "level" << 2 << notPng;
     QTest::newRow(".png inside") << "clean.txt" << QStringList{} << "level.png.bak" << 2 << notPng;
     QTest::newRow("a side too wide")
-        << "wide" << QStringList{"--scale", "32"} << "wide.png" << 1
+        << "wide" << QStringList{"--scale", "32"} << "wide.png" << 4
         << QByteArray(
                "lodeforge-map: A picture of 1024000 x 20480 pixels is too large for PNG: "
                "PNG readers take at most 1000000 pixels a side and 4294967295 pixels in "
-               "all; draw it smaller with --cell-size or --scale\n");
+               "all; draw it smaller with --cell-size, --max-size or --scale\n");
     QTest::newRow("too many pixels")
-        << "large" << QStringList{"--scale", "3"} << "large.png" << 1
+        << "large" << QStringList{"--scale", "3"} << "large.png" << 4
         << QByteArray("lodeforge-map: A picture of 96000 x 96000 pixels is too large for PNG");
 }
 
@@ -573,7 +594,7 @@ void TestCommands::outputThatCannotBeWrittenFails() {
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
     process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM), arguments);
     QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), 4);
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(err.endsWith("lodeforge-map: Cannot write the output. No space left on device\n"),
              err.constData());
@@ -628,11 +649,11 @@ void TestCommands::failuresWriteNothing() {
 
     // A map the editor refuses replaces nothing and creates nothing.
     TRun run = RunTool({"normalize", "short.txt", "-o", kept});
-    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(run.ExitCode, 3);
     QVERIFY2(run.Err.contains("short.txt"), run.Err.constData());
     QCOMPARE(FileBytes(kept), QByteArray("old contents"));
-    QCOMPARE(RunTool({"render", "short.txt", "-o", folder.filePath("short.png")}).ExitCode, 1);
-    QCOMPARE(RunTool({"normalize", "missing.txt", "-o", folder.filePath("m.txt")}).ExitCode, 2);
+    QCOMPARE(RunTool({"render", "short.txt", "-o", folder.filePath("short.png")}).ExitCode, 3);
+    QCOMPARE(RunTool({"normalize", "missing.txt", "-o", folder.filePath("m.txt")}).ExitCode, 3);
     QCOMPARE(entries(), before);
 
     // A target that cannot be created is reported with its name and the system's reason: in a
@@ -650,7 +671,7 @@ void TestCommands::failuresWriteNothing() {
     };
     for (const auto& [arguments, reason] : targets) {
         run = RunTool(arguments);
-        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.ExitCode, 4);
         QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot create file \"" +
                                     arguments.constLast().toUtf8() + "\"."),
                  run.Err.constData());
@@ -693,7 +714,7 @@ void TestCommands::aWriteThatFailsKeepsTheOldFile() {
                                                  arguments);
     QVERIFY(process.waitForFinished(120000));
     const QByteArray err = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), 4);
     QVERIFY2(err.startsWith("lodeforge-map: Cannot create file \"" + out.toUtf8() +
                             "\". File too large"),
              err.constData());

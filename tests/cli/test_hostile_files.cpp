@@ -5,10 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,8 +20,6 @@
 #include <thread>
 
 #include "RunTool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,33 +73,20 @@ bool IsCharacterDevice(const char* path) {
 }
 
 // The tool's peak memory in bytes and its exit status, run with `input` as its standard input.
+// peak_memory forks it: a child of this test would start from the test's own memory, which the
+// kernel's peak then includes.
 std::pair<long long, int> PeakMemory(const QStringList& arguments, const QString& input) {
-    std::vector<std::string> words{"sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT\"",
-                                   LODEFORGE_MAP_PROGRAM};
-    for (const QString& argument : arguments) {
-        words.push_back(argument.toStdString());
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    ::setenv("INPUT", input.toLocal8Bit().constData(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    QProcess process;
+    process.start(QStringLiteral(PEAK_MEMORY_PROGRAM),
+                  QStringList{input, QStringLiteral(LODEFORGE_MAP_PROGRAM)} + arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         return {-1, -1};
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {static_cast<long long>(usage.ru_maxrss) * 1024,
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2) {
+        return {-1, -1};
+    }
+    return {words[0].toLongLong() * 1024, words[1].toInt()};
 }
 
 }  // namespace
@@ -124,7 +106,7 @@ class TestHostileFiles : public QObject {
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("/dev/null") << "/dev/null" << 0 << QByteArray();
         QTest::newRow("/dev/full")
-            << "/dev/full" << 1
+            << "/dev/full" << 4
             << QByteArray(
                    "lodeforge-map: Cannot create file \"/dev/full\". No space left on "
                    "device\n");
@@ -149,7 +131,7 @@ class TestHostileFiles : public QObject {
         QElapsedTimer clock;
         clock.start();
         TRun run = RunTool({"normalize", "clean.txt", "-o", pipe});
-        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.ExitCode, 4);
         QCOMPARE(run.Err, "lodeforge-map: Cannot create file \"" + Bytes(pipe) +
                               "\". It is a pipe that no program is reading from\n");
         QVERIFY2(clock.elapsed() < 60000, "the tool waited for a reader");
@@ -286,7 +268,7 @@ class TestHostileFiles : public QObject {
         QFETCH(QByteArray, output);
         const TRun run =
             RunShell(QStringLiteral(CLI_MAPS_DIR), "exec \"$0\" " + arguments + " " + output);
-        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.ExitCode, 4);
         QVERIFY2(run.Err.startsWith("lodeforge-map: Cannot write the output. "),
                  run.Err.constData());
     }
@@ -305,8 +287,8 @@ class TestHostileFiles : public QObject {
     // not read.
     void checkJsonNamesTheFilesItCannotRead() {
         const TRun run = RunTool({"check", "--format", "json", "missing.txt", "clean.txt", "."});
-        QCOMPARE(run.ExitCode, 2);
-        const QJsonArray files = QJsonDocument::fromJson(run.Out).array();
+        QCOMPARE(run.ExitCode, 3);
+        const QJsonArray files = QJsonDocument::fromJson(run.Out)["files"].toArray();
         QCOMPARE(files.size(), 3);
         QCOMPARE(files[0].toObject()["file"].toString(), QStringLiteral("missing.txt"));
         QCOMPARE(files[0].toObject()["error"].toString(),
@@ -369,10 +351,10 @@ class TestHostileFiles : public QObject {
             int ExitCode;  // of frame, normalize and render; check's differs
             int CheckExitCode;
         } inputs[] = {
-            {"newlines.txt", 1, 1},   // 32 MiB of line ends: 33 million empty lines
-            {"too-large.txt", 2, 2},  // 2 GiB, sparse
-            {"-", 2, 2},              // /dev/zero as the standard input
-            {"/dev/zero", 2, 2},
+            {"newlines.txt", 3, 1},   // 32 MiB of line ends: 33 million empty lines
+            {"too-large.txt", 3, 3},  // 2 GiB, sparse
+            {"-", 3, 3},              // /dev/zero as the standard input
+            {"/dev/zero", 3, 3},
             {"largest.txt", 0, 1},     // 4096 x 4096, as large as the editor takes
             {"long-lines.txt", 0, 1},  // 20 cells wide, its other lines 1000
         };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mapformat/MapCheck.h"
@@ -209,8 +211,10 @@ TEST_P(MapCheck, ReportsWhatTheEditorWouldNotTakeAsWritten) {
     ASSERT_EQ(found.size(), GetParam().Expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         const TFinding& expected = GetParam().Expected[i];
-        EXPECT_EQ(found[i], expected) << "finding " << i << ": " << found[i].Line << ":"
-                                      << found[i].Column << ": " << found[i].Message;
+        EXPECT_EQ(std::tie(found[i].Line, found[i].Column, found[i].Severity, found[i].Message),
+                  std::tie(expected.Line, expected.Column, expected.Severity, expected.Message))
+            << "finding " << i << ": " << found[i].Line << ":" << found[i].Column << ": "
+            << found[i].Message;
     }
 }
 
@@ -229,13 +233,148 @@ TEST(MapCheck, ReadsEveryLineEndAsTheEditorDoes) {
     for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) {
         lf.erase(at, 1);
     }
-    std::string withNul = lf;
-    withNul += std::string("\0tail that is never read QQQ", 28);
     const std::vector<TFinding> expected = CheckMap(crlf);
     ASSERT_EQ(expected.size(), 1u);
     EXPECT_EQ(CheckMap(lf), expected);
-    EXPECT_EQ(CheckMap(withNul), expected);
     EXPECT_EQ(CheckMap(lf.substr(0, lf.size() - 1)), expected);  // no line end after the last
+    // A NUL after the last line leaves the map as it was and is named itself.
+    std::vector<TFinding> withNul = CheckMap(lf + std::string("\0tail never read QQQ", 21));
+    ASSERT_EQ(withNul.size(), 2u);
+    EXPECT_EQ(withNul[0], expected[0]);
+    EXPECT_EQ(withNul[1].Rule, TRule::NulCharacter);
+    EXPECT_EQ(withNul[1].Line, 25);
+}
+
+// A 20 x 20 map of terrain with a NUL where its third row's third character was.
+std::string MapWithNul(std::string_view lineEnd) {
+    std::string bytes;
+    for (const std::string& line : GoodHeader) {
+        bytes += line + std::string(lineEnd);
+    }
+    for (int row = 0; row < 20; ++row) {
+        std::string line(20, 'x');
+        if (row == 2) {
+            line[2] = '\0';
+        }
+        bytes += line + std::string(lineEnd);
+    }
+    return bytes;
+}
+
+TEST(MapCheck, NamesANulAndWhatTheEditorDoesNotReadAfterIt) {
+    for (const std::string_view lineEnd : {"\r\n", "\n", "\r"}) {
+        const TMapCheck check = CheckMapFile(MapWithNul(lineEnd));
+        ASSERT_TRUE(check.Headline.has_value());
+        EXPECT_EQ(check.Headline->Rule, TRule::NulCharacter);
+        EXPECT_EQ(check.Headline->Line, 7);
+        EXPECT_EQ(check.Headline->Column, 3);
+        // 17 characters of line 7 and 17 lines of 20 after it.
+        EXPECT_EQ(check.Headline->Message,
+                  "a NUL character ends the reading here: the editor reads nothing after it, "
+                  "neither the rest of this line nor the 17 lines after it, which hold 357 "
+                  "Terrain");
+        EXPECT_EQ(FindingsSummary(check).substr(0, 22), "Line 7, column 3: a NU");
+        // The rows read are still checked as the editor reads them.
+        std::vector<TRule> rules;
+        for (const TFinding& finding : check.Findings) {
+            rules.push_back(finding.Rule);
+        }
+        EXPECT_EQ(rules, (std::vector<TRule>{TRule::HeightOutsideFields, TRule::NulCharacter,
+                                             TRule::LineShorter}));
+    }
+}
+
+TEST(MapCheck, ANulInTheHeaderStillExplainsTheRefusal) {
+    const TMapCheck check = CheckMapFile(std::string("Title\r\nterr\0ain 1\r\n", 19));
+    ASSERT_EQ(check.Findings.size(), 2u);
+    EXPECT_EQ(check.Findings[0].Rule, TRule::TooFewLines);
+    EXPECT_EQ(check.Findings[1].Rule, TRule::NulCharacter);
+    EXPECT_EQ(check.Findings[1].Line, 2);
+    EXPECT_EQ(check.Findings[1].Column, 5);
+    EXPECT_EQ(check.Headline->Rule, TRule::NulCharacter);
+    EXPECT_NE(check.Findings[1].Message.find("the 0 lines after it, which hold no tile"),
+              std::string::npos);
+}
+
+// Findings past those kept are counted by kind and not kept; the kept ones are the first.
+TEST(MapCheck, KeepsTheFirstFindingsAndCountsTheRestByKind) {
+    std::vector<std::string> rows = Rows(1000, 100, 'G');
+    rows[50][10] = 'Q';
+    const std::string bytes = MapBytes(GoodHeader, rows);
+    const TMapCheck all = CheckMapFile(bytes);
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
+        const TMapCheck check = CheckMapFile(bytes, kept);
+        EXPECT_EQ(check.Count(), 100 * 1000 - 1);
+        EXPECT_EQ(check.Warnings, check.Count());
+        ASSERT_EQ(check.Findings.size(), kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            EXPECT_EQ(check.Findings[i], all.Findings[i]);
+        }
+        ASSERT_EQ(check.NotKept.size(), 2u);
+        EXPECT_EQ(check.NotKept[0].What, "another Gem Crate");
+        EXPECT_EQ(check.NotKept[0].Rule, TRule::ExtraSingleInstance);
+        EXPECT_EQ(check.NotKept[0].Count + check.NotKept[1].Count,
+                  check.Count() - static_cast<std::int64_t>(kept));
+        EXPECT_EQ(check.NotKept[1].What, "character standing for no tile");
+        EXPECT_EQ(check.Headline, all.Findings[0]);
+    }
+}
+
+TEST(MapCheck, GivesEveryKindOfFindingItsRule) {
+    struct TRuleCase {
+        std::string Bytes;
+        TRule Rule;
+    };
+    const std::vector<TRuleCase> cases{
+        {"", TRule::TooFewLines},
+        {MapBytes(GoodHeader, Rows(65536, 1, '?')), TRule::LevelTooLarge},
+        {Level({"t", "terrain x", "background 1", "water clear"}), TRule::TerrainUnreadable},
+        {Level({"t", "terrain 9", "background 1", "water clear"}), TRule::TerrainUnknown},
+        {Level({"t", "terrain 1", "background x", "water clear"}), TRule::BackgroundUnreadable},
+        {Level({"t", "terrain 1", "background 9", "water clear"}), TRule::BackgroundUnknown},
+        {Level({"t", "terrain 1", "background 1", "water x"}), TRule::WaterUnknown},
+        {MapBytes(GoodHeader, Rows(1001, 20)), TRule::WidthOutsideFields},
+        {MapBytes(GoodHeader, Rows(20, 1001)), TRule::HeightOutsideFields},
+        {Level(GoodHeader, [](auto& rows) { rows[3] = ""; }), TRule::LineShorter},
+        {Level(GoodHeader, [](auto& rows) { rows[3] += "x"; }), TRule::LineLonger},
+        {Level(GoodHeader, [](auto& rows) { rows[3][3] = 'Q'; }), TRule::NoTileCharacter},
+        {Level(GoodHeader, [](auto& rows) { rows[3] = std::string(20, '1'); }),
+         TRule::ExtraSingleInstance},
+        {MapWithNul("\r\n"), TRule::NulCharacter},
+    };
+    std::vector<std::string_view> ids;
+    for (const TRuleCase& c : cases) {
+        const std::vector<TFinding> found = CheckMap(c.Bytes);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const TFinding& f) {
+            return f.Rule == c.Rule;
+        })) << RuleId(c.Rule);
+        ids.push_back(RuleId(c.Rule));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(ids.size(), RuleIds.size());
+}
+
+TEST(MapCheck, SaysOneCharacterAndOneCell) {
+    const std::vector<TFinding> found = CheckMap(MapBytes(GoodHeader, {"x", "xx"}));
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0].Message.substr(0, 26), "the level is 1 cell wide, ");
+    const auto longer = std::find_if(found.begin(), found.end(),
+                                     [](const TFinding& f) { return f.Rule == TRule::LineLonger; });
+    ASSERT_NE(longer, found.end());
+    EXPECT_EQ(longer->Message.substr(0, 36), "map line is 2 characters, longer tha");
+    const std::vector<TFinding> one = CheckMap(MapBytes(GoodHeader, {"xx", "x"}));
+    EXPECT_EQ(one[2].Message.substr(0, 25), "map line is 1 character, ");
+}
+
+TEST(MapCheck, SummarisesInOneLine) {
+    EXPECT_EQ(FindingsSummary(CheckMapFile(MapBytes(GoodHeader, Rows(20, 20)))), "");
+    EXPECT_EQ(FindingsSummary(CheckMapFile("Title\r\n")),
+              "Line 1: the file has 1 line, but a map needs four header lines and at least one "
+              "map line: the editor refuses it");
+    EXPECT_EQ(FindingsSummary(CheckMapFile(MapBytes(GoodHeader, Rows(19, 20)), 0)),
+              "Line 5: the level is 19 cells wide, outside 20 to 1000: the editor clamps the "
+              "width to 20");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(ReadMapFile, ATallFileIsRefusedWithItsWholeHeight) {
         ADD_FAILURE() << "not refused";
     } catch (const TMapFileError& error) {
         EXPECT_STREQ(error.what(),
-                     "Cannot open file \"newlines.txt\". Its level of 0 by 1000000 cells is too "
+                     "Cannot use file \"newlines.txt\". Its level of 0 by 1000000 cells is too "
                      "large: the editor takes at most 65535 columns, 65535 rows and 16777216 "
                      "cells");
     }

@@ -356,7 +356,8 @@ class MapFilesTest : public QObject {
         WriteAll(Path("bad.txt"), bytes);
         const TLevelGrid level = editor->Level();
         const QString shown = ErrorShownBy([&] { OpenFile(Path("bad.txt")); });
-        QCOMPARE(shown, "Cannot open file \"" + Path("bad.txt") + "\". " + message);
+        // The file did open: the editor cannot use what it holds.
+        QCOMPARE(shown, "Cannot use file \"" + Path("bad.txt") + "\". " + message);
         QCOMPARE(editor->Level(), level);
         QCOMPARE(editor->leTitle->text(), QStringLiteral("Mine"));
         QCOMPARE(editor->cbTerrainType->currentIndex(), 1);

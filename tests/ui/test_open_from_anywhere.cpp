@@ -393,7 +393,7 @@ class OpenFromAnywhereTest : public QObject {
             // The file is opened once the drop is over, by a queued call.
             QCoreApplication::sendPostedEvents();
         });
-        QVERIFY2(shown.startsWith("Cannot open file \"" + path + "\"."), qPrintable(shown));
+        QVERIFY2(shown.startsWith("Cannot use file \"" + path + "\"."), qPrintable(shown));
         QCOMPARE(editor->Level()[0][0], TCell{tile::WoodenCrate});
         QVERIFY(editor->FileName().isEmpty());
     }

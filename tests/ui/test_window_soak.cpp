@@ -542,8 +542,11 @@ struct Model {
             return std::nullopt;
         }
         const auto file = files.find(*chosen);
-        if (file == files.end() || file->second.height <= 0) {
-            return QStringLiteral("Cannot open file");  // missing, or no map line after the header
+        if (file == files.end()) {
+            return QStringLiteral("Cannot open file");
+        }
+        if (file->second.height <= 0) {
+            return QStringLiteral("Cannot use file");  // no map line after the header
         }
         const SavedMap& map = file->second;
         title = map.title;

@@ -1,0 +1,285 @@
+// lodeforge-map render and normalize, of one file or of many at once (--jobs).
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include "Commands.h"
+#include "PngBands.h"
+#include "RenderLevel.h"
+#include "Tool.h"
+#include "mapio/FileMessages.h"
+#include "mapio/FileNames.h"
+#include "mapio/WriteMapBytes.h"
+
+namespace lodeforge {
+
+namespace {
+
+constexpr int MaxScale = 64;
+constexpr int MaxPictureSide = 1'000'000;
+
+const std::string RenderHelp = std::string(R"(Usage: lodeforge-map render FILE -o OUT.png [OPTIONS]
+       lodeforge-map render FILE... --output-dir DIR [OPTIONS]
+
+Draws the level as the editor's grid view shows it, for the width and height the editor would
+show: 32 x 32 pixels per cell, empty cells black, tiles in the editor's own pictures, no grid
+lines. The picture is drawn and compressed a band of rows at a time, so a level of any size
+needs little memory. A picture of more than 1000000 pixels a side or 4294967295 pixels in all
+is refused: PNG readers do not take it.
+
+Options:
+  -o, --output OUT.png   the PNG file to write, its name ending in ".png" ("-": the
+                         standard output); it is replaced whole or not at all
+  --output-dir DIR       draw every FILE into DIR (made when missing), each as its name with
+                         ".png" in place of its extension
+  --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
+                         scaled smoothly: for overview pictures of large levels
+  --max-size PX          draw every cell at the largest cell size (up to 32) whose picture
+                         is at most PX pixels wide and high: for thumbnails
+  --scale N              then draw every pixel as N x N pixels, 1 to 64 (default 1)
+  --terrain K            the terrain picture terrain cells show, 1 to 4 (default: the file's
+                         terrain number when it names a terrain, else 1)
+  --jobs N               draw N files at once (default: the machine's processors)
+  --label NAME           the name messages give the map read from the standard input ("-")
+  -h, --help             show this help
+
+)") + std::string(ExitStatusHelp);
+
+const std::string NormalizeHelp = std::string(R"(Usage: lodeforge-map normalize FILE -o OUT
+       lodeforge-map normalize --in-place FILE...
+       lodeforge-map normalize --check FILE...
+
+Writes the map back as the editor's Save would after opening it: CR LF line ends, every row
+padded to the width, "!" written as "G", width and height clamped to 20 to 1000, and the
+header as the editor's fields would show it (an unknown terrain or background becomes 0, an
+unreadable one 1, a water line naming no water type "water clear").
+
+Options:
+  -o, --output OUT   the file to write ("-": the standard output); it is replaced whole or
+                     not at all, and may not be FILE itself
+  --in-place         write each FILE over itself (a file already as Save writes it is left
+                     untouched)
+  --check            change nothing; print "FILE: not as the editor saves it" for each FILE
+                     that normalize would change, and exit 1 if there is one: for hooks
+  --jobs N           work on N files at once (default: the machine's processors)
+  --label NAME       the name messages give the map read from the standard input ("-")
+  -h, --help         show this help
+
+)") + std::string(ExitStatusHelp);
+
+// The highest status of a batch so far.
+class TBatchStatus {
+  public:
+    void Raise(int status) {
+        int seen = FStatus.load();
+        while (status > seen && !FStatus.compare_exchange_weak(seen, status)) {
+        }
+    }
+    int Value() const { return FStatus.load(); }
+
+  private:
+    std::atomic<int> FStatus{ExitSuccess};
+};
+
+// Runs `work` for each file on `jobs` threads; a failure is printed and raises the status, and
+// the other files go on.
+int RunBatch(const std::vector<std::string>& files, int jobs,
+             const std::function<int(const std::string&)>& work) {
+    TBatchStatus status;
+    RunJobs(jobs, files.size(), [&](std::size_t i) {
+        try {
+            status.Raise(work(files[i]));
+        } catch (const std::exception& error) {
+            status.Raise(ReportFailure(error));
+        }
+    });
+    return status.Value();
+}
+
+struct TRenderOptions {
+    std::optional<int> CellSize;
+    std::optional<int> MaxSize;
+    int Scale = 1;
+    std::optional<int> Terrain;
+};
+
+// Draws one map, named `name` in messages, into `target` ("-": the standard output).
+void RenderFile(const std::string& file, const std::string& name, const std::string& target,
+                const TRenderOptions& options) {
+    const TOpenedMap map = LoadMapFile(file, name);
+    // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
+    const int terrainPosition =
+        options.Terrain ? *options.Terrain - 1 : std::max(map.Properties.Terrain, 0);
+    int cellSize = options.CellSize.value_or(FullCellSize);
+    if (options.MaxSize) {
+        const int side = std::max(map.Properties.Width, map.Properties.Height) * options.Scale;
+        cellSize = std::min(FullCellSize, *options.MaxSize / std::max(side, 1));
+        if (cellSize < 1) {
+            throw TToolError(ExitCannotWrite, "Cannot draw \"" + name + "\" in " +
+                                                  std::to_string(*options.MaxSize) +
+                                                  " pixels: at 1 pixel a cell its picture is " +
+                                                  std::to_string(side) + " pixels a side");
+        }
+    }
+    const TLevelPicture picture(map.Level(), map.Properties.Width, map.Properties.Height,
+                                terrainPosition, TCellScale{cellSize, options.Scale});
+    if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
+        !problem.empty()) {
+        throw TToolError(ExitCannotWrite,
+                         problem + "; draw it smaller with --cell-size, --max-size or --scale");
+    }
+    TMapFileWriter out(target);
+    try {
+        WritePng(
+            static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
+            [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
+                picture.DrawRows(first, count, rows, stride);
+            },
+            [&](const std::uint8_t* bytes, std::size_t size) {
+                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+            });
+    } catch (const TPngSinkError&) {
+        out.Fail();
+    }
+    out.Commit();
+}
+
+// Where --output-dir puts the picture of `file`, named `name` (its --label for "-").
+std::string PictureIn(const std::string& folder, const std::string& name) {
+    std::string last = name == StandardStreamName ? std::string("stdin") : LastPartOf(name);
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        last.resize(dot);
+    }
+    return (std::filesystem::path(folder) / (last + ".png")).lexically_normal().string();
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& arguments) {
+    TCommandLine commandLine("render", RenderHelp);
+    const QCommandLineOption output = OutputOption();
+    const QCommandLineOption outputDir(QStringLiteral("output-dir"), QStringLiteral("folder"),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("pixel size"),
+                                   QStringLiteral("N"));
+    const QCommandLineOption cellSize(QStringLiteral("cell-size"), QStringLiteral("cell size"),
+                                      QStringLiteral("N"));
+    const QCommandLineOption maxSize(QStringLiteral("max-size"), QStringLiteral("picture size"),
+                                     QStringLiteral("PX"));
+    const QCommandLineOption terrain(QStringLiteral("terrain"), QStringLiteral("terrain picture"),
+                                     QStringLiteral("K"));
+    const QCommandLineOption jobs = JobsOption();
+    const QCommandLineOption label = LabelOption();
+    for (const QCommandLineOption& option :
+         {output, outputDir, cellSize, maxSize, scale, terrain, jobs, label}) {
+        commandLine.AddOption(option);
+    }
+    if (!commandLine.Parse(arguments)) {
+        return ExitSuccess;
+    }
+    const bool batch = commandLine.IsSet(outputDir);
+    if (batch && commandLine.IsSet(output)) {
+        commandLine.Fail("expects either -o OUT.png or --output-dir DIR");
+    }
+    const std::vector<std::string> files =
+        commandLine.Files(1, batch ? std::numeric_limits<std::size_t>::max() : 1);
+    if (!batch && !commandLine.IsSet(output)) {
+        commandLine.Fail("expects -o OUT.png");
+    }
+    if (commandLine.IsSet(cellSize) && commandLine.IsSet(maxSize)) {
+        commandLine.Fail("expects either --cell-size or --max-size");
+    }
+    const TRenderOptions options{commandLine.Number(cellSize, 1, FullCellSize),
+                                 commandLine.Number(maxSize, 1, MaxPictureSide),
+                                 commandLine.Number(scale, 1, MaxScale).value_or(1),
+                                 commandLine.Number(terrain, 1, TerrainTypeCount)};
+    const int jobCount = JobCount(commandLine, jobs);
+    if (!batch) {
+        const std::string target = commandLine.Value(output);
+        if (target != StandardStreamName && !HasPngSuffix(target)) {
+            commandLine.Fail("writes PNG files only, and \"" + target +
+                             "\" does not end in \".png\"");
+        }
+        RenderFile(files.front(), NameOf(files.front(), commandLine, label), target, options);
+        return ExitSuccess;
+    }
+    const std::string folder = commandLine.Value(outputDir);
+    std::set<std::string> targets;
+    for (const std::string& file : files) {
+        const std::string target = PictureIn(folder, NameOf(file, commandLine, label));
+        if (!targets.insert(target).second) {
+            commandLine.Fail("would draw two files into \"" + target + "\"");
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        throw TCannotWriteFile("Cannot create folder \"" + folder + "\". " +
+                               (error ? error.message() : std::string("It is not a folder")));
+    }
+    // The picture of each file is compressed on threads of its own, so the files share the
+    // processors between them.
+    return RunBatch(files, jobCount, [&](const std::string& file) {
+        const std::string name = NameOf(file, commandLine, label);
+        RenderFile(file, name, PictureIn(folder, name), options);
+        return int{ExitSuccess};
+    });
+}
+
+int RunNormalize(const std::vector<std::string>& arguments) {
+    TCommandLine commandLine("normalize", NormalizeHelp);
+    const QCommandLineOption output = OutputOption();
+    const QCommandLineOption inPlace(QStringLiteral("in-place"), QStringLiteral("write over FILE"));
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("change nothing"));
+    const QCommandLineOption jobs = JobsOption();
+    const QCommandLineOption label = LabelOption();
+    for (const QCommandLineOption& option : {output, inPlace, check, jobs, label}) {
+        commandLine.AddOption(option);
+    }
+    if (!commandLine.Parse(arguments)) {
+        return ExitSuccess;
+    }
+    const int forms = (commandLine.IsSet(output) ? 1 : 0) + (commandLine.IsSet(inPlace) ? 1 : 0) +
+                      (commandLine.IsSet(check) ? 1 : 0);
+    if (forms != 1) {
+        commandLine.Fail("expects one of -o OUT, --in-place and --check");
+    }
+    const int jobCount = JobCount(commandLine, jobs);
+    if (commandLine.IsSet(output)) {
+        const std::string file = commandLine.Files(1, 1).front();
+        const std::string target = commandLine.Value(output);
+        if (IsSameFile(file, target)) {
+            commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
+        }
+        const TOpenedMap map = LoadMapFile(file, NameOf(file, commandLine, label));
+        WriteFileAtomically(target, SavedMapBytes(map));
+        return ExitSuccess;
+    }
+    const std::vector<std::string> files =
+        commandLine.Files(1, std::numeric_limits<std::size_t>::max());
+    if (commandLine.IsSet(inPlace) &&
+        std::find(files.begin(), files.end(), StandardStreamName) != files.end()) {
+        commandLine.Fail("cannot write over the standard input: give -o OUT");
+    }
+    const bool checkOnly = commandLine.IsSet(check);
+    return RunBatch(files, jobCount, [&](const std::string& file) {
+        const std::string name = NameOf(file, commandLine, label);
+        const std::string bytes = ReadFileBytes(file, name);
+        const std::string saved = SavedMapBytes(LoadMapBytes(bytes, name));
+        if (saved == bytes) {
+            return int{ExitSuccess};
+        }
+        if (checkOnly) {
+            Print(stdout, name + ": not as the editor saves it\n");
+            return int{ExitFindings};
+        }
+        WriteFileAtomically(file, saved);
+        return int{ExitSuccess};
+    });
+}
+
+}  // namespace lodeforge

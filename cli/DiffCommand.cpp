@@ -1,0 +1,345 @@
+// lodeforge-map diff: two levels compared as the editor reads them.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <optional>
+
+#include "Commands.h"
+#include "DiffPicture.h"
+#include "LevelHeader.h"
+#include "PngBands.h"
+#include "Tool.h"
+#include "common/IntegerText.h"
+#include "document/CellMerge.h"
+#include "mapformat/MapCheck.h"
+#include "mapformat/MapFile.h"
+#include "mapio/WriteMapBytes.h"
+
+namespace lodeforge {
+
+namespace {
+
+const std::string DiffHelp = R"(Usage: lodeforge-map diff [OPTIONS] A B
+       lodeforge-map diff --git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE
+
+Compares two maps as the editor reads them, so a file and its normalized copy are the same
+level. Prints the header lines that differ (title, terrain, background, water, width,
+height), then the changed cells grouped into rectangles of one change, each with its columns
+and rows, counted from 0 as the editor's status bar shows them, and what they were and are:
+  Column 12-15, Row 5: Wooden Crate -> empty
+then one summary line: the cells changed, and per tile how many cells gained (+) and lost (-)
+it. Cells outside a level count as empty there. A title's bytes are read as Windows-1252 and
+printed in UTF-8, the characters the editor shows.
+
+Options:
+  --git              take the seven arguments git gives an external diff program (the level's
+                     path, then the old and the new file, each with its hash and mode;
+                     /dev/null for a level added or removed) and exit 0 unless there is
+                     trouble (a version the editor refuses is told, not trouble): see
+                     "Levels in git" in the README
+  --format FORMAT    "text" (the default) or "json": one object with the members schema (1),
+                     same, header (each line that differs: line, was, is), blocks (left, top,
+                     right, bottom, was, is), cells_changed and tiles (tile, added, removed)
+  --png OUT.png      also draw B as render does, with every changed cell outlined and what
+                     was removed shown faded
+  --cell-size N      the picture's cell size, 1 to 32 (default 32), as render's
+  --crop             draw only the changed cells and 2 cells around them
+  -h, --help         show this help
+
+Exit status: as diff(1): 0 the same level, 1 different levels, 2 trouble (a usage error, a
+file that cannot be read, or that the editor refuses, or a picture that cannot be written).
+With --git: 0 unless there is trouble, since git stops at any other status.
+)";
+
+constexpr int CropMargin = 2;
+
+// A side of the comparison: a level, or none (a level git adds or removes).
+struct TSide {
+    std::optional<TOpenedMap> Map;
+    TLevelGrid Empty;
+    std::string Refused;  // with --git: why the editor would refuse this side, which is shown
+
+    TShownCells Cells() const {
+        return Map ? TShownCells{Map->Level(), Map->Properties.Width, Map->Properties.Height}
+                   : TShownCells{Empty, 0, 0};
+    }
+};
+
+std::string_view CellText(TCell cell) {
+    return IsEmptyCell(cell) ? std::string_view("empty")
+                             : Palette[static_cast<std::size_t>(cell)].Text;
+}
+
+// Appends "Column 12-15" (or "Column 12" for one) to `text`: a large diff has a line for each of
+// many thousand rectangles, so nothing is built apart.
+void AppendSpan(std::string& text, std::string_view what, int first, int last) {
+    text += what;
+    text += ' ';
+    text += std::to_string(first);
+    if (last != first) {
+        text += '-';
+        text += std::to_string(last);
+    }
+}
+
+struct THeaderChange {
+    std::string_view Line;
+    std::optional<std::string> Was;  // no value: no level
+    std::optional<std::string> Is;
+};
+
+std::vector<THeaderChange> HeaderChanges(const TSide& before, const TSide& after) {
+    std::vector<THeaderChange> changes;
+    for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
+        const auto text = [line](const TSide& side) -> std::optional<std::string> {
+            return side.Map ? std::optional(HeaderText(side.Map->Properties, line)) : std::nullopt;
+        };
+        if (text(before) != text(after)) {
+            changes.push_back({HeaderNames[line], text(before), text(after)});
+        }
+    }
+    return changes;
+}
+
+std::string Quoted(const std::optional<std::string>& text, std::string_view line) {
+    if (!text) {
+        return "no level";
+    }
+    return ShownHeaderText(line == "title" ? 0 : 1, *text);
+}
+
+std::string DiffText(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
+    std::string text;
+    for (const THeaderChange& change : header) {
+        text += "Header " + std::string(change.Line) + ": " + Quoted(change.Was, change.Line) +
+                " -> " + Quoted(change.Is, change.Line) + "\n";
+    }
+    for (const TChangedBlock& block : cells.Blocks) {
+        AppendSpan(text, "Column", block.Left, block.Right);
+        text += ", ";
+        AppendSpan(text, "Row", block.Top, block.Bottom);
+        text += ": ";
+        text += CellText(block.Was);
+        text += " -> ";
+        text += CellText(block.Is);
+        text += '\n';
+    }
+    if (header.empty() && cells.ChangedCells == 0) {
+        return "The same level\n";
+    }
+    text += GroupedDigits(cells.ChangedCells) +
+            (cells.ChangedCells == 1 ? " cell changed" : " cells changed");
+    std::string tiles;
+    for (int position = 0; position < PaletteSize; ++position) {
+        const std::int64_t added = cells.Added[static_cast<std::size_t>(position)];
+        const std::int64_t removed = cells.Removed[static_cast<std::size_t>(position)];
+        if (added == 0 && removed == 0) {
+            continue;
+        }
+        tiles += (tiles.empty() ? ": " : ", ") +
+                 std::string(Palette[static_cast<std::size_t>(position)].Text);
+        if (added > 0) {
+            tiles += " +" + GroupedDigits(added);
+        }
+        if (removed > 0) {
+            tiles += " -" + GroupedDigits(removed);
+        }
+    }
+    return text + tiles + "\n";
+}
+
+QByteArray DiffJson(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
+    QJsonArray headerLines;
+    // The title's Windows-1252 bytes as its characters; the other lines are ASCII.
+    const auto value = [](const std::optional<std::string>& text) {
+        return text ? QJsonValue(QString::fromStdU16String(TitleText(*text)))
+                    : QJsonValue(QJsonValue::Null);
+    };
+    for (const THeaderChange& change : header) {
+        headerLines.append(QJsonObject{{QStringLiteral("line"), QLatin1String(change.Line)},
+                                       {QStringLiteral("was"), value(change.Was)},
+                                       {QStringLiteral("is"), value(change.Is)}});
+    }
+    const auto cell = [](TCell c) {
+        return IsEmptyCell(c)
+                   ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(QString::fromLatin1(
+                         Palette[static_cast<std::size_t>(c)].Text.data(),
+                         static_cast<qsizetype>(Palette[static_cast<std::size_t>(c)].Text.size())));
+    };
+    QJsonArray blocks;
+    for (const TChangedBlock& block : cells.Blocks) {
+        blocks.append(QJsonObject{{QStringLiteral("left"), block.Left},
+                                  {QStringLiteral("top"), block.Top},
+                                  {QStringLiteral("right"), block.Right},
+                                  {QStringLiteral("bottom"), block.Bottom},
+                                  {QStringLiteral("was"), cell(block.Was)},
+                                  {QStringLiteral("is"), cell(block.Is)}});
+    }
+    QJsonArray tiles;
+    for (int position = 0; position < PaletteSize; ++position) {
+        const std::int64_t added = cells.Added[static_cast<std::size_t>(position)];
+        const std::int64_t removed = cells.Removed[static_cast<std::size_t>(position)];
+        if (added != 0 || removed != 0) {
+            tiles.append(QJsonObject{{QStringLiteral("tile"), cell(static_cast<TCell>(position))},
+                                     {QStringLiteral("added"), static_cast<qint64>(added)},
+                                     {QStringLiteral("removed"), static_cast<qint64>(removed)}});
+        }
+    }
+    const QJsonObject document{
+        {QStringLiteral("schema"), 1},
+        {QStringLiteral("same"), header.empty() && cells.ChangedCells == 0},
+        {QStringLiteral("header"), headerLines},
+        {QStringLiteral("blocks"), blocks},
+        {QStringLiteral("cells_changed"), static_cast<qint64>(cells.ChangedCells)},
+        {QStringLiteral("tiles"), tiles},
+    };
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+void WriteDiffPicture(const std::string& target, const TSide& before, const TSide& after,
+                      const TCellChanges& changes, int cellSize, bool crop) {
+    const TShownCells beforeCells = before.Cells();
+    const TShownCells afterCells = after.Cells();
+    const TCellArea area = ReviewArea(beforeCells, afterCells, changes, crop, CropMargin);
+    const auto terrain = [](const TSide& side) {
+        return side.Map ? std::max(side.Map->Properties.Terrain, 0) : 0;
+    };
+    const TDiffPicture picture(beforeCells, terrain(before), afterCells, terrain(after), area,
+                               TCellScale{cellSize, 1});
+    if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
+        !problem.empty()) {
+        throw TToolError(ExitCannotWrite,
+                         problem +
+                             "; draw it smaller with --cell-size, or only the change with "
+                             "--crop");
+    }
+    TMapFileWriter out(target);
+    try {
+        WritePng(
+            static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
+            [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
+                picture.DrawRows(first, count, rows, stride);
+            },
+            [&](const std::uint8_t* bytes, std::size_t size) {
+                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+            });
+    } catch (const TPngSinkError&) {
+        out.Fail();
+    }
+    out.Commit();
+}
+
+TSide ReadSide(const std::string& path, const std::string& name, bool gitMode) {
+    TSide side;
+    if (gitMode && path == "/dev/null") {
+        return side;
+    }
+    const std::string shown = name.empty() ? path : name;
+    const std::string bytes = ReadFileBytes(path, shown);
+    try {
+        side.Map = LoadMapBytes(bytes, shown);
+    } catch (const TMapFileError& error) {
+        // git stops at a failed diff: in a log of many commits a broken version is told, not
+        // fatal.
+        if (!gitMode) {
+            throw;
+        }
+        side.Refused = error.what();
+    }
+    return side;
+}
+
+int Diff(const std::vector<std::string>& arguments) {
+    TCommandLine commandLine("diff", DiffHelp);
+    const QCommandLineOption git(QStringLiteral("git"), QStringLiteral("git's arguments"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("picture"),
+                                 QStringLiteral("OUT.png"));
+    const QCommandLineOption cellSize(QStringLiteral("cell-size"), QStringLiteral("cell size"),
+                                      QStringLiteral("N"));
+    const QCommandLineOption crop(QStringLiteral("crop"), QStringLiteral("the change only"));
+    for (const QCommandLineOption& option : {git, format, png, cellSize, crop}) {
+        commandLine.AddOption(option);
+    }
+    if (!commandLine.Parse(arguments)) {
+        return ExitSuccess;
+    }
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
+    }
+    const int cells = commandLine.Number(cellSize, 1, FullCellSize).value_or(FullCellSize);
+    if (commandLine.IsSet(png) && !HasPngSuffix(commandLine.Value(png))) {
+        commandLine.Fail("writes PNG files only, and \"" + commandLine.Value(png) +
+                         "\" does not end in \".png\"");
+    }
+    const bool gitMode = commandLine.IsSet(git);
+    std::string beforePath;
+    std::string afterPath;
+    std::string beforeName;
+    std::string afterName;
+    std::string heading;
+    if (gitMode) {
+        const std::vector<std::string> given = commandLine.Files(1, 7);
+        if (given.size() == 1) {
+            // git names an unmerged path alone.
+            Print(stdout, "lodeforge-map diff " + given[0] + ": unmerged\n");
+            return ExitSuccess;
+        }
+        if (given.size() != 7) {
+            commandLine.Fail("--git expects the seven arguments git gives, but got " +
+                             std::to_string(given.size()));
+        }
+        beforePath = given[1];
+        afterPath = given[4];
+        beforeName = "a/" + given[0];
+        afterName = "b/" + given[0];
+        heading = "lodeforge-map diff " + beforeName + " " + afterName + "\n";
+    } else {
+        const std::vector<std::string> given = commandLine.Files(2, 2);
+        beforePath = given[0];
+        afterPath = given[1];
+    }
+    const TSide before = ReadSide(beforePath, beforeName, gitMode);
+    const TSide after = ReadSide(afterPath, afterName, gitMode);
+    if (!before.Refused.empty() || !after.Refused.empty()) {
+        Print(stdout, heading + before.Refused + (before.Refused.empty() ? "" : "\n") +
+                          after.Refused + (after.Refused.empty() ? "" : "\n"));
+        return ExitSuccess;
+    }
+    const std::vector<THeaderChange> header = HeaderChanges(before, after);
+    const TCellChanges changes = CompareCells(before.Cells(), after.Cells());
+    if (commandLine.IsSet(png)) {
+        WriteDiffPicture(commandLine.Value(png), before, after, changes, cells,
+                         commandLine.IsSet(crop));
+    }
+    if (formatName == "json") {
+        Print(stdout, View(DiffJson(header, changes)));
+    } else {
+        Print(stdout, heading + DiffText(header, changes));
+    }
+    if (gitMode) {
+        return ExitSuccess;
+    }
+    return header.empty() && changes.ChangedCells == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunDiff(const std::vector<std::string>& arguments) {
+    // diff(1)'s statuses: trouble is 2, whatever its cause.
+    try {
+        const int status = Diff(arguments);
+        CheckStandardOutput();
+        return status;
+    } catch (const TUsageError&) {
+        throw;
+    } catch (const std::exception& error) {
+        PrintError(error.what());
+        return 2;
+    }
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,325 @@
+#include "Tool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "mapformat/MapFile.h"
+#include "mapio/EarlierVersions.h"
+#include "mapio/FileMessages.h"
+#include "mapio/ReadMapBytes.h"
+#include "mapio/WriteMapBytes.h"
+
+namespace lodeforge {
+
+namespace {
+
+std::mutex OutputMutex;
+
+// The system's reason the first time the standard output refused bytes; 0 while it takes them.
+int StandardOutputError = 0;
+// Whether the tool was started with its standard output closed: text printed there is lost.
+bool StandardOutputClosed = false;
+
+}  // namespace
+
+void Print(std::FILE* stream, std::string_view text) {
+    const std::lock_guard lock(OutputMutex);
+    if (stream == stdout && StandardOutputClosed && !text.empty() && StandardOutputError == 0) {
+        StandardOutputError = EBADF;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout &&
+        StandardOutputError == 0) {
+        StandardOutputError = errno != 0 ? errno : EIO;
+    }
+}
+
+// A command whose text did not all reach the standard output (a full disk, say) fails: a script
+// would otherwise take the cut-off text for the whole.
+void CheckStandardOutput() {
+    const std::lock_guard lock(OutputMutex);
+    if (std::fflush(stdout) != 0 && StandardOutputError == 0) {
+        StandardOutputError = errno != 0 ? errno : EIO;
+    }
+    if (StandardOutputError != 0) {
+        throw TToolError(ExitCannotWrite,
+                         CannotWriteStandardOutputMessage(ReasonOfError(StandardOutputError)));
+    }
+}
+
+void KeepStandardStreamsOpen() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int nothing = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (nothing >= 0 && nothing != stream) {
+            ::dup2(nothing, stream);
+            ::close(nothing);
+        }
+        if (stream == STDOUT_FILENO) {
+            StandardOutputClosed = true;
+        }
+    }
+}
+
+void PrintError(std::string_view message) {
+    Print(stderr, std::string(ProgramName) + ": " + std::string(message) + "\n");
+}
+
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+bool HasPngSuffix(const std::string& name) {
+    std::string end = name.size() < 4 ? name : name.substr(name.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return end == ".png";
+}
+
+std::string ReadFileBytes(const std::string& path, const std::string& shownName) {
+    return ReadMapBytes(path, TReadSource::FilesAndPipes, shownName.empty() ? path : shownName);
+}
+
+TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name) {
+    TOpenedMap opened;
+    opened.Properties =
+        opened.Document
+            .LoadMap(ReadMapFile(bytes, name), TLevelProperties{}, TGridRect{}, TCellPos{})
+            .Properties;
+    return opened;
+}
+
+TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
+    const std::string name = label.empty() ? path : label;
+    return LoadMapBytes(ReadFileBytes(path, name), name);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    // The store of earlier versions is kept one file at a time: a batch's files come from
+    // several threads, and each keep also lets the oldest versions of every file go.
+    static std::mutex keeping;
+    const TKeepOldBytes keep = [hook = TEarlierVersions().Hook()](const TOldFile& old) {
+        const std::lock_guard lock(keeping);
+        hook(old);
+    };
+    WriteMapBytes(path, bytes, keep);
+}
+
+std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {
+    return WriteMapFile(level, properties);
+}
+
+std::string SavedMapBytes(const TOpenedMap& map) {
+    return SavedMapBytes(map.Level(), map.Properties);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a != StandardStreamName && b != StandardStreamName &&
+           std::filesystem::equivalent(a, b, error);
+}
+
+TCommandLine::TCommandLine(std::string_view command, std::string_view help)
+    : FCommand(command), FHelp(help) {
+    AddOption(FHelpOption);
+}
+
+void TCommandLine::AddOption(const QCommandLineOption& option) {
+    TOption added;
+    for (const QString& name : option.names()) {
+        added.Names.push_back(name.toStdString());
+    }
+    added.TakesValue = !option.valueName().isEmpty();
+    for (const QString& value : option.defaultValues()) {
+        added.Default = value.toStdString();
+    }
+    FOptions.push_back(std::move(added));
+}
+
+bool TCommandLine::Parse(const std::vector<std::string>& arguments) {
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (filesOnly || argument.size() < 2 || argument.front() != '-') {
+            FFiles.push_back(argument);
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(2, equals - 2);
+            TOption& option = Find(name, "--" + name);
+            if (option.TakesValue && equals != std::string::npos) {
+                option.Values.push_back(argument.substr(equals + 1));
+            } else if (option.TakesValue) {
+                option.Values.push_back(NextValue(arguments, i, "--" + name));
+            } else if (equals != std::string::npos) {
+                Fail("--" + name + " takes no value");
+            } else {
+                option.Values.emplace_back();
+            }
+        } else {
+            // Short options, several in one argument ("-h"), the last one perhaps with its
+            // value ("-oOUT").
+            for (std::size_t at = 1; at < argument.size(); ++at) {
+                const std::string name(1, argument[at]);
+                TOption& option = Find(name, "-" + name);
+                if (!option.TakesValue) {
+                    option.Values.emplace_back();
+                    continue;
+                }
+                option.Values.push_back(at + 1 < argument.size()
+                                            ? argument.substr(at + 1)
+                                            : NextValue(arguments, i, "-" + name));
+                break;
+            }
+        }
+    }
+    if (IsSet(FHelpOption)) {
+        Print(stdout, FHelp);
+        return false;
+    }
+    return true;
+}
+
+void TCommandLine::Fail(const std::string& message) const {
+    throw TUsageError(message, FCommand);
+}
+
+std::vector<std::string> TCommandLine::Files(std::size_t minimum, std::size_t maximum) const {
+    if (FFiles.size() < minimum) {
+        Fail(minimum == 1 && maximum == 1 ? "expects one FILE"
+             : minimum <= 1               ? "expects a FILE"
+                                          : "expects " + std::to_string(minimum) + " files");
+    }
+    if (FFiles.size() > maximum) {
+        Fail((maximum == 1 ? std::string("expects one FILE")
+                           : "expects " + std::to_string(maximum) + " files") +
+             ", but got " + std::to_string(FFiles.size()));
+    }
+    return FFiles;
+}
+
+std::string TCommandLine::Value(const QCommandLineOption& option) const {
+    const TOption& found = Of(option);
+    return found.Values.empty() ? found.Default : found.Values.back();
+}
+
+std::optional<int> TCommandLine::Number(const QCommandLineOption& option, int minimum,
+                                        int maximum) const {
+    if (!IsSet(option)) {
+        return std::nullopt;
+    }
+    const std::string text = Value(option);
+    bool ok = false;
+    const int number = QString::fromStdString(text).toInt(&ok, 10);
+    if (!ok || number < minimum || number > maximum) {
+        Fail("--" + Of(option).Names.back() + " takes a number from " + std::to_string(minimum) +
+             " to " + std::to_string(maximum) + ", not \"" + text + "\"");
+    }
+    return number;
+}
+
+TCommandLine::TOption& TCommandLine::Find(const std::string& name, const std::string& given) {
+    for (TOption& option : FOptions) {
+        if (std::find(option.Names.begin(), option.Names.end(), name) != option.Names.end()) {
+            return option;
+        }
+    }
+    Fail("unknown option \"" + given + "\"");
+}
+
+const TCommandLine::TOption& TCommandLine::Of(const QCommandLineOption& option) const {
+    const std::string name = option.names().constFirst().toStdString();
+    for (const TOption& known : FOptions) {
+        if (known.Names.front() == name) {
+            return known;
+        }
+    }
+    Fail("unknown option \"" + name + "\"");
+}
+
+std::string TCommandLine::NextValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                    const std::string& given) const {
+    if (i + 1 >= arguments.size()) {
+        Fail(given + " expects a value");
+    }
+    return arguments[++i];
+}
+
+QCommandLineOption OutputOption() {
+    return QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("the file to write"), QStringLiteral("OUT"));
+}
+
+QCommandLineOption JobsOption() {
+    return QCommandLineOption(QStringLiteral("jobs"), QStringLiteral("files at once"),
+                              QStringLiteral("N"));
+}
+
+int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs) {
+    constexpr int MaxJobs = 1024;
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return commandLine.Number(jobs, 1, MaxJobs).value_or(processors);
+}
+
+QCommandLineOption LabelOption() {
+    return QCommandLineOption(QStringLiteral("label"),
+                              QStringLiteral("the name of the map read from standard input"),
+                              QStringLiteral("NAME"));
+}
+
+std::string NameOf(const std::string& file, const TCommandLine& commandLine,
+                   const QCommandLineOption& label) {
+    return file == StandardStreamName && commandLine.IsSet(label) ? commandLine.Value(label) : file;
+}
+
+void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work) {
+    const auto threads =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(jobs, 1))));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++) {
+                work(i);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+TExitStatus ReportFailure(const std::exception& error) {
+    PrintError(error.what());
+    if (const auto* tool = dynamic_cast<const TToolError*>(&error)) {
+        return tool->Status;
+    }
+    if (dynamic_cast<const TCannotReadFile*>(&error) != nullptr ||
+        dynamic_cast<const TMapFileError*>(&error) != nullptr) {
+        return ExitCannotRead;
+    }
+    return ExitCannotWrite;  // a file not written, or memory or the system failed the output
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,160 @@
+#pragma once
+
+// What every command of lodeforge-map shares: its exit statuses, its output, its command line,
+// and maps read and written as the editor reads and writes them.
+
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/LevelProperties.h"
+#include "editing/LevelDocument.h"
+
+namespace lodeforge {
+
+// The exit statuses; in a batch the highest cause wins.
+enum TExitStatus : int {
+    ExitSuccess = 0,
+    ExitFindings = 1,  // findings at the --fail-on level; merge: conflicts
+    ExitUsage = 2,
+    ExitCannotRead = 3,   // a file that could not be opened, read, or used as a map
+    ExitCannotWrite = 4,  // an output that could not be written
+};
+
+inline constexpr std::string_view ProgramName = "lodeforge-map";
+
+// Ends the program with status 2 after telling how to get help.
+class TUsageError : public std::runtime_error {
+  public:
+    TUsageError(const std::string& message, std::string_view command)
+        : std::runtime_error(message), Command(command) {}
+    std::string Command;
+};
+
+// A failure with the exit status it stands for.
+class TToolError : public std::runtime_error {
+  public:
+    TToolError(TExitStatus status, const std::string& message)
+        : std::runtime_error(message), Status(status) {}
+    TExitStatus Status;
+};
+
+// Writes to stdout or stderr; a refused write to stdout is remembered for
+// CheckStandardOutput. Safe to call from several threads.
+void Print(std::FILE* stream, std::string_view text);
+// "lodeforge-map: MESSAGE" on stderr.
+void PrintError(std::string_view message);
+// Throws TToolError (status 4) when text did not all reach the standard output.
+void CheckStandardOutput();
+// A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
+// place, so that no file the tool opens takes its number and receives its text; text printed
+// to a closed standard output counts as refused, so that --help into it fails.
+void KeepStandardStreamsOpen();
+
+std::string_view View(const QByteArray& bytes);
+bool HasPngSuffix(const std::string& name);
+
+// File names are the system's bytes, as the command line gave them ("-": the standard input
+// or output); they are never taken through a QString and back.
+
+// The bytes of a map file, or of the standard input for "-", read through mapio's bounded
+// reader; messages name it `shownName` (the file itself when empty). Throws TCannotReadFile
+// (status 3).
+std::string ReadFileBytes(const std::string& path, const std::string& shownName = {});
+
+// A map as a fresh editor window holds it after opening the file.
+struct TOpenedMap {
+    TLevelDocument Document;
+    TLevelProperties Properties;  // what the properties panel shows
+    const TLevelGrid& Level() const { return Document.Level(); }
+};
+
+// Opens a map as the editor does into a fresh window. Messages name the file `label`, or `path`
+// when it is empty. Throws TCannotReadFile when the file cannot be read and TMapFileError when
+// the editor would refuse it (both status 3).
+TOpenedMap LoadMapFile(const std::string& path, const std::string& label = {});
+// The same from bytes already read.
+TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name);
+
+// Writes a map file as the editor's Save does: through mapio's whole-or-nothing writer ("-":
+// the standard output), the old map kept first among the earlier versions. Throws
+// TCannotWriteFile (status 4).
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The map file as the editor's Save writes it.
+std::string SavedMapBytes(const TOpenedMap& map);
+std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties);
+
+// Whether two paths name the same file, through links too. A path that does not exist names
+// no file yet, nor does "-".
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// A subcommand's parsed command line. It is read from the arguments' own bytes, so a file
+// name stays exactly as given, whatever its encoding; options go by QCommandLineOption's names
+// and value name. Options may stand anywhere among the files, "--" ends them, "-" is a file
+// (the standard input), "--name=VALUE" and "-oVALUE" give a value in the same argument.
+class TCommandLine {
+  public:
+    TCommandLine(std::string_view command, std::string_view help);
+
+    void AddOption(const QCommandLineOption& option);
+
+    // False when the command asked for help, which is then printed.
+    bool Parse(const std::vector<std::string>& arguments);
+    [[noreturn]] void Fail(const std::string& message) const;
+
+    std::vector<std::string> Files(std::size_t minimum, std::size_t maximum) const;
+    bool IsSet(const QCommandLineOption& option) const { return !Of(option).Values.empty(); }
+    // The option's value as given (the last one given), bytes as they are; its default when
+    // it is not given.
+    std::string Value(const QCommandLineOption& option) const;
+
+    // A whole decimal number from `minimum` to `maximum`, or no value when the option is not
+    // given.
+    std::optional<int> Number(const QCommandLineOption& option, int minimum, int maximum) const;
+
+  private:
+    struct TOption {
+        std::vector<std::string> Names;
+        bool TakesValue = false;
+        std::string Default;
+        std::vector<std::string> Values;  // one a time given; empty strings for a switch
+    };
+
+    TOption& Find(const std::string& name, const std::string& given);
+    const TOption& Of(const QCommandLineOption& option) const;
+    std::string NextValue(const std::vector<std::string>& arguments, std::size_t& i,
+                          const std::string& given) const;
+
+    std::string_view FCommand;
+    std::string_view FHelp;
+    std::vector<TOption> FOptions;
+    std::vector<std::string> FFiles;
+    QCommandLineOption FHelpOption{{QStringLiteral("h"), QStringLiteral("help")}};
+};
+
+QCommandLineOption OutputOption();
+// --jobs N: how many files a batch works on at once.
+QCommandLineOption JobsOption();
+// The --jobs value, by default the machine's processors.
+int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
+// --label NAME: the name findings give a map read from the standard input.
+QCommandLineOption LabelOption();
+// The name messages give `file`: the --label value for "-" when one is given, else the file.
+std::string NameOf(const std::string& file, const TCommandLine& commandLine,
+                   const QCommandLineOption& label);
+
+// Runs work(0) to work(count - 1) on up to `jobs` threads, each index once.
+void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work);
+
+// The status a failure stands for (TToolError's own; a file not read or not used 3, one not
+// written 4), with its message printed.
+TExitStatus ReportFailure(const std::exception& error);
+
+}  // namespace lodeforge

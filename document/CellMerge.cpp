@@ -1,0 +1,203 @@
+#include "document/CellMerge.h"
+
+#include <algorithm>
+
+namespace lodeforge {
+
+namespace {
+
+// Marks the cells that have become conflicts, row * columns + column, made on the first one.
+class TConflictMarks {
+  public:
+    TConflictMarks(int columns, int rows) : FColumns(columns), FRows(rows) {}
+
+    bool IsMarked(int column, int row) const {
+        return !FMarks.empty() &&
+               FMarks[static_cast<std::size_t>(row) * static_cast<std::size_t>(FColumns) +
+                      static_cast<std::size_t>(column)] != 0;
+    }
+    void Mark(int column, int row) {
+        if (FMarks.empty()) {
+            FMarks.assign(static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows), 0);
+        }
+        FMarks[static_cast<std::size_t>(row) * static_cast<std::size_t>(FColumns) +
+               static_cast<std::size_t>(column)] = 1;
+    }
+
+  private:
+    int FColumns;
+    int FRows;
+    std::vector<std::uint8_t> FMarks;
+};
+
+// A side's shown cells with each column's start and reach looked up once, for the reads of
+// every cell row by row, across the columns.
+class TColumnReader {
+  public:
+    TColumnReader(const TShownCells& cells, int columns) {
+        FColumns.reserve(static_cast<std::size_t>(std::max(columns, 0)));
+        for (int column = 0; column < columns; ++column) {
+            const bool shown = column < cells.Columns && column < cells.Level.ColumnCount();
+            FColumns.push_back(
+                {shown ? cells.Level[column].data() : nullptr,
+                 shown ? std::min(cells.Rows, cells.Level.ColumnLength(column)) : 0});
+        }
+    }
+    TCell At(int column, int row) const {
+        const TColumn& cells = FColumns[static_cast<std::size_t>(column)];
+        return row < cells.Rows ? cells.Cells[row] : EmptyCell;
+    }
+
+  private:
+    struct TColumn {
+        const TCell* Cells;
+        int Rows;
+    };
+    std::vector<TColumn> FColumns;
+};
+
+}  // namespace
+
+TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
+                      int columns, int rows) {
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    TCellMerge merge{TLevelGrid(columns, rows), {}};
+    TConflictMarks marks(columns, rows);
+    std::array<std::int64_t, PaletteSize> copies{};
+    std::array<std::int64_t, PaletteSize> oursCopies{};
+    std::array<std::int64_t, PaletteSize> theirsCopies{};
+    const auto count = [](std::array<std::int64_t, PaletteSize>& counts, TCell cell) {
+        if (!IsEmptyCell(cell)) {
+            ++counts[static_cast<std::size_t>(cell)];
+        }
+    };
+    for (int column = 0; column < columns; ++column) {
+        TLevelGrid::TColumn& merged = merge.Level[column];
+        for (int row = 0; row < rows; ++row) {
+            const TCell b = base.At(column, row);
+            const TCell o = ours.At(column, row);
+            const TCell t = theirs.At(column, row);
+            const std::optional<TCell> value = MergeValue(b, o, t);
+            merged[static_cast<std::size_t>(row)] = value.value_or(o);
+            if (!value) {
+                merge.Conflicts.push_back({column, row, b, o, t, false});
+                marks.Mark(column, row);
+            }
+            count(copies, merged[static_cast<std::size_t>(row)]);
+            count(oursCopies, o);
+            count(theirsCopies, t);
+        }
+    }
+    // A single-instance tile the merge leaves more often than either side holds it: each copy
+    // where the sides differ becomes a conflict holding ours. (Copies both sides hold alike were
+    // there before the merge and stay.) Ours may bring another such tile back into one of those
+    // cells, so this runs until no copy is left undecided.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const int tile : SingleInstanceTiles) {
+            const auto t = static_cast<std::size_t>(tile);
+            if (copies[t] < 2 || copies[t] <= oursCopies[t] || copies[t] <= theirsCopies[t]) {
+                continue;
+            }
+            for (int column = 0; column < columns; ++column) {
+                TLevelGrid::TColumn& merged = merge.Level[column];
+                for (int row = 0; row < rows; ++row) {
+                    const TCell o = ours.At(column, row);
+                    if (merged[static_cast<std::size_t>(row)] != tile ||
+                        o == theirs.At(column, row) || marks.IsMarked(column, row)) {
+                        continue;
+                    }
+                    merge.Conflicts.push_back(
+                        {column, row, base.At(column, row), o, theirs.At(column, row), true});
+                    marks.Mark(column, row);
+                    if (o != tile) {
+                        --copies[t];
+                        count(copies, o);
+                        merged[static_cast<std::size_t>(row)] = o;
+                        changed = true;
+                    }
+                }
+            }
+        }
+    }
+    // Changes outside the merged extent, which the merged level cannot hold.
+    const int allColumns = std::max({base.Columns, ours.Columns, theirs.Columns, columns});
+    const int allRows = std::max({base.Rows, ours.Rows, theirs.Rows, rows});
+    const auto lost = [](TCell was, TCell is) { return is != was && !IsEmptyCell(is); };
+    for (int column = 0; column < allColumns; ++column) {
+        for (int row = column < columns ? rows : 0; row < allRows; ++row) {
+            const TCell b = base.At(column, row);
+            const TCell o = ours.At(column, row);
+            const TCell t = theirs.At(column, row);
+            if (lost(b, o) || lost(b, t)) {
+                merge.Conflicts.push_back({column, row, b, o, t, false, true});
+            }
+        }
+    }
+    std::sort(merge.Conflicts.begin(), merge.Conflicts.end(),
+              [](const TCellConflict& a, const TCellConflict& b) {
+                  return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+              });
+    return merge;
+}
+
+TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& shownAfter) {
+    const int columns = std::max(std::max(shownBefore.Columns, shownAfter.Columns), 0);
+    const int rows = std::max(std::max(shownBefore.Rows, shownAfter.Rows), 0);
+    const TColumnReader before(shownBefore, columns);
+    const TColumnReader after(shownAfter, columns);
+    TCellChanges changes;
+    // The runs of the row above, each with the block it extends.
+    struct TRun {
+        int Left;
+        int Right;
+        TCell Was;
+        TCell Is;
+        std::size_t Block;
+    };
+    // Blocks are made in the order of their top row and their left column, the order they keep.
+    std::vector<TRun> above;
+    std::vector<TRun> here;
+    for (int row = 0; row < rows; ++row) {
+        here.clear();
+        std::size_t next = 0;  // the first run above that may still continue here
+        for (int column = 0; column < columns;) {
+            const TCell was = before.At(column, row);
+            const TCell is = after.At(column, row);
+            if (was == is) {
+                ++column;
+                continue;
+            }
+            const int left = column;
+            while (column + 1 < columns && before.At(column + 1, row) == was &&
+                   after.At(column + 1, row) == is) {
+                ++column;
+            }
+            const int right = column++;
+            changes.ChangedCells += right - left + 1;
+            if (!IsEmptyCell(was)) {
+                changes.Removed[static_cast<std::size_t>(was)] += right - left + 1;
+            }
+            if (!IsEmptyCell(is)) {
+                changes.Added[static_cast<std::size_t>(is)] += right - left + 1;
+            }
+            while (next < above.size() && above[next].Left < left) {
+                ++next;
+            }
+            if (next < above.size() && above[next].Left == left && above[next].Right == right &&
+                above[next].Was == was && above[next].Is == is) {
+                changes.Blocks[above[next].Block].Bottom = row;
+                here.push_back({left, right, was, is, above[next].Block});
+                ++next;
+                continue;
+            }
+            changes.Blocks.push_back({left, row, right, row, was, is});
+            here.push_back({left, right, was, is, changes.Blocks.size() - 1});
+        }
+        std::swap(above, here);
+    }
+    return changes;
+}
+
+}  // namespace lodeforge
