@@ -17,12 +17,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchLevels.h"
 #include "common/CellLine.h"
 #include "document/CellPicture.h"
+#include "document/UndoSnapshot.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
 #include "mapio/RecoveryStore.h"
@@ -372,6 +374,68 @@ void RectangleOurs(benchmark::State& state) {
                                                                              : WoodenCrate);
             SelectWholeLevel(editor);
         });
+}
+
+// ---- History ----
+
+// 100 edits of 1,000 cells each, blocks of 40 x 25 cells scattered over the level, placed as
+// the palette's double click places them.
+void MakeHistory(TBrineholdEditor& editor, int side) {
+    LoadLevel(editor, TMapKind::Random, side);
+    std::mt19937 random(3);
+    for (int i = 0; i < 100; ++i) {
+        const int left = static_cast<int>(random() % static_cast<unsigned>(side - 40 + 1));
+        const int top = static_cast<int>(random() % static_cast<unsigned>(side - 25 + 1));
+        editor.dgLevel->SetSelection(TGridRect{left, top, left + 39, top + 24});
+        editor.lbTiles->SetItemIndex(i % 2 == 0 ? WoodenCrate : lodeforge::tile::SteelCrate);
+        editor.lbTilesDblClick();
+    }
+    editor.dgLevel->SetSelection(TGridRect{0, 0, 0, 0});
+    Settle();
+}
+
+// The farthest return: to the oldest state the history holds, every later edit put back.
+void HistoryOurs(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeHistory(editor, side);
+        state.ResumeTiming();
+        editor.ReturnTo(editor.History().Count() - 1);
+    }
+    MakeHistory(editor, side);
+    const TPaintCount painting =
+        CountPainting(editor, [&] { editor.ReturnTo(editor.History().Count() - 1); });
+    state.counters["painted"] = painting.Painted;
+    state.counters["painted_cells"] = painting.PaintedCells;
+    state.counters["cells_in_view"] = CellsInView(editor);
+}
+
+// The paint that ends Undo: one Refresh of the view, on the same level after the same edits.
+void RefreshAfterEditsLimit(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeHistory(editor, side);
+        state.ResumeTiming();
+        editor.dgLevel->Refresh();
+    }
+}
+
+// Undo's exchange of the level with its snapshot, as the one-step Undo does it.
+void UndoExchangeLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    TLevelGrid level = editor.Level();
+    TLevelGrid snapshot(level.ColumnCount(), level.StoredHeight());
+    TUndoAvailability availability;
+    for (auto _ : state) {
+        UndoLevel(level, snapshot, availability);
+        benchmark::DoNotOptimize(level.Columns().data());
+        benchmark::ClobberMemory();
+    }
 }
 
 // ---- Open and Save end to end ----
@@ -913,6 +977,12 @@ BENCHMARK(BrushOurs)->Name("brush/ours")->Apply(SideArguments);
 BENCHMARK(BrushPaintLimit)->Name("limit/brush_paint")->Apply(SideArguments);
 BENCHMARK(FloodFillOurs)->Name("floodfill/ours")->Apply(SideArguments);
 BENCHMARK(RectangleOurs)->Name("rectangle/ours")->Apply(SideArguments);
+BENCHMARK(HistoryOurs)->Name("history/ours")->Apply(SideArguments)->Iterations(20);
+BENCHMARK(UndoExchangeLimit)->Name("limit/undo_exchange")->Apply(SideArguments);
+BENCHMARK(RefreshAfterEditsLimit)
+    ->Name("limit/refresh_after_edits")
+    ->Apply(SideArguments)
+    ->Iterations(20);
 BENCHMARK(OpenOurs)->Name("open/ours")->Apply(SideArguments);
 BENCHMARK(OpenLimit)->Name("open/limit")->Apply(SideArguments);
 BENCHMARK(SaveOurs)->Name("save/ours")->Apply(SideArguments);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -51,6 +52,53 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
         level[selection.Left][selection.Top] = value;
     }
     return placement;
+}
+
+TReplacement ReplaceTile(TLevelGrid& level, const TGridRect& area, int from, int to) {
+    TReplacement replacement;
+    const TCell wanted = CellOfPosition(from);
+    const TCell value = CellOfPosition(to);
+    const auto matches = [&](TCell cell) {
+        return IsEmptyCell(wanted) ? IsEmptyCell(cell) : cell == wanted;
+    };
+    const int left = std::max(area.Left, 0);
+    const int right = std::min(area.Right, level.ColumnCount() - 1);
+    const int top = std::max(area.Top, 0);
+    std::optional<TCellPos> first;
+    for (int column = left; column <= right; ++column) {
+        auto& cells = level[column];
+        const int bottom = std::min(area.Bottom, static_cast<int>(cells.size()) - 1);
+        for (int row = top; row <= bottom; ++row) {
+            if (matches(cells[static_cast<std::size_t>(row)])) {
+                ++replacement.Matches;
+                if (!first) {
+                    first = TCellPos{column, row};
+                }
+                if (!IsSingleInstanceTile(to)) {
+                    cells[static_cast<std::size_t>(row)] = value;
+                }
+            }
+        }
+    }
+    if (!first || !IsSingleInstanceTile(to)) {
+        return replacement;
+    }
+    // Every match and every copy of the tile empty, then the tile into the first match.
+    for (int column = 0; column < level.ColumnCount(); ++column) {
+        auto& cells = level[column];
+        for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
+            TCell& cell = cells[static_cast<std::size_t>(row)];
+            const bool match = area.Contains(column, row) && matches(cell);
+            if ((match || cell == value) && TCellPos{column, row} != *first) {
+                if (!IsEmptyCell(cell)) {
+                    replacement.Emptied.push_back({column, row});
+                }
+                cell = EmptyCell;
+            }
+        }
+    }
+    level[first->Column][first->Row] = value;
+    return replacement;
 }
 
 }  // namespace lodeforge

@@ -36,6 +36,22 @@ inline constexpr TCell CellOfPosition(int position) {
 // caller takes the undo snapshot first.
 TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position);
 
+// What a replacement changed, so the window can repaint it.
+struct TReplacement {
+    // How many cells of the area held the tile replaced.
+    long long Matches = 0;
+    // A single-instance replacement: every stored copy of it that was emptied, in column then
+    // row order (the matches after the first among them).
+    std::vector<TCellPos> Emptied;
+};
+
+// Replaces every cell of `area` (cut off at the stored extent) holding palette position `from`
+// (-1: any empty cell) by position `to` (-1: empty). A single-instance `to` lands in the first
+// match in column order alone: every other stored copy of it, hidden cells included, is emptied,
+// and so is every other match. Without a match nothing changes. The caller takes the undo
+// snapshot first.
+TReplacement ReplaceTile(TLevelGrid& level, const TGridRect& area, int from, int to);
+
 // Sets every cell of the rectangle to `value`. Cells outside the stored extent are skipped.
 void FillCells(TLevelGrid& level, const TGridRect& rect, TCell value);
 

@@ -25,6 +25,14 @@ std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, con
     return {};
 }
 
+// A palette position as the history names it.
+std::string TileName(int position) {
+    if (position < 0 || position >= PaletteSize) {
+        return "empty cells";
+    }
+    return std::string(Palette[static_cast<std::size_t>(position)].Text);
+}
+
 }  // namespace
 
 TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
@@ -45,18 +53,88 @@ TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
 
 TLevelDocument::TLevelDocument() {
     ResetLevel(FLevel, FUndoLevel);
+    FHistory.Start("New Level");
 }
 
 // Every command that takes the snapshot ends a stroke being drawn: what the stroke would paint
-// afterwards would not be in the snapshot.
+// afterwards would not be in the snapshot. The stroke's change is recorded first, while the
+// snapshot still holds the cells before it.
 void TLevelDocument::Snapshot(TLevelChange& change) {
+    RecordChange();
     FStroke.reset();
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     change.Undo = FUndoState;
 }
 
-void TLevelDocument::BeginChange(TLevelChange& change, std::string_view /*label*/) {
+void TLevelDocument::BeginChange(TLevelChange& change, std::string_view label) {
     Snapshot(change);
+    FOpenChange = TOpenChange{std::string(label), {}, false};
+}
+
+void TLevelDocument::NoteChange(const TLevelChange& change) {
+    if (!FOpenChange) {
+        return;
+    }
+    if (change.AllCells && change.Cells.empty()) {
+        FOpenChange->AllCells = true;
+    } else {
+        FOpenChange->Cells.insert(FOpenChange->Cells.end(), change.Cells.begin(),
+                                  change.Cells.end());
+    }
+}
+
+void TLevelDocument::RecordChange() {
+    if (!FOpenChange) {
+        return;
+    }
+    TOpenChange open = std::move(*FOpenChange);
+    FOpenChange.reset();
+    Record(std::move(open.What), open.AllCells ? nullptr : &open.Cells);
+}
+
+void TLevelDocument::EndChange(const TLevelChange& change) {
+    NoteChange(change);
+    RecordChange();
+}
+
+template <typename TEditCells>
+TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) {
+    TLevelChange change;
+    BeginChange(change, label);
+    editCells(change);
+    EndChange(change);
+    return change;
+}
+
+void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions) {
+    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare());
+    if (FKeepTileCounts && FTileCountsValid) {
+        FTileCounts.Apply(cells);
+    }
+    FHistory.Add(std::move(what), std::move(cells));
+}
+
+const TTileCounts& TLevelDocument::TileCounts() {
+    if (!FTileCountsValid || !FKeepTileCounts) {
+        FTileCounts.Recount(FLevel, FWidth, FHeight);
+        FTileCountsValid = true;
+    }
+    return FTileCounts;
+}
+
+void TLevelDocument::KeepTileCounts(bool keep) {
+    FKeepTileCounts = keep;
+    if (!keep) {
+        FTileCountsValid = false;
+    }
+}
+
+void TLevelDocument::CountArea() {
+    if (FKeepTileCounts && FTileCountsValid) {
+        FTileCounts.Resize(FLevel, FWidth, FHeight);
+    } else {
+        FTileCountsValid = false;
+    }
 }
 
 void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& rect,
@@ -103,10 +181,13 @@ void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
 }
 
 TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
+    RecordChange();
     ResetLevel(FLevel, FUndoLevel);
     TWholeLevelChange fresh;
     ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
     Snapshot(fresh.Change);
+    FHistory.Start("New Level");
+    FTileCountsValid = false;
     return fresh;
 }
 
@@ -117,18 +198,48 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 }
 
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
-    TLevelChange change;
-    Snapshot(change);
-    AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
-    return change;
+    return Edit("Place " + TileName(position), [&](TLevelChange& change) {
+        AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
+    });
 }
 
 TLevelChange TLevelDocument::Clear(const TGridRect& selection) {
-    TLevelChange change;
-    Snapshot(change);
-    ClearCells(FLevel, selection);
-    change.Cells.push_back(selection);
-    return change;
+    return Edit("Clear", [&](TLevelChange& change) {
+        ClearCells(FLevel, selection);
+        change.Cells.push_back(selection);
+    });
+}
+
+TLevelChange TLevelDocument::ReplaceTile(const TGridRect& area, int from, int to) {
+    return Edit("Replace " + TileName(from) + " by " + TileName(to), [&](TLevelChange& change) {
+        const TReplacement replacement = lodeforge::ReplaceTile(FLevel, area, from, to);
+        if (replacement.Matches == 0) {
+            return;
+        }
+        change.Cells.reserve(replacement.Emptied.size() + 1);
+        change.Cells.push_back(area);
+        for (const TCellPos& cell : replacement.Emptied) {
+            if (!area.Contains(cell.Column, cell.Row)) {
+                change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+            }
+        }
+    });
+}
+
+TLevelChange TLevelDocument::ReturnTo(int index) {
+    // A stroke still being drawn goes in first, one entry before those the index counts.
+    if (FOpenChange) {
+        RecordChange();
+        ++index;
+    }
+    if (index < 0 || index >= FHistory.Count()) {
+        return {};
+    }
+    return Edit("Return to " + FHistory.Newest(index).What, [&](TLevelChange& change) {
+        // Repainted as a whole; the history looks only at the cells written.
+        change.Cells = FHistory.ReturnTo(FLevel, index);
+        change.AllCells = true;
+    });
 }
 
 TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
@@ -140,17 +251,16 @@ TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
 }
 
 TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
-    TLevelChange change;
     if (!FPasteEnabled) {
-        return change;
+        return {};
     }
-    Snapshot(change);
-    if (const std::optional<TGridRect> pasted =
-            PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
-        change.Selection = *pasted;
-        change.Cells.push_back(*pasted);
-    }
-    return change;
+    return Edit("Paste", [&](TLevelChange& change) {
+        if (const std::optional<TGridRect> pasted =
+                PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
+            change.Selection = *pasted;
+            change.Cells.push_back(*pasted);
+        }
+    });
 }
 
 TLevelChange TLevelDocument::Undo() {
@@ -158,10 +268,12 @@ TLevelChange TLevelDocument::Undo() {
     if (!FUndoState.UndoEnabled) {
         return change;
     }
+    RecordChange();
     FStroke.reset();
     lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
+    Record("Undo", nullptr);  // the exchange leaves the cells before it in the snapshot
     return change;
 }
 
@@ -170,10 +282,12 @@ TLevelChange TLevelDocument::Redo() {
     if (!FUndoState.RedoEnabled) {
         return change;
     }
+    RecordChange();
     FStroke.reset();
     RedoLevel(FLevel, FUndoLevel, FUndoState);
     change.AllCells = true;
     change.Undo = FUndoState;
+    Record("Redo", nullptr);
     return change;
 }
 
@@ -182,6 +296,7 @@ TLevelChange TLevelDocument::SetWidth(int width) {
     if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
         change.ColumnCount = width;
         FWidth = width;
+        CountArea();
     } else {
         change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
     }
@@ -193,6 +308,7 @@ TLevelChange TLevelDocument::SetHeight(int height) {
     if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
         change.RowCount = height;
         FHeight = height;
+        CountArea();
     } else {
         change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
     }
@@ -202,11 +318,14 @@ TLevelChange TLevelDocument::SetHeight(int height) {
 TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
                                           const TGridRect& selection, TCellPos current) {
     TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
+    RecordChange();  // before the level it changed goes
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
     ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
                    current);
     Snapshot(loaded.Change);
+    FHistory.Start("Open");
+    FTileCountsValid = false;
     return loaded;
 }
 
@@ -231,6 +350,7 @@ TLevelChange TLevelDocument::BeginStroke(std::string_view label, TCellPos cell, 
     if (PlacementChangesCells(FLevel, first, position)) {
         BeginStrokeChange(change);
         AddPlacement(lodeforge::PlaceTile(FLevel, first, position), first, change);
+        NoteChange(change);
     }
     return change;
 }
@@ -255,16 +375,20 @@ TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) 
             BeginStrokeChange(change);
             change.Cells =
                 MoveTile(FLevel, FStroke->Last, cells.back(), FStroke->Value, FStroke->Covered);
+            NoteChange(change);
         }
     } else if (AnyCellDiffers(FLevel, cells, FStroke->Value)) {
         BeginStrokeChange(change);
         change.Cells = PaintCells(FLevel, cells, FStroke->Value);
+        NoteChange(change);
     }
     FStroke->Last = cells.back();
     return change;
 }
 
+// The stroke's change is recorded as one.
 void TLevelDocument::EndStroke() {
+    RecordChange();
     FStroke.reset();
 }
 
@@ -273,6 +397,7 @@ TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position)
     if (PlacementChangesCells(FLevel, rect, position)) {
         BeginChange(change, "Rectangle");
         AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
+        EndChange(change);
     }
     return change;
 }
@@ -291,6 +416,7 @@ TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int 
                    FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
         change.Cells.push_back(*filled);
     }
+    EndChange(change);
     return change;
 }
 

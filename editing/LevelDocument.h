@@ -7,8 +7,10 @@
 
 #include "common/GridRect.h"
 #include "document/CellEditing.h"
+#include "document/ChangeHistory.h"
 #include "document/LevelGrid.h"
 #include "document/LevelProperties.h"
+#include "document/TileCounts.h"
 #include "document/UndoSnapshot.h"
 #include "editing/SavedLevel.h"
 #include "mapformat/MapFile.h"
@@ -20,7 +22,8 @@ namespace lodeforge {
 // available. A member without a value was left alone.
 struct TLevelChange {
     bool AllCells = false;         // any cell may have changed: repaint every one in view
-    std::vector<TGridRect> Cells;  // otherwise these cells changed
+    std::vector<TGridRect> Cells;  // otherwise these cells changed; with AllCells, the cells
+                                   // that changed when they are known, for the history
     std::optional<TGridRect> Selection;
     std::optional<int> ColumnCount;  // the grid view shows this many columns
     std::optional<int> RowCount;
@@ -43,9 +46,9 @@ struct TWholeLevelChange {
 // panel's), and the size is clamped to the fields' range.
 TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown);
 
-// The level being edited with its one-step undo and the copied block: every editing command of
-// the editor, each reporting what it changed. The selection an operation acts on is the view's
-// and is passed in; Paste and a load may move it.
+// The level being edited with its one-step undo, the copied block and the history of its
+// changes: every editing command of the editor, each reporting what it changed. The selection an
+// operation acts on is the view's and is passed in; Paste and a load may move it.
 class TLevelDocument {
   public:
     // A fresh level, as the window has it before its first New Level: no snapshot taken, Undo,
@@ -58,15 +61,20 @@ class TLevelDocument {
     TUndoAvailability UndoState() const { return FUndoState; }
     bool PasteEnabled() const { return FPasteEnabled; }
 
+    // The history of the level's changes; a stroke being drawn goes in when it ends.
+    const TChangeHistory& History() const { return FHistory; }
+
     // The level's width and height as the view shows them: the last ones taken.
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
 
-    // Discards both grids for a fresh 40 x 40 empty level with the default properties and takes
-    // the snapshot of it. `selection` and `current` are the view's: a selection that would reach
-    // past the fresh level, or whose counts change, collapses onto the current cell.
+    // Discards both grids for a fresh 40 x 40 empty level with the default properties, takes
+    // the snapshot of it and starts a new history ("New Level"). `selection` and `current` are the
+    // view's: a selection that would reach past the fresh level, or whose counts change, collapses
+    // onto the current cell.
     TWholeLevelChange NewLevel(const TGridRect& selection, TCellPos current);
-    // Copies the level into the snapshot and makes Undo the available command.
+    // Copies the level into the snapshot and makes Undo the available command. It records no
+    // entry of its own: the level's cells do not change.
     TLevelChange TakeUndoSnapshot();
     // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
     // single-instance tile also empties its other copies, all of which are reported.
@@ -81,6 +89,19 @@ class TLevelDocument {
     // The level exchanged with the snapshot; nothing while the command is unavailable.
     TLevelChange Undo();
     TLevelChange Redo();
+    // Snapshot, then every cell of `area` holding palette position `from` (-1: empty) gets
+    // position `to` (-1: empty), with the single-instance rule (ReplaceTile).
+    TLevelChange ReplaceTile(const TGridRect& area, int from, int to);
+    // Snapshot, then the cell values of the state right after history entry `index` (0: the
+    // newest) come back; the level's shape stays. Recorded as a change of its own, so Undo takes
+    // the return back. Nothing for an index the history does not hold.
+    TLevelChange ReturnTo(int index);
+
+    // The tile counts of the level's width and height. Kept up to date from each change as it is
+    // recorded (a stroke's when it ends) while KeepTileCounts is on; counted afresh when asked
+    // for after it was off.
+    const TTileCounts& TileCounts();
+    void KeepTileCounts(bool keep);
     // A width or height as a field holds it; an ignored value reports no count.
     TLevelChange SetWidth(int width);
     TLevelChange SetHeight(int height);
@@ -88,7 +109,7 @@ class TLevelDocument {
     // and takes the snapshot of it, so Undo never brings back cells of the level before. The
     // properties are the panel's `shown` as the map sets them (LoadedProperties); the selection
     // collapses as for NewLevel. When memory runs out while the level is built, nothing has
-    // changed.
+    // changed. Starts a new history ("Open").
     TWholeLevelChange LoadMap(const TMapFile& map, const TLevelProperties& shown,
                               const TGridRect& selection, TCellPos current);
 
@@ -131,13 +152,32 @@ class TLevelDocument {
     }
 
   private:
+    // Every command that changes cells takes its snapshot here; a change still being recorded
+    // (a stroke) is recorded first, while the snapshot still holds its cells before it.
     void Snapshot(TLevelChange& change);
     // The counts and the selection of a whole new level, for the view.
     void ShowWholeLevel(TLevelChange& change, int width, int height, const TGridRect& selection,
                         TCellPos current);
-    // The one place where the painting tools' changes begin: takes the undo snapshot, reported
-    // in `change`. `label` names the change ("Brush", "Rectangle", "Fill", "Eraser").
+    // The history's one way in. BeginChange starts every change of cells (the editing commands
+    // through Edit, the painting tools themselves): it takes the undo snapshot, reported in
+    // `change`, and opens the history entry `label` ("Place Wooden Crate", "Brush",
+    // "Rectangle"...). NoteChange adds the cells a change reports (Cells, or AllCells) to the
+    // open entry, and RecordChange records it: the cells that differ between the snapshot and
+    // the level. A one-step command records at once (EndChange); a stroke when it ends, or when
+    // any other command begins. A new command that changes cells only has to begin with
+    // BeginChange and end with EndChange to be undoable, listed in the history and counted in
+    // the tile counts.
     void BeginChange(TLevelChange& change, std::string_view label);
+    void NoteChange(const TLevelChange& change);
+    void RecordChange();
+    void EndChange(const TLevelChange& change);
+    template <typename TEditCells>
+    TLevelChange Edit(std::string_view label, TEditCells editCells);
+    // Records a change whose cells before it the snapshot holds, over `regions` (null: every
+    // stored cell), and keeps the tile counts with it.
+    void Record(std::string what, const std::vector<TGridRect>* regions);
+    // The tile counts follow a new width or height.
+    void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
     // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
     void BeginStrokeChange(TLevelChange& change);
@@ -162,6 +202,17 @@ class TLevelDocument {
     std::optional<TStroke> FStroke;  // the brush or eraser stroke being drawn
     int FWidth = NewLevelSize;
     int FHeight = NewLevelSize;
+    // The change begun and not yet recorded: its name and the cells it reported.
+    struct TOpenChange {
+        std::string What;
+        std::vector<TGridRect> Cells;
+        bool AllCells = false;
+    };
+    std::optional<TOpenChange> FOpenChange;
+    TChangeHistory FHistory;
+    TTileCounts FTileCounts;
+    bool FKeepTileCounts = false;
+    bool FTileCountsValid = false;
     TSavedLevel FSaved;
 };
 

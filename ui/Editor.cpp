@@ -49,9 +49,13 @@
 #include "ui/AccessibleNames.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
+#include "ui/HistoryDialog.h"
 #include "ui/KeptLevels.h"
 #include "ui/MapFileDrop.h"
+#include "ui/ReplaceTileDialog.h"
 #include "ui/TextMap.h"
+#include "ui/TileCountsWindow.h"
+#include "ui/TileNames.h"
 #include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
 #include "widgets/EditKeys.h"
@@ -241,6 +245,12 @@ void TBrineholdEditor::CreateMenus() {
         addItem(mnuEdit, QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")),
                 &TBrineholdEditor::miSelectAllClick);
     mnuEdit->addSeparator();
+    miReplaceTile =
+        addItem(mnuEdit, QStringLiteral("Replace Tile..."), QKeySequence(QStringLiteral("Ctrl+H")),
+                &TBrineholdEditor::miReplaceTileClick);
+    miHistory =
+        addItem(mnuEdit, QStringLiteral("History..."), {}, &TBrineholdEditor::miHistoryClick);
+    mnuEdit->addSeparator();
     ViewMapAsText1 = addItem(mnuEdit, QStringLiteral("View Map As Text"), {},
                              &TBrineholdEditor::ViewMapAsText1Click);
     miUndo->setEnabled(false);
@@ -265,6 +275,9 @@ void TBrineholdEditor::CreateMenus() {
     miOverview =
         addItem(mnuView, QStringLiteral("Overview"), {}, &TBrineholdEditor::miOverviewClick);
     miOverview->setCheckable(true);
+    miTileCounts =
+        addItem(mnuView, QStringLiteral("Tile Counts"), {}, &TBrineholdEditor::miTileCountsClick);
+    miTileCounts->setCheckable(true);
 
     CreateTools();
 
@@ -511,30 +524,37 @@ void TBrineholdEditor::KeepPropertiesWhole() {
 void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
-    // Each field is as wide as its longest text, so nothing moves while the pointer does; the
-    // file name takes the rest, cut in the middle where it is longer. The fields of one size
-    // are fixed at it: a new text then repaints the field without laying out the status bar
-    // again, which a selection change would otherwise do inside the grid's repaint.
+    // The notice label comes first, as wide as its text; the fields are the bar's
+    // permanent widgets, so nothing shown in the bar ever hides them. Each field is as wide as
+    // its longest text, so nothing moves while the pointer does; the file name shares the rest
+    // with the notice, cut in the middle where it is longer. The fields' height is fixed: a new
+    // text then does not lay out the status bar again, which a selection change would otherwise
+    // do inside the grid's repaint.
+    stNotice = new QLabel(sbStatus);
+    stNotice->setMinimumWidth(0);
+    sbStatus->addWidget(stNotice, 0);
+    FNoticeTimer = new QTimer(this);
+    FNoticeTimer->setSingleShot(true);
+    FNoticeTimer->setInterval(15'000);
+    connect(FNoticeTimer, &QTimer::timeout, stNotice, &QLabel::clear);
     const auto field = [this](QLabel* label, const QString& longest, int stretch) {
-        const int width = label->fontMetrics().horizontalAdvance(longest) + 8;
-        if (stretch == 0) {
-            label->setFixedSize(width, label->sizeHint().height());
-        } else {
-            label->setMinimumWidth(width);
-        }
-        sbStatus->addWidget(label, stretch);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
+        label->setFixedHeight(label->sizeHint().height());
+        sbStatus->addPermanentWidget(label, stretch);
         return label;
     };
-    stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 9999, Row 9999"), 0);
-    stSelection = field(new QLabel(sbStatus), QStringLiteral("9999 x 9999 selected"), 0);
+    // The pointer's field and the selection's are as wide as their usual texts, so the designed
+    // window shows the longest notice whole beside them; a longer tile name or a larger
+    // selection widens them as far as the notice and the file name leave room.
+    stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 999, Row 999: empty"), 0);
+    stSelection =
+        field(new QLabel(sbStatus), QStringLiteral("99 x 99 from Column 999, Row 999"), 0);
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
-    // Shown only while the level is modified: the notice beside it keeps its width otherwise.
+    // Shown only while the level is modified: the notice keeps its room otherwise.
     stModified = new QLabel(sbStatus);
-    sbStatus->addWidget(stModified, 0);
-    stNotice = new QLabel(sbStatus);
-    sbStatus->addWidget(stNotice, 1);
+    sbStatus->addPermanentWidget(stModified, 0);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
@@ -542,15 +562,35 @@ void TBrineholdEditor::CreateStatusBar() {
     ShowModified();
 }
 
+void TBrineholdEditor::ShowNotice(const QString& text) {
+    // The notice claims the room its text needs before the file name takes what is left.
+    stNotice->setMinimumWidth(std::min(stNotice->fontMetrics().horizontalAdvance(text) + 4, 420));
+    stNotice->setText(text);
+    stNotice->setToolTip(text);
+    FNoticeTimer->start();
+}
+
+// The cell under the pointer with what it holds; shown again after every change of the level,
+// since the pointer may rest on a cell that changed.
 void TBrineholdEditor::ShowPointerCell(int col, int row) {
-    stPointerCell->setText(col < 0 ? QString()
-                                   : QStringLiteral("Column %1, Row %2").arg(col).arg(row));
+    FPointerCell = {col, row};
+    if (col < 0) {
+        stPointerCell->setText(QString());
+        return;
+    }
+    const TLevelGrid& level = FDocument.Level();
+    const int position = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    stPointerCell->setText(
+        QStringLiteral("Column %1, Row %2: %3").arg(col).arg(row).arg(TileName(position)));
 }
 
 void TBrineholdEditor::ShowSelectionSize() {
     const TGridRect selection = dgLevel->Selection();
-    stSelection->setText(
-        QStringLiteral("%1 x %2 selected").arg(selection.Width()).arg(selection.Height()));
+    stSelection->setText(QStringLiteral("%1 x %2 from Column %3, Row %4")
+                             .arg(selection.Width())
+                             .arg(selection.Height())
+                             .arg(selection.Left)
+                             .arg(selection.Top));
 }
 
 void TBrineholdEditor::ShowZoom() {
@@ -565,12 +605,6 @@ void TBrineholdEditor::ShowViewInOverview() {
     if (ovLevel != nullptr) {
         ovLevel->SetViewCells(dgLevel->CellsInView());
     }
-}
-
-void TBrineholdEditor::ShowNotice(const QString& text) {
-    stNotice->setText(text);
-    // Where a narrowed window cuts it, the pointer over it still reads it whole.
-    stNotice->setToolTip(text);
 }
 
 QString TBrineholdEditor::FileName() const {
@@ -846,6 +880,46 @@ void TBrineholdEditor::miPasteClick() {
     Show(FDocument.Paste(dgLevel->Selection()));
 }
 
+// ---- Replace and the history ----
+
+// The dialog opens on the tile of the selection's top-left cell, to be replaced by the
+// palette's chosen tile, in a selection of more than one cell or else the whole level.
+void TBrineholdEditor::miReplaceTileClick() {
+    const TGridRect selection = dgLevel->Selection();
+    const TLevelGrid& level = FDocument.Level();
+    const int from =
+        level.Contains(selection.Left, selection.Top) ? level[selection.Left][selection.Top] : -1;
+    const bool inSelection = selection.Width() * selection.Height() > 1;
+    TfrmReplaceTile dialog(this, ilTiles, from, lbTiles->ItemIndex(), inSelection);
+    const int result = dialog.exec();
+    TakeKeyboardBack();
+    if (result != QDialog::Accepted) {
+        return;
+    }
+    const TGridRect area = dialog.WholeLevel()
+                               ? TGridRect{0, 0, dgLevel->ColCount() - 1, dgLevel->RowCount() - 1}
+                               : selection;
+    Show(FDocument.ReplaceTile(area, dialog.From(), dialog.To()));
+    const long long changed = FDocument.History().Newest(0).CellsChanged;
+    ShowNotice(changed == 0 ? QStringLiteral("Replace changed no cell")
+                            : QStringLiteral("Replaced: %1 cells changed").arg(changed));
+}
+
+void TBrineholdEditor::miHistoryClick() {
+    TfrmHistory dialog(this, FDocument.History());
+    const int result = dialog.exec();
+    TakeKeyboardBack();
+    if (result != QDialog::Accepted || !dialog.Chosen()) {
+        return;
+    }
+    ReturnTo(*dialog.Chosen());
+}
+
+void TBrineholdEditor::ReturnTo(int index) {
+    Show(FDocument.ReturnTo(index));
+    ShowNotice(QString::fromStdString(FDocument.History().Newest(0).What));
+}
+
 // ---- The grid view ----
 
 void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
@@ -891,6 +965,8 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (!change.Notice.empty()) {
         ShowNotice(QString::fromStdString(change.Notice));
     }
+    ShowPointerCell(FPointerCell.Column, FPointerCell.Row);
+    ShowTileCounts();
     LevelChanged();
 }
 
@@ -1437,6 +1513,33 @@ void TBrineholdEditor::miZoomOutClick() {
 
 void TBrineholdEditor::miActualSizeClick() {
     dgLevel->ZoomToActualSize();
+}
+
+// The tool window is made on first use and kept; while it is hidden the document keeps no
+// counts, and counts afresh when it shows again.
+void TBrineholdEditor::miTileCountsClick() {
+    if (frmTileCounts == nullptr) {
+        frmTileCounts = new TfrmTileCounts(this, ilTiles);
+        connect(frmTileCounts, &TfrmTileCounts::Closed, this, [this] {
+            miTileCounts->setChecked(false);
+            FDocument.KeepTileCounts(false);
+        });
+    }
+    const bool show = miTileCounts->isChecked();
+    FDocument.KeepTileCounts(show);
+    if (show) {
+        ShowTileCounts();
+        frmTileCounts->show();
+        frmTileCounts->raise();
+    } else {
+        frmTileCounts->hide();
+    }
+}
+
+void TBrineholdEditor::ShowTileCounts() {
+    if (frmTileCounts != nullptr && miTileCounts->isChecked()) {
+        frmTileCounts->ShowCounts(FDocument.TileCounts());
+    }
 }
 
 void TBrineholdEditor::miFitLevelClick() {

@@ -31,6 +31,7 @@ namespace lodeforge {
 
 class TImageListBox;
 class TElidedLabel;
+class TfrmTileCounts;
 class TLabeledEdit;
 class TSpinEdit;
 class TOverview;
@@ -67,7 +68,11 @@ class TBrineholdEditor : public QMainWindow {
     // selection has it; the part out of view is painted when it scrolls into view.
     void RedrawCell(const TGridRect& cells);
     void TakeUndoSnapshot();
-    // A short message in the status bar's notice field; the newest replaces any before it.
+    // The level's cells back to the state right after history entry `index` (0: the newest),
+    // as choosing it in the History dialog does.
+    void ReturnTo(int index);
+    // A transient message in the status bar's notice label, beside its fields (which it never
+    // hides); the newest notice replaces the one before, and it goes after a while.
     void ShowNotice(const QString& text);
     TTool Tool() const { return FTool; }
     void SetTool(TTool tool);
@@ -87,7 +92,10 @@ class TBrineholdEditor : public QMainWindow {
     void miCopyClick();
     void miCutClick();
     void miPasteClick();
+    void miReplaceTileClick();
+    void miHistoryClick();
     void ViewMapAsText1Click();
+    void miTileCountsClick();
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
@@ -123,6 +131,7 @@ class TBrineholdEditor : public QMainWindow {
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
     const TLevelGrid& ClipBlock() const { return FDocument.ClipBlock(); }
+    const TChangeHistory& History() const { return FDocument.History(); }
     // The current map file's name as the window shows it, and as the system's bytes.
     QString FileName() const;
     const std::string& FilePath() const { return FFilePath; }
@@ -173,7 +182,10 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miCopy;
     QAction* miCut;
     QAction* miPaste;
+    QAction* miReplaceTile;
+    QAction* miHistory;
     QAction* ViewMapAsText1;
+    QAction* miTileCounts;
     QAction* miAbout;
     QAction* miZoomIn;
     QAction* miZoomOut;
@@ -214,17 +226,18 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* Label5;
     TSpinEdit* seHeight;
     QStatusBar* sbStatus;
-    QLabel* stPointerCell;     // "Column 12, Row 5", empty while the pointer is over no cell
-    QLabel* stSelection;       // "3 x 2 selected"
+    QLabel* stNotice;          // the newest notice (ShowNotice), empty when there is none
+    QLabel* stPointerCell;     // "Column 12, Row 5: Wooden Crate", empty while over no cell
+    QLabel* stSelection;       // "3 x 2 from Column 12, Row 5"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
     QLabel* stModified;        // "modified" while the level differs from its saved state
-    QLabel* stNotice;          // the newest notice (ShowNotice)
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
-    QFileDialog* sdSave = nullptr;  // made on first use: SaveDialog()
-    QFileDialog* odOpen = nullptr;  // OpenDialog()
+    QFileDialog* sdSave = nullptr;            // made on first use: SaveDialog()
+    QFileDialog* odOpen = nullptr;            // OpenDialog()
+    TfrmTileCounts* frmTileCounts = nullptr;  // made on first use of View > Tile Counts
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -253,6 +266,7 @@ class TBrineholdEditor : public QMainWindow {
     void CreateStatusBar();
     // The status bar's fields and the zoom commands' states; none of them repaints the grid.
     void ShowPointerCell(int col, int row);
+    void ShowTileCounts();
     void ShowSelectionSize();
     void ShowZoom();
     // The overview's rectangle around the cells the grid shows.
@@ -306,6 +320,8 @@ class TBrineholdEditor : public QMainWindow {
     void NoticeRecoverable();
 
     TLevelDocument FDocument;
+    TCellPos FPointerCell{-1, -1};  // the cell under the pointer; column -1 over none
+    QTimer* FNoticeTimer = nullptr;
     std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's

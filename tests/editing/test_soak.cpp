@@ -39,6 +39,8 @@ enum class TCommand {
     Stroke,     // the Brush, or the Eraser for position -1
     Rectangle,  // the Rectangle tool
     FloodFill,  // the Fill tool
+    Replace,
+    Return,
 };
 
 // One command with its raw random input. What the input means (which cells a selection covers)
@@ -102,6 +104,14 @@ std::string Describe(const TStep& step) {
             text << "FloodFill(position " << static_cast<int>(step.A % 35) - 1 << ", " << step.B
                  << ", " << step.C << ")";
             break;
+        case TCommand::Replace:
+            text << "Replace(" << static_cast<int>(step.C % 35) - 1 << " by "
+                 << static_cast<int>(step.D % 35) - 1
+                 << (step.B % 2 == 0 ? ", selection)" : ", level)");
+            break;
+        case TCommand::Return:
+            text << "Return(" << step.A << ")";
+            break;
     }
     return text.str();
 }
@@ -125,7 +135,7 @@ int TypedSize(std::mt19937& random) {
 std::vector<TStep> RandomSteps(std::uint32_t seed, int count) {
     std::mt19937 random(seed);
     // Relative weights, in the order of TCommand.
-    static constexpr int Weights[] = {22, 22, 6, 8, 4, 10, 8, 5, 6, 6, 1, 2, 10, 5, 5};
+    static constexpr int Weights[] = {22, 22, 6, 8, 4, 10, 8, 5, 6, 6, 1, 2, 10, 5, 5, 4, 4};
     int total = 0;
     for (int weight : Weights) {
         total += weight;
@@ -166,6 +176,17 @@ TGridRect PickSelection(const TStep& step, int columns, int rows) {
 
 int PositionOf(const TStep& step) {
     return static_cast<int>(step.A % 35) - 1;
+}
+
+// Replace: the tile replaced and its replacement, in the selection or the whole view.
+int FromOf(const TStep& step) {
+    return static_cast<int>(step.C % 35) - 1;
+}
+int ToOf(const TStep& step) {
+    return static_cast<int>(step.D % 35) - 1;
+}
+TGridRect ReplaceArea(const TStep& step, const TGridRect& selection, int columns, int rows) {
+    return step.B % 2 == 0 ? selection : TGridRect{0, 0, columns - 1, rows - 1};
 }
 
 // The cells a Stroke step's pointer is pressed on and moved to, inside `columns` x `rows`:
@@ -259,7 +280,10 @@ struct TGridView {
 // the disabled menu commands not run.
 class TDocumentUnderTest {
   public:
-    TDocumentUnderTest() { NewLevel(); }
+    TDocumentUnderTest() {
+        Document.KeepTileCounts(true);
+        NewLevel();
+    }
 
     void Run(const TStep& step) {
         switch (step.Command) {
@@ -327,6 +351,15 @@ class TDocumentUnderTest {
                 View.Show(Document.Fill(PickCell(step, View.ColCount, View.RowCount),
                                         PositionOf(step), View.ColCount, View.RowCount));
                 break;
+            case TCommand::Replace:
+                View.Show(Document.ReplaceTile(
+                    ReplaceArea(step, View.Selection, View.ColCount, View.RowCount), FromOf(step),
+                    ToOf(step)));
+                break;
+            case TCommand::Return:
+                View.Show(Document.ReturnTo(static_cast<int>(
+                    step.A % static_cast<std::uint32_t>(Document.History().Count()))));
+                break;
         }
     }
 
@@ -387,10 +420,12 @@ class TModel {
                 break;
             case TCommand::Place:
                 Place(PositionOf(step));
+                Recorded();
                 break;
             case TCommand::Clear:
                 Snapshot();
                 Fill(View.Selection, -1);
+                Recorded();
                 break;
             case TCommand::Copy:
                 Copy();
@@ -399,10 +434,12 @@ class TModel {
                 Copy();
                 Snapshot();
                 Fill(View.Selection, -1);
+                Recorded();
                 break;
             case TCommand::Paste:
                 if (PasteOn) {
                     Paste();
+                    Recorded();
                 }
                 break;
             case TCommand::Undo:
@@ -410,6 +447,7 @@ class TModel {
                     UndoOn = false;
                     RedoOn = true;
                     Exchange();
+                    Recorded();
                 }
                 break;
             case TCommand::Redo:
@@ -417,6 +455,7 @@ class TModel {
                     UndoOn = true;
                     RedoOn = false;
                     Exchange();
+                    Recorded();
                 }
                 break;
             case TCommand::Width:
@@ -437,14 +476,28 @@ class TModel {
             case TCommand::SaveAndLoad:
                 SaveAndLoad();
                 break;
+            // A gesture that takes the snapshot is one change in the history.
             case TCommand::Stroke:
-                Stroke(step);
+                RecordedIfSnapshot([&] { Stroke(step); });
                 break;
             case TCommand::Rectangle:
-                Rectangle(PickSelection(step, View.ColCount, View.RowCount), PositionOf(step));
+                RecordedIfSnapshot([&] {
+                    Rectangle(PickSelection(step, View.ColCount, View.RowCount), PositionOf(step));
+                });
                 break;
             case TCommand::FloodFill:
-                FloodFill(PickCell(step, View.ColCount, View.RowCount), PositionOf(step));
+                RecordedIfSnapshot([&] {
+                    FloodFill(PickCell(step, View.ColCount, View.RowCount), PositionOf(step));
+                });
+                break;
+            case TCommand::Replace:
+                Replace(ReplaceArea(step, View.Selection, View.ColCount, View.RowCount),
+                        FromOf(step), ToOf(step));
+                Recorded();
+                break;
+            case TCommand::Return:
+                Return(static_cast<int>(step.A % static_cast<std::uint32_t>(States.size())));
+                Recorded();
                 break;
         }
     }
@@ -453,6 +506,8 @@ class TModel {
     int Rows() const { return Level.empty() ? 0 : static_cast<int>(Level[0].size()); }
 
     TArray Level, Saved, Block;  // Saved is the undo snapshot
+    std::vector<TArray> States;  // the level after each change the history holds, newest first
+    int Snapshots = 0;
     bool UndoOn = false, RedoOn = false, PasteOn = false;
     TGridView View;
     int FieldWidth = 0, FieldHeight = 0;
@@ -469,6 +524,66 @@ class TModel {
         UndoOn = true;
         RedoOn = false;
         Saved = Level;
+        ++Snapshots;
+    }
+    template <typename TGesture>
+    void RecordedIfSnapshot(TGesture gesture) {
+        const int before = Snapshots;
+        gesture();
+        if (Snapshots != before) {
+            Recorded();
+        }
+    }
+    // The history holds the last 100 changes.
+    void Recorded() {
+        States.insert(States.begin(), Level);
+        if (States.size() > 100) {
+            States.pop_back();
+        }
+    }
+    void StartHistory() { States.assign(1, Level); }
+    void Replace(const TGridRect& area, int from, int to) {
+        Snapshot();
+        const auto value = static_cast<std::int8_t>(to);
+        std::vector<std::pair<int, int>> matches;
+        for (int column = area.Left; column <= area.Right; ++column) {
+            for (int row = area.Top; row <= area.Bottom; ++row) {
+                if (Stored(column, row) &&
+                    (from < 0 ? Level[column][row] < 0 : Level[column][row] == from)) {
+                    matches.emplace_back(column, row);
+                }
+            }
+        }
+        if (matches.empty()) {
+            return;
+        }
+        if (!IsSingleInstanceTile(to)) {
+            for (const auto& [column, row] : matches) {
+                Level[column][row] = value;
+            }
+            return;
+        }
+        for (const auto& [column, row] : matches) {
+            Level[column][row] = -1;
+        }
+        for (auto& column : Level) {
+            for (auto& cell : column) {
+                if (cell == value) {
+                    cell = -1;
+                }
+            }
+        }
+        Level[matches.front().first][matches.front().second] = value;
+    }
+    // Cell values of the state after the chosen change; a cell it did not have is empty.
+    void Return(int index) {
+        Snapshot();
+        const TArray& state = States[static_cast<std::size_t>(index)];
+        for (std::size_t i = 0; i < Level.size(); ++i) {
+            for (std::size_t j = 0; j < Level[i].size(); ++j) {
+                Level[i][j] = i < state.size() && j < state[i].size() ? state[i][j] : -1;
+            }
+        }
     }
     void Fill(const TGridRect& rect, std::int8_t value) {
         for (int column = rect.Left; column <= rect.Right; ++column) {
@@ -685,6 +800,7 @@ class TModel {
             View.Collapse();
         }
         Snapshot();
+        StartHistory();
     }
     static int InFieldRange(int value) { return std::clamp(value, 20, 1000); }
     // The file holds the fields' extent of visible cells; a file without map lines, or too
@@ -719,6 +835,7 @@ class TModel {
             View.Collapse();
         }
         Snapshot();  // Undo starts from the loaded level
+        StartHistory();
     }
 };
 
@@ -774,6 +891,10 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
     if (sut.Document.PasteEnabled() != model.PasteOn) {
         return "paste availability differs";
     }
+    if (sut.Document.History().Count() != static_cast<int>(model.States.size())) {
+        return "the history holds " + std::to_string(sut.Document.History().Count()) +
+               " entries, the model " + std::to_string(model.States.size());
+    }
     if (sut.View.ColCount != model.View.ColCount || sut.View.RowCount != model.View.RowCount ||
         sut.FieldWidth != model.FieldWidth || sut.FieldHeight != model.FieldHeight) {
         return "grid view counts or fields differ";
@@ -798,6 +919,27 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
     return {};
 }
 
+std::string CountsDisagreement(TDocumentUnderTest& sut, const TModel& model) {
+    std::vector<long long> counts(PaletteSize + 1, 0);
+    for (int column = 0; column < model.View.ColCount; ++column) {
+        for (int row = 0; row < model.View.RowCount; ++row) {
+            const bool stored =
+                column < model.Columns() && row < static_cast<int>(model.Level[column].size());
+            const int value = stored ? model.Level[column][row] : -1;
+            ++counts[static_cast<std::size_t>(value < 0 ? 0 : value + 1)];
+        }
+    }
+    const TTileCounts& kept = sut.Document.TileCounts();
+    for (int position = -1; position < PaletteSize; ++position) {
+        if (kept.Count(position) != counts[static_cast<std::size_t>(position + 1)]) {
+            return "tile count of position " + std::to_string(position) + " is " +
+                   std::to_string(kept.Count(position)) + ", the model counts " +
+                   std::to_string(counts[static_cast<std::size_t>(position + 1)]);
+        }
+    }
+    return {};
+}
+
 // Runs the steps; returns the index of the first step after which the document and the model
 // disagree, with what differs.
 std::optional<std::pair<std::size_t, std::string>> FirstDisagreement(
@@ -812,6 +954,13 @@ std::optional<std::pair<std::size_t, std::string>> FirstDisagreement(
         model.Run(steps[i]);
         if (std::string difference = Disagreement(sut, model); !difference.empty()) {
             return std::pair{i, difference};
+        }
+        // The tile counts, kept from the changes, against a count of the model's view now and
+        // then (a count of every cell each step would be most of the run's time).
+        if (i % 16 == 0) {
+            if (std::string difference = CountsDisagreement(sut, model); !difference.empty()) {
+                return std::pair{i, difference};
+            }
         }
     }
     return std::nullopt;

@@ -94,15 +94,17 @@ class MainWindowTest : public QObject {
                  (QStringList{"New Level\tCtrl+N", "Open\tCtrl+O", "Save\tCtrl+S",
                               "Save As...\tShift+Ctrl+S", "-", "Recover Unsaved Work...",
                               "Earlier Versions...", "-", "Exit"}));
-        QCOMPARE(
-            items(editor->mnuEdit),
-            (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C", "Cut\tCtrl+X",
-                         "Paste\tCtrl+V", "Select All\tCtrl+A", "-", "View Map As Text"}));
+        QCOMPARE(items(editor->mnuEdit),
+                 (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
+                              "Cut\tCtrl+X", "Paste\tCtrl+V", "Select All\tCtrl+A", "-",
+                              "Replace Tile...\tCtrl+H", "History...", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
                  (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
-                              "Fit Level\tCtrl+9", "-", "Overview"}));
+                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts"}));
         QVERIFY(editor->miOverview->isCheckable());
         QVERIFY(!editor->miOverview->isChecked());
+        QVERIFY(editor->miTileCounts->isCheckable());
+        QVERIFY(!editor->miTileCounts->isChecked());
         QCOMPARE(items(editor->mnuTools),
                  (QStringList{"Select\tS", "Brush\tB", "Rectangle\tR", "Fill\tF", "Eraser\tE"}));
         QVERIFY(editor->miSelectTool->isChecked());

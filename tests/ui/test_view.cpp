@@ -182,29 +182,33 @@ class ViewTest : public QObject {
         QCOMPARE(editor->dgLevel->CellRect(39, 199).size(), QSize(16, 16));  // scrolled to it
     }
 
-    // The status bar sits below the properties panel and reports the cell under the pointer,
-    // the selection's size, the zoom and the map file, without repainting the grid.
+    // The status bar sits below the properties panel and reports the cell under the pointer
+    // with its tile, the selection's size and corner, the zoom and the map file, without
+    // repainting the grid.
     void statusBarReportsWithoutRepaintingTheGrid() {
         QVERIFY(editor->sbStatus->geometry().top() >=
                 editor->Panel2->mapTo(editor.get(), QPoint(0, editor->Panel2->height())).y());
-        QCOMPARE(editor->stSelection->text(), QStringLiteral("1 x 1 selected"));
+        QCOMPARE(editor->stSelection->text(), QStringLiteral("1 x 1 from Column 0, Row 0"));
         QCOMPARE(editor->stZoom->text(), QStringLiteral("100 %"));
         QCOMPARE(editor->stFileName->text(), QStringLiteral("not saved yet"));
         QCOMPARE(editor->stPointerCell->text(), QString());
+        editor->dgLevel->SetSelection(TGridRect{15, 5, 15, 5});
+        editor->lbTiles->SetItemIndex(tile::WoodenCrate);
+        editor->lbTilesDblClick();
         editor->dgLevel->horizontalScrollBar()->setValue(3);
         Settle();
 
         TPaintCounter paints(editor->dgLevel->viewport());
         Hover(*editor, 15, 5);
-        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 15, Row 5"));
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 15, Row 5: Wooden Crate"));
         Hover(*editor, 4, 0);
-        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 4, Row 0"));
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 4, Row 0: empty"));
         Settle();
         QCOMPARE(paints.Count, 0);
 
         SelectCells(*editor, 4, 1, 6, 2);
-        QCOMPARE(editor->stSelection->text(), QStringLiteral("3 x 2 selected"));
-        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 6, Row 2"));
+        QCOMPARE(editor->stSelection->text(), QStringLiteral("3 x 2 from Column 4, Row 1"));
+        QCOMPARE(editor->stPointerCell->text(), QStringLiteral("Column 6, Row 2: empty"));
 
         const QTemporaryDir folder;
         editor->SaveMap(folder.filePath(QStringLiteral("grotto.txt")));
@@ -218,7 +222,10 @@ class ViewTest : public QObject {
                      qPrintable(field->text()));
         }
 
-        // A name too long for the bar is cut in the middle; the window keeps its width.
+        // A name too long for the bar is cut in the middle; the window keeps its width. (No
+        // notice takes room from it: the count of recoverable levels that the editors of the
+        // tests before this one left behind is cleared.)
+        editor->ShowNotice(QString());
         const int width = editor->width();
         const QString longName = QString(200, u'a') + QStringLiteral("-end.txt");
         editor->SaveMap(folder.filePath(longName));

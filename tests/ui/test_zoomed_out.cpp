@@ -221,7 +221,7 @@ class ZoomedOutTest : public QObject {
         QTest::mouseMove(editor->windowHandle(), grid->viewport()->mapTo(editor.get(), QPoint()));
         QTest::mouseMove(editor->windowHandle(), grid->viewport()->mapTo(editor.get(), pixel));
         QCOMPARE(editor->stPointerCell->text(),
-                 QStringLiteral("Column %1, Row %2").arg(cell.x()).arg(cell.y()));
+                 QStringLiteral("Column %1, Row %2: empty").arg(cell.x()).arg(cell.y()));
         QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pixel);
         const QPoint to = pixel + QPoint(3 * pitch, 2 * pitch);
         QTest::mouseMove(grid->viewport(), to);

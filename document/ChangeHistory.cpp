@@ -1,0 +1,410 @@
+#include "document/ChangeHistory.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace lodeforge {
+
+namespace {
+
+// Two changed stretches of a column this close together share a run: a run costs about as much
+// as this many cells kept twice.
+constexpr int JoinGap = 8;
+
+// How many of `count` cells differ. Counted in bytes, 255 cells at a time, which the compiler
+// turns into wide comparisons.
+long long CountChanged(const TCell* a, const TCell* b, std::size_t count) {
+    long long changed = 0;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t end = std::min(at + 255, count);
+        std::uint8_t part = 0;
+        for (; at < end; ++at) {
+            part = static_cast<std::uint8_t>(part + (a[at] != b[at] ? 1 : 0));
+        }
+        changed += part;
+    }
+    return changed;
+}
+
+std::uint64_t Word(const TCell* cells, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells + at, sizeof word);
+    return word;
+}
+
+// A column's stretch of rows [Top, End) that a region covers.
+struct TStretch {
+    int Column;
+    int Top;
+    int End;
+};
+
+// Cells in order: column, then row.
+bool Before(int columnA, int rowA, int columnB, int rowB) {
+    return columnA != columnB ? columnA < columnB : rowA < rowB;
+}
+
+// The runs of cells a change touched, found column by column, and then the change itself with
+// their cells copied from both grids.
+class TChangeCollector {
+  public:
+    // The storage of `reuse` is taken where it fits, so a full history, which lets go of one
+    // entry's cells for every one it takes, keeps writing into memory it already has.
+    TChangeCollector(const TLevelGrid& before, const TLevelGrid& after, THistoryEntry reuse)
+        : FBefore(before), FAfter(after), FReuse(std::move(reuse)) {
+        FRuns.swap(FReuse.Runs);
+        FRuns.clear();
+    }
+    TChangeCollector(const TChangeCollector&) = delete;
+    TChangeCollector& operator=(const TChangeCollector&) = delete;
+
+    // Looks for changed cells in rows [top, end) of `column`, which both grids hold. A stretch
+    // mostly changed is kept whole. Otherwise most of its cells are unchanged and the changed
+    // ones come in bunches: the column is compared eight cells at a time, and a bunch of words
+    // that differ is kept up to its last changed cell (with the few unchanged cells among
+    // them).
+    void Scan(int column, int top, int end) {
+        const TCell* a = FBefore[column].data();
+        const TCell* b = FAfter[column].data();
+        auto at = static_cast<std::size_t>(top);
+        const auto stop = static_cast<std::size_t>(end);
+        if (std::memcmp(a + at, b + at, stop - at) == 0) {
+            return;
+        }
+        if (const long long changed = CountChanged(a + at, b + at, stop - at);
+            changed * 4 >= static_cast<long long>(stop - at)) {
+            FChanged += changed;
+            Keep(column, at, stop);
+            return;
+        }
+        while (at + 8 <= stop) {
+            // Unchanged cells are passed over 32 at a time.
+            while (at + 32 <= stop &&
+                   ((Word(a, at) ^ Word(b, at)) | (Word(a, at + 8) ^ Word(b, at + 8)) |
+                    (Word(a, at + 16) ^ Word(b, at + 16)) |
+                    (Word(a, at + 24) ^ Word(b, at + 24))) == 0) {
+                at += 32;
+            }
+            if (at + 8 > stop) {
+                break;
+            }
+            std::uint64_t bits = Word(a, at) ^ Word(b, at);
+            if (bits == 0) {
+                at += 8;
+                continue;
+            }
+            const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+            std::size_t last = first;
+            do {
+                last = at + static_cast<std::size_t>(63 - std::countl_zero(bits)) / 8;
+                at += 8;
+            } while (at + 8 <= stop && (bits = Word(a, at) ^ Word(b, at)) != 0);
+            FChanged += CountChanged(a + first, b + first, last + 1 - first);
+            Keep(column, first, last + 1);
+        }
+        for (; at < stop; ++at) {
+            if (a[at] != b[at]) {
+                ++FChanged;
+                Keep(column, at, at + 1);
+            }
+        }
+    }
+
+    // Regions that are single cells both grids hold, in column then row order but for a few (a
+    // single-instance tile's emptied copies, thousands of them, and its placed cell after them),
+    // each looked at alone. False, with nothing kept, for regions of any other kind.
+    bool ScanSingleCells(const std::vector<TGridRect>& regions) {
+        constexpr std::size_t MostApart = 8;
+        if (regions.size() <= MostApart) {
+            return false;
+        }
+        FRecount = true;  // a cell apart may change among the unchanged ones a run holds
+        std::array<const TGridRect*, MostApart> apart{};
+        std::size_t apartCount = 0;
+        const TGridRect* previous = nullptr;
+        for (const TGridRect& cell : regions) {
+            if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
+                !FBefore.Contains(cell.Left, cell.Top) || !FAfter.Contains(cell.Left, cell.Top)) {
+                Forget();
+                return false;
+            }
+            if (previous != nullptr &&
+                !Before(previous->Left, previous->Top, cell.Left, cell.Top)) {
+                if (apartCount == MostApart) {
+                    Forget();
+                    return false;
+                }
+                apart[apartCount++] = &cell;
+                continue;
+            }
+            previous = &cell;
+            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top]) {
+                Keep(cell.Left, static_cast<std::size_t>(cell.Top),
+                     static_cast<std::size_t>(cell.Top) + 1);
+            }
+        }
+        // The cells out of order: one a run holds already is kept with it; any other changed
+        // one gets a run of its own.
+        const std::size_t ordered = FRuns.size();
+        for (std::size_t i = 0; i < apartCount; ++i) {
+            const TGridRect& cell = *apart[i];
+            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top] &&
+                !Holds(ordered, cell.Left, cell.Top)) {
+                FRuns.push_back({cell.Left, cell.Top, 1, static_cast<std::uint32_t>(FCells)});
+                ++FCells;
+            }
+        }
+        return true;
+    }
+
+    // The change, in lists of exactly its size (or the reused ones, where they fit), its
+    // changed cells counted from them.
+    THistoryEntry Finish() {
+        THistoryEntry change;
+        if (FRuns.capacity() > 2 * FRuns.size() + 64) {
+            FRuns.shrink_to_fit();
+        }
+        change.Runs = std::move(FRuns);
+        change.Before = Fitted(std::move(FReuse.Before), FCells);
+        change.After = Fitted(std::move(FReuse.After), FCells);
+        for (const TCellRun& run : change.Runs) {
+            const TCell* a = FBefore[run.Column].data() + run.Top;
+            const TCell* b = FAfter[run.Column].data() + run.Top;
+            if (run.Length == 1) {
+                change.Before.push_back(*a);
+                change.After.push_back(*b);
+            } else {
+                change.Before.insert(change.Before.end(), a, a + run.Length);
+                change.After.insert(change.After.end(), b, b + run.Length);
+            }
+        }
+        change.CellsChanged =
+            FRecount ? CountChanged(change.Before.data(), change.After.data(), FCells) : FChanged;
+        return change;
+    }
+
+  private:
+    // A list with room for `size` items: `list` emptied when its room is between that and
+    // twice that, a new one otherwise.
+    template <typename T>
+    static std::vector<T> Fitted(std::vector<T> list, std::size_t size) {
+        list.clear();
+        if (list.capacity() < size || list.capacity() > 2 * size + 64) {
+            std::vector<T> fresh;
+            fresh.reserve(size);
+            return fresh;
+        }
+        return list;
+    }
+
+    void Forget() {
+        FRuns.clear();
+        FCells = 0;
+        FRecount = false;
+    }
+
+    // Keeps rows [top, end) of a column, found in order; a stretch close to the column's last
+    // run joins it, with the unchanged cells between.
+    void Keep(int column, std::size_t top, std::size_t end) {
+        if (!FRuns.empty() && FRuns.back().Column == column &&
+            top - static_cast<std::size_t>(FRuns.back().Top + FRuns.back().Length) <=
+                static_cast<std::size_t>(JoinGap)) {
+            TCellRun& last = FRuns.back();
+            const int length = static_cast<int>(end) - last.Top;
+            FCells += static_cast<std::size_t>(length - last.Length);
+            last.Length = length;
+            return;
+        }
+        FRuns.push_back({column, static_cast<int>(top), static_cast<int>(end - top),
+                         static_cast<std::uint32_t>(FCells)});
+        FCells += end - top;
+    }
+
+    // Whether a kept run holds the cell: the first `ordered` runs are in column then row order,
+    // the others are looked through one by one.
+    bool Holds(std::size_t ordered, int column, int row) const {
+        const auto holds = [&](const TCellRun& run) {
+            return run.Column == column && row >= run.Top && row < run.Top + run.Length;
+        };
+        const auto first = FRuns.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(ordered);
+        const auto after = std::upper_bound(first, last, TCellRun{column, row, 0, 0},
+                                            [](const TCellRun& a, const TCellRun& b) {
+                                                return Before(a.Column, a.Top, b.Column, b.Top);
+                                            });
+        if (after != first && holds(*(after - 1))) {
+            return true;
+        }
+        return std::any_of(last, FRuns.end(), holds);
+    }
+
+    const TLevelGrid& FBefore;
+    const TLevelGrid& FAfter;
+    THistoryEntry FReuse;
+    std::vector<TCellRun> FRuns;
+    std::size_t FCells = 0;
+    long long FChanged = 0;  // counted as found, unless a cell apart calls for a recount
+    bool FRecount = false;
+};
+
+// The stretches of the regions that both grids hold, in column then row order, overlapping and
+// touching ones joined.
+std::vector<TStretch> Stretches(const TLevelGrid& before, const TLevelGrid& after,
+                                const std::vector<TGridRect>& regions) {
+    const int columns = std::min(before.ColumnCount(), after.ColumnCount());
+    std::vector<TStretch> stretches;
+    for (const TGridRect& rect : regions) {
+        const int left = std::max(rect.Left, 0);
+        const int right = std::min(rect.Right, columns - 1);
+        for (int column = left; column <= right; ++column) {
+            const int rows = std::min(before.ColumnLength(column), after.ColumnLength(column));
+            const int top = std::max(rect.Top, 0);
+            const int end = std::min(rect.Bottom + 1, rows);
+            if (top < end) {
+                stretches.push_back({column, top, end});
+            }
+        }
+    }
+    const auto earlier = [](const TStretch& a, const TStretch& b) {
+        return a.Column != b.Column ? a.Column < b.Column : a.Top < b.Top;
+    };
+    // A single-instance placement reports thousands of cells in order, and its placed cell
+    // last: sorting by column first (counting) keeps that cheap.
+    if (!std::is_sorted(stretches.begin(), stretches.end(), earlier)) {
+        std::vector<std::size_t> starts(static_cast<std::size_t>(columns) + 1, 0);
+        for (const TStretch& stretch : stretches) {
+            ++starts[static_cast<std::size_t>(stretch.Column) + 1];
+        }
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            starts[i] += starts[i - 1];
+        }
+        std::vector<TStretch> sorted(stretches.size());
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        for (const TStretch& stretch : stretches) {
+            sorted[next[static_cast<std::size_t>(stretch.Column)]++] = stretch;
+        }
+        for (std::size_t column = 0; column + 1 < starts.size(); ++column) {
+            const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(starts[column]);
+            const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[column + 1]);
+            if (!std::is_sorted(first, last, earlier)) {
+                std::sort(first, last, earlier);
+            }
+        }
+        stretches = std::move(sorted);
+    }
+    std::vector<TStretch> joined;
+    joined.reserve(stretches.size());
+    for (const TStretch& stretch : stretches) {
+        if (!joined.empty() && joined.back().Column == stretch.Column &&
+            stretch.Top <= joined.back().End) {
+            joined.back().End = std::max(joined.back().End, stretch.End);
+        } else {
+            joined.push_back(stretch);
+        }
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::size_t THistoryEntry::Bytes() const {
+    return sizeof(THistoryEntry) + What.capacity() + Runs.capacity() * sizeof(TCellRun) +
+           Before.capacity() + After.capacity();
+}
+
+THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse) {
+    TChangeCollector collector(before, after, std::move(reuse));
+    if (regions != nullptr && collector.ScanSingleCells(*regions)) {
+        return collector.Finish();
+    }
+    // Regions by the thousand, a few cells each, are looked through quicker as the whole level.
+    const int columns = std::min(before.ColumnCount(), after.ColumnCount());
+    const long long cells = static_cast<long long>(columns) * before.StoredHeight();
+    if (regions != nullptr && regions->size() > 1024 &&
+        static_cast<long long>(regions->size()) * 64 > cells) {
+        regions = nullptr;
+    }
+    if (regions == nullptr) {
+        for (int column = 0; column < columns; ++column) {
+            const int rows = std::min(before.ColumnLength(column), after.ColumnLength(column));
+            collector.Scan(column, 0, rows);
+        }
+    } else {
+        for (const TStretch& stretch : Stretches(before, after, *regions)) {
+            collector.Scan(stretch.Column, stretch.Top, stretch.End);
+        }
+    }
+    return collector.Finish();
+}
+
+TChangeHistory::TChangeHistory(std::size_t maxBytes)
+    : FMaxBytes(maxBytes), FClock([] { return std::chrono::system_clock::now(); }) {}
+
+void TChangeHistory::Start(std::string what) {
+    FEntries.clear();
+    FSpare = THistoryEntry{};
+    FBytes = 0;
+    Add(std::move(what), THistoryEntry{});
+}
+
+void TChangeHistory::Add(std::string what, THistoryEntry change) {
+    change.What = std::move(what);
+    change.When = FClock();
+    FBytes += change.Bytes();
+    FEntries.push_back(std::move(change));
+    ReleaseCells(FEntries.front());
+    while (FEntries.size() > 1 && (FEntries.size() > MaxEntries || FBytes > FMaxBytes)) {
+        DropOldest();
+        ReleaseCells(FEntries.front());
+    }
+}
+
+void TChangeHistory::DropOldest() {
+    FBytes -= FEntries.front().Bytes();
+    FEntries.pop_front();
+}
+
+// Nothing goes back past the oldest entry, so its own cells are never needed; their storage is
+// kept for the next change (Spare).
+void TChangeHistory::ReleaseCells(THistoryEntry& entry) {
+    const std::size_t held = entry.Bytes();
+    FSpare = THistoryEntry{};
+    FSpare.Runs.swap(entry.Runs);
+    FSpare.Before.swap(entry.Before);
+    FSpare.After.swap(entry.After);
+    FBytes = FBytes - held + entry.Bytes();
+}
+
+THistoryEntry TChangeHistory::Spare() {
+    return std::move(FSpare);
+}
+
+const THistoryEntry& TChangeHistory::Newest(int index) const {
+    return FEntries[FEntries.size() - 1 - static_cast<std::size_t>(index)];
+}
+
+std::vector<TGridRect> TChangeHistory::ReturnTo(TLevelGrid& level, int index) const {
+    std::vector<TGridRect> written;
+    for (int newer = 0; newer < index; ++newer) {
+        const THistoryEntry& entry = Newest(newer);
+        for (const TCellRun& run : entry.Runs) {
+            if (run.Column >= level.ColumnCount()) {
+                continue;
+            }
+            auto& column = level[run.Column];
+            const int length = std::min(run.Length, static_cast<int>(column.size()) - run.Top);
+            if (length > 0) {
+                std::memcpy(column.data() + run.Top, entry.Before.data() + run.Offset,
+                            static_cast<std::size_t>(length));
+                written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
+            }
+        }
+    }
+    return written;
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/GridRect.h"
+#include "document/LevelGrid.h"
+
+namespace lodeforge {
+
+// A run of cells down one column that a change touched, with their values before and after it
+// (at Offset in the entry's Before and After lists).
+struct TCellRun {
+    int Column = 0;
+    int Top = 0;
+    int Length = 0;
+    std::uint32_t Offset = 0;  // a change holds at most a level's cells, MaxStoredCells
+};
+
+// One change of the level's cells: what it was, how many cells it changed and when, and the
+// cells it changed, before and after. Only changed cells are kept (with the few unchanged ones
+// between two changed cells of a column close together), never a whole level.
+struct THistoryEntry {
+    std::string What;
+    long long CellsChanged = 0;
+    std::chrono::system_clock::time_point When;
+    std::vector<TCellRun> Runs;
+    std::vector<TCell> Before;
+    std::vector<TCell> After;
+
+    // The memory the entry holds, as the history's cap counts it.
+    std::size_t Bytes() const;
+};
+
+// The changes made to the level since it was opened or made new, oldest first, each kept as the
+// cells it changed. From them the level's cells can return to the state right after any entry:
+// every newer entry's cells are put back as they were before it. At most MaxEntries entries and
+// MaxBytes of cells are held; the oldest go first. The oldest entry held keeps no cells, since
+// nothing returns to the state before it.
+class TChangeHistory {
+  public:
+    static constexpr std::size_t MaxEntries = 100;
+    static constexpr std::size_t MaxBytes = std::size_t{64} << 20;
+
+    using TClock = std::function<std::chrono::system_clock::time_point()>;
+
+    explicit TChangeHistory(std::size_t maxBytes = MaxBytes);
+
+    // The clock entries are stamped with; the system clock unless a test sets its own.
+    void SetClock(TClock clock) { FClock = std::move(clock); }
+
+    // Forgets every entry and starts again from one entry that changed nothing: the level as
+    // it is now, for example "New Level" or "Open".
+    void Start(std::string what);
+
+    // Adds a change (made by CellChanges) as the newest entry, named `what` and stamped now.
+    void Add(std::string what, THistoryEntry change);
+    // The storage of the cells the history last let go of, for CellChanges to write the next
+    // change into (empty when there is none). At most one entry's worth is kept so.
+    THistoryEntry Spare();
+
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    // Entry `index` counted from the newest (0) back.
+    const THistoryEntry& Newest(int index) const;
+    std::size_t Bytes() const { return FBytes; }
+
+    // Puts the level's cells back to the state right after entry `index` (0: the newest, which
+    // changes nothing). Cells outside the level's stored extent are left alone. Returns the
+    // cells it wrote, one column's run at a time.
+    std::vector<TGridRect> ReturnTo(TLevelGrid& level, int index) const;
+
+  private:
+    void DropOldest();
+    void ReleaseCells(THistoryEntry& entry);
+
+    std::deque<THistoryEntry> FEntries;
+    std::size_t FBytes = 0;
+    std::size_t FMaxBytes;
+    TClock FClock;
+    THistoryEntry FSpare;
+};
+
+// The change that turned `before` into `after`, grids of one shape: the cells of `regions`
+// (which may overlap, and may reach past the stored extent) whose values differ, or of every
+// stored cell when `regions` is null. The regions must hold every cell that may differ: given
+// thousands of them, the whole level may be compared instead. The change is written into the
+// storage of `reuse` where it fits (TChangeHistory::Spare). Its name and time are the history's
+// to give.
+THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {});
+
+// Calls `visit(column, row, before, after)` for every cell of a change's runs.
+template <typename Visit>
+void VisitCells(const THistoryEntry& change, Visit visit) {
+    for (const TCellRun& run : change.Runs) {
+        for (int i = 0; i < run.Length; ++i) {
+            const std::size_t at = run.Offset + static_cast<std::size_t>(i);
+            visit(run.Column, run.Top + i, change.Before[at], change.After[at]);
+        }
+    }
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,178 @@
+// The level document's history, replace and tile counts: what each command records, returning
+// to an earlier state, and the counts kept from the changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GridMatchers.h"
+#include "document/Palette.h"
+#include "editing/LevelDocument.h"
+
+namespace lodeforge {
+namespace {
+
+using testkit::CountOf;
+
+std::vector<std::string> Listed(const TLevelDocument& document) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < document.History().Count(); ++i) {
+        const THistoryEntry& entry = document.History().Newest(i);
+        entries.push_back(entry.What + " " + std::to_string(entry.CellsChanged));
+    }
+    return entries;
+}
+
+TMapFile SmallMap() {
+    return ReadMapFile(
+        "cave\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n"
+        "bb  \r\nb   \r\n",
+        "m.txt");
+}
+
+TEST(DocumentHistory, EveryCommandThatTakesTheSnapshotAndUndoAndRedoIsRecorded) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.TakeUndoSnapshot();  // New Level's own step: no entry of its own
+    document.PlaceTile({0, 0, 2, 1}, tile::WoodenCrate);
+    document.Copy({0, 0, 1, 1});  // takes no snapshot: no entry
+    document.Clear({1, 1, 5, 5});
+    document.Paste({10, 10, 10, 10});
+    document.Undo();
+    document.Redo();
+    document.SetWidth(50);  // no entry either
+    document.PlaceTile({3, 3, 3, 3}, tile::HeartCrate);
+    document.ReplaceTile({0, 0, 39, 39}, tile::WoodenCrate, -1);
+    EXPECT_EQ(Listed(document),
+              (std::vector<std::string>{"Replace Wooden Crate by empty cells 8",
+                                        "Place Heart Crate 1", "Redo 4", "Undo 4", "Paste 4",
+                                        "Clear 2", "Place Wooden Crate 6", "New Level 0"}));
+
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));
+    document.PlaceTile({0, 0, 0, 0}, 3);
+    document.LoadMap(SmallMap(), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
+    EXPECT_EQ(Listed(document), (std::vector<std::string>{"Open 0"}));
+}
+
+// The painting tools go in through the same place: a stroke is one entry when it ends (or when
+// another command begins), a rectangle or a fill one at once, a gesture that changes nothing none.
+TEST(DocumentHistory, EachGestureOfThePaintingToolsIsOneEntry) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.BeginBrush({1, 1}, tile::WoodenCrate);
+    document.ContinueStroke({{2, 1}, {3, 1}});
+    document.ContinueStroke({{3, 2}});
+    EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));  // still drawn
+    document.EndStroke();
+    document.PaintRectangle({10, 10, 12, 11}, tile::SteelCrate);
+    document.PaintRectangle({10, 10, 12, 11}, tile::SteelCrate);  // changes nothing
+    document.Fill({0, 0}, tile::Treasure, 40, 40);
+    document.BeginEraser({2, 1});
+    document.ContinueStroke({{3, 1}});
+    document.Undo();  // ends the stroke, which goes in first
+    EXPECT_EQ(Listed(document),
+              (std::vector<std::string>{"Undo 2", "Eraser 2", "Fill 1590", "Rectangle 6", "Brush 4",
+                                        "New Level 0"}));
+    // A return names the entries as listed.
+    document.ReturnTo(4);
+    EXPECT_EQ(document.History().Newest(0).What, "Return to Brush");
+    EXPECT_EQ(CountOf(document.Level(), tile::WoodenCrate), 4);
+    EXPECT_EQ(CountOf(document.Level(), tile::SteelCrate), 0);
+}
+
+TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.PlaceTile({0, 0, 3, 3}, tile::WoodenCrate);
+    const TLevelGrid afterPlace = document.Level();
+    document.PlaceTile({2, 2, 5, 5}, tile::SteelCrate);
+    document.SetWidth(60);  // the shape changes after the entry
+    document.PlaceTile({50, 0, 55, 0}, tile::Treasure);
+    const TLevelGrid beforeReturn = document.Level();
+
+    const TLevelChange change = document.ReturnTo(2);  // "Place Wooden Crate"
+    EXPECT_TRUE(change.AllCells);
+    EXPECT_EQ(change.Undo, (TUndoAvailability{true, false}));
+    EXPECT_EQ(document.Level().ColumnCount(), 60);  // the shape stays
+    for (int column = 0; column < 60; ++column) {
+        for (int row = 0; row < 40; ++row) {
+            const TCell expected = column < 40 ? afterPlace[column][row] : EmptyCell;
+            ASSERT_EQ(document.Level()[column][row], expected) << column << ", " << row;
+        }
+    }
+    EXPECT_EQ(document.UndoLevel(), beforeReturn);  // the snapshot, taken first
+    EXPECT_EQ(document.History().Newest(0).What, "Return to Place Wooden Crate");
+    // The steel crates' 16 cells (4 of them back to wooden crates) and the 6 treasures.
+    EXPECT_EQ(document.History().Newest(0).CellsChanged, 16 + 6);
+
+    // One-step Undo and Redo as before: Undo brings back the level before the return.
+    document.Undo();
+    EXPECT_EQ(document.Level(), beforeReturn);
+    document.Redo();
+    EXPECT_EQ(CountOf(document.Level(), tile::SteelCrate), 0);
+
+    // Returning to the start of the history, past the return itself.
+    document.ReturnTo(document.History().Count() - 1);
+    EXPECT_EQ(document.Level(), TLevelGrid(60, 40));
+    // An index the history does not hold changes nothing.
+    EXPECT_EQ(document.ReturnTo(document.History().Count()), TLevelChange{});
+}
+
+TEST(DocumentHistory, ReplaceIsOneChangeWithTheSingleInstanceRule) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.PlaceTile({0, 0, 0, 0}, tile::HeartCrate);
+    document.PlaceTile({5, 5, 7, 6}, tile::SteelCrate);
+    document.SetHeight(20);  // row 39 hidden
+    const TLevelGrid before = document.Level();
+
+    const TLevelChange change =
+        document.ReplaceTile({0, 0, 39, 19}, tile::SteelCrate, tile::HeartCrate);
+    EXPECT_EQ(document.Level()[5][5], TCell(tile::HeartCrate));
+    EXPECT_EQ(CountOf(document.Level(), tile::HeartCrate), 1);
+    EXPECT_EQ(CountOf(document.Level(), tile::SteelCrate), 0);
+    // The area and the copy outside it are reported for repainting.
+    EXPECT_EQ(change.Cells, (std::vector<TGridRect>{{0, 0, 39, 19}}));
+    document.Undo();
+    EXPECT_EQ(document.Level(), before);
+}
+
+TEST(DocumentHistory, TileCountsFollowEveryChange) {
+    TLevelDocument document;
+    document.NewLevel({0, 0, 0, 0}, {0, 0});
+    document.KeepTileCounts(true);
+    EXPECT_EQ(document.TileCounts().Count(-1), 1600);
+    const auto expectFresh = [&](const char* after) {
+        TTileCounts fresh;
+        fresh.Recount(document.Level(), document.TileCounts().Columns(),
+                      document.TileCounts().Rows());
+        for (int position = -1; position < PaletteSize; ++position) {
+            ASSERT_EQ(document.TileCounts().Count(position), fresh.Count(position))
+                << after << ", position " << position;
+        }
+    };
+    document.PlaceTile({0, 0, 9, 9}, tile::WoodenCrate);
+    expectFresh("place");
+    EXPECT_EQ(document.TileCounts().Count(tile::WoodenCrate), 100);
+    document.SetWidth(5);
+    expectFresh("narrowing");
+    EXPECT_EQ(document.TileCounts().Count(tile::WoodenCrate), 50);
+    document.PlaceTile({3, 3, 3, 3}, tile::HeartCrate);
+    document.Undo();
+    expectFresh("undo");
+    document.Redo();
+    document.SetWidth(70);
+    document.SetHeight(25);
+    expectFresh("resizing");
+    document.ReplaceTile({0, 0, 69, 24}, -1, tile::SteelCrate);
+    expectFresh("replace");
+    document.ReturnTo(3);
+    expectFresh("return");
+    document.LoadMap(SmallMap(), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
+    expectFresh("open");
+    EXPECT_EQ(document.TileCounts().Count(tile::WoodenCrate), 3);
+}
+
+}  // namespace
+}  // namespace lodeforge

@@ -1,0 +1,83 @@
+#include "ui/ReplaceTileDialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "document/Palette.h"
+#include "ui/FormFont.h"
+#include "ui/TileNames.h"
+
+namespace lodeforge {
+
+namespace {
+
+// Chooser entry i holds palette position i - 1: "empty" first.
+QComboBox* TileChooser(QWidget* parent, const TImageList& tiles, int chosen) {
+    auto* chooser = new QComboBox(parent);
+    chooser->setIconSize(QSize(32, 32));
+    chooser->setMaxVisibleItems(12);
+    for (int position = -1; position < PaletteSize; ++position) {
+        chooser->addItem(TileIcon(tiles, position), TileName(position));
+    }
+    chooser->setCurrentIndex(chosen + 1);
+    return chooser;
+}
+
+}  // namespace
+
+TfrmReplaceTile::TfrmReplaceTile(QWidget* owner, const TImageList& tiles, int from, int to,
+                                 bool inSelection)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Replace Tile"));
+    setFont(FormFont());
+
+    cbFrom = TileChooser(this, tiles, from);
+    cbTo = TileChooser(this, tiles, to);
+    auto* choosers = new QFormLayout;
+    choosers->addRow(QStringLiteral("Replace"), cbFrom);
+    choosers->addRow(QStringLiteral("by"), cbTo);
+
+    auto* area = new QGroupBox(QStringLiteral("In"), this);
+    rbSelection = new QRadioButton(QStringLiteral("the selection"), area);
+    rbWholeLevel = new QRadioButton(QStringLiteral("the whole level"), area);
+    (inSelection ? rbSelection : rbWholeLevel)->setChecked(true);
+    auto* areaColumn = new QVBoxLayout(area);
+    areaColumn->addWidget(rbSelection);
+    areaColumn->addWidget(rbWholeLevel);
+
+    btnReplace = new QPushButton(QStringLiteral("Replace"), this);
+    btnReplace->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(btnReplace, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnReplace);
+    buttons->addWidget(btnCancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(choosers);
+    column->addWidget(area);
+    column->addLayout(buttons);
+    cbFrom->setFocus();
+}
+
+int TfrmReplaceTile::From() const {
+    return cbFrom->currentIndex() - 1;
+}
+
+int TfrmReplaceTile::To() const {
+    return cbTo->currentIndex() - 1;
+}
+
+bool TfrmReplaceTile::WholeLevel() const {
+    return rbWholeLevel->isChecked();
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,54 @@
+#include "ui/TileCountsWindow.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "document/Palette.h"
+#include "document/TileCounts.h"
+#include "ui/FormFont.h"
+#include "ui/TileNames.h"
+
+namespace lodeforge {
+
+// Row 0 counts the empty cells, row p + 1 palette position p.
+TfrmTileCounts::TfrmTileCounts(QWidget* owner, const TImageList& tiles) : QWidget(owner, Qt::Tool) {
+    setWindowTitle(QStringLiteral("Tile Counts"));
+    setFont(FormFont());
+    resize(260, 480);
+    lvCounts = new QTreeWidget(this);
+    lvCounts->setRootIsDecorated(false);
+    lvCounts->setUniformRowHeights(true);
+    lvCounts->setIconSize(QSize(16, 16));
+    lvCounts->setHeaderLabels({QStringLiteral("Tile"), QStringLiteral("Cells")});
+    for (int position = -1; position < PaletteSize; ++position) {
+        auto* item = new QTreeWidgetItem(lvCounts);
+        item->setIcon(0, TileIcon(tiles, position));
+        item->setText(0, TileName(position));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    lvCounts->header()->setStretchLastSection(false);
+    lvCounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvCounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(lvCounts);
+}
+
+void TfrmTileCounts::ShowCounts(const TTileCounts& counts) {
+    for (int position = -1; position < PaletteSize; ++position) {
+        QTreeWidgetItem* item = lvCounts->topLevelItem(position + 1);
+        const QString text = QString::number(counts.Count(position));
+        if (item->text(1) != text) {
+            item->setText(1, text);
+        }
+    }
+}
+
+void TfrmTileCounts::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+}  // namespace lodeforge
