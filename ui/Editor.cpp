@@ -1145,6 +1145,9 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     // The map it replaces is kept first. Where it cannot be (a state folder that is full or not
     // writable), a Save that replaces the file in one step goes on and the status bar says why;
     // a Save in place stops, since until it ends the kept copy would be the only whole one.
+    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> ended(
+        &path, [](const std::string* written) { TEarlierVersions().WriteEnded(*written); });
     WriteMapBytes(
         path, bytes,
         [this, &bytes](const TOldFile& old) {
@@ -1381,6 +1384,14 @@ void TBrineholdEditor::CheckOpenedMap() {
 }
 
 void TBrineholdEditor::NoticeRecoverable() {
+    // A save in place that a kill cut off leaves the file part new, part old: its old map is
+    // the earlier version kept just before.
+    for (const TEarlierVersions::TCutOffWrite& write : TEarlierVersions().TakeCutOffWrites()) {
+        ShowNotice(QStringLiteral("The save of \"%1\" was cut off: the map as it was is kept as "
+                                  "\"%2\" (File > Earlier Versions)")
+                       .arg(ShownFileName(write.Path), ShownFileName(write.Version)));
+        return;
+    }
     const int count = TRecoveryStore().OfferedCount();
     if (count == 1) {
         ShowNotice(QStringLiteral("1 unsaved level can be recovered: File > Recover Unsaved Work"));

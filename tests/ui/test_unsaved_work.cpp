@@ -2,6 +2,9 @@
 // differs from its saved state, File > Recover Unsaved Work, earlier versions of replaced maps
 // with File > Earlier Versions, the start-up count of recoverable levels, and the one-line
 // notice after opening a file that is not a map.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -246,6 +249,31 @@ class UnsavedWorkTest : public QObject {
             QVERIFY(QApplication::activeModalWidget() == nullptr);  // no dialog
             QCOMPARE(LevelState(*editor), fresh);                   // a fresh level
         }
+    }
+
+    // A save in place cut off by a kill (here a writer that keeps the old map and ends before
+    // it says the write ended): the next start names the copy that holds the map as it was.
+    void startUpNamesTheCopyOfASaveInPlaceThatWasCutOff() {
+        const std::string map = folder->filePath("cut.txt").toStdString();
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            TEarlierVersions().Keep(TOldFile{map, "the old map", true});
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        editor.reset();
+        editor = StartEditor();
+        const std::vector<std::string> kept = TEarlierVersions().VersionsOf(map);
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(editor->stNotice->text(),
+                 QStringLiteral("The save of \"%1\" was cut off: the map as it was is kept as "
+                                "\"%2\" (File > Earlier Versions)")
+                     .arg(QString::fromStdString(map), QString::fromStdString(kept[0])));
+        editor.reset();
+        editor = StartEditor();
+        QCOMPARE(editor->stNotice->text(), QString());  // said once
     }
 
     void saveKeepsTheMapItReplacesAndEarlierVersionsBringsItBack() {
