@@ -11,7 +11,7 @@ namespace {
 
 // Why a width or height was not taken, for the status bar; empty when it was, or was ignored.
 std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, const char* extent) {
-    const std::string what = std::string(side) + " " + GroupedDigits(value) + " not taken: ";
+    const std::string what = std::string(side) + " " + GroupedDigits(value) + " refused: ";
     switch (refusal) {
         case TSizeRefusal::PastExtent:
             return what + "the level can be at most " + GroupedDigits(MaxStoredExtent) + " cells " +

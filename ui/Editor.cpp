@@ -24,6 +24,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
@@ -550,8 +551,10 @@ void TBrineholdEditor::CreateStatusBar() {
     stSelection =
         field(new QLabel(sbStatus), QStringLiteral("99 x 99 from Column 999, Row 999"), 0);
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
+    // The file name gives way to a notice first: cut in the middle, whole in its tool tip.
     stFileName = new TElidedLabel(sbStatus);
-    field(stFileName, QStringLiteral("not saved yet"), 1);
+    stFileName->setFixedHeight(stFileName->sizeHint().height());
+    sbStatus->addPermanentWidget(stFileName, 1);
     // Shown only while the level is modified: the notice keeps its room otherwise.
     stModified = new QLabel(sbStatus);
     sbStatus->addPermanentWidget(stModified, 0);
@@ -563,8 +566,18 @@ void TBrineholdEditor::CreateStatusBar() {
 }
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
-    // The notice claims the room its text needs before the file name takes what is left.
-    stNotice->setMinimumWidth(std::min(stNotice->fontMetrics().horizontalAdvance(text) + 4, 420));
+    // The notice claims the room its text needs before the file name takes what is left, but
+    // never more than the permanent fields leave it: a longer one is cut at its end (the tool
+    // tip holds it whole) rather than laid over the fields.
+    const int wanted = stNotice->fontMetrics().horizontalAdvance(text) + 4;
+    stNotice->setMinimumWidth(wanted);
+    sbStatus->layout()->activate();
+    const int overlap =
+        stNotice->geometry().right() + sbStatus->layout()->spacing() - stPointerCell->x();
+    if (overlap > 0) {
+        stNotice->setMinimumWidth(std::max(wanted - overlap, 0));
+        sbStatus->layout()->activate();
+    }
     stNotice->setText(text);
     stNotice->setToolTip(text);
     FNoticeTimer->start();
@@ -812,8 +825,8 @@ std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
     const int position = lbTiles->ItemIndex();
     if (position < 0) {
         // Short enough for the status bar of the window as designed.
-        ShowNotice(QStringLiteral("%1 needs a tile: pick one in the palette or right-click a cell")
-                       .arg(tool));
+        ShowNotice(
+            QStringLiteral("%1 needs a tile: pick one in the palette or the grid").arg(tool));
         return std::nullopt;
     }
     return position;

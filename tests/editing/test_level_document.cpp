@@ -156,7 +156,7 @@ TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
         SCOPED_TRACE(c.value);
         TLevelDocument document;
         const std::string past =
-            c.value > 65535 ? " 65,536 not taken: the level can be at most 65,535 cells " : "";
+            c.value > 65535 ? " 65,536 refused: the level can be at most 65,535 cells " : "";
         TLevelChange columns;
         columns.ColumnCount = c.count;
         columns.Notice = past.empty() ? "" : "Width" + past + "wide";
@@ -203,12 +203,12 @@ TEST(LevelDocument, ARefusedWidthOrHeightKeepsTheSizeTakenAndSaysWhy) {
     TLevelDocument document;
     document.SetHeight(65535);  // 40 x 65,535 cells
     TLevelChange refused;
-    refused.Notice = "Width 300 not taken: the level can hold at most 16,777,216 cells";
+    refused.Notice = "Width 300 refused: the level can hold at most 16,777,216 cells";
     EXPECT_EQ(document.SetWidth(30).ColumnCount, 30);
     EXPECT_EQ(document.SetWidth(300), refused);
     EXPECT_EQ(document.Width(), 30);
     EXPECT_EQ(document.Level().ColumnCount(), 40);
-    refused.Notice = "Height 70,000 not taken: the level can be at most 65,535 cells high";
+    refused.Notice = "Height 70,000 refused: the level can be at most 65,535 cells high";
     EXPECT_EQ(document.SetHeight(70000), refused);
     EXPECT_EQ(document.Height(), 65535);
     EXPECT_EQ(document.SetHeight(0), TLevelChange{});  // ignored without a word

@@ -101,13 +101,13 @@ class PropertiesPanelTest : public QObject {
             QTest::addRow("height 65535, width 300%s", how)
                 << "height"
                 << "65535"
-                << "300" << 30 << "Width 300 not taken: the level can hold at most 16,777,216 cells"
+                << "300" << 30 << "Width 300 refused: the level can hold at most 16,777,216 cells"
                 << save;
             QTest::addRow("width 65535, height 1000%s", how)
                 << "width"
                 << "65535"
                 << "1000" << 100
-                << "Height 1,000 not taken: the level can hold at most 16,777,216 cells" << save;
+                << "Height 1,000 refused: the level can hold at most 16,777,216 cells" << save;
         }
     }
     void aRefusedSizeIsShownAsTheSizeTheGridKept() {

@@ -427,10 +427,23 @@ class ToolsTest : public QObject {
         QCoreApplication::processEvents();
         QVERIFY(shownWhole());
         // The longest refusal of a size typed into the properties.
-        editor->ShowNotice(QStringLiteral(
-            "Height 9,999,999 not taken: the level can hold at most 16,777,216 cells"));
+        editor->ShowNotice(
+            QStringLiteral("Height 65,535 refused: the level can hold at most 16,777,216 cells"));
         QCoreApplication::processEvents();
         QVERIFY(shownWhole());
+        // A notice longer than the fields leave is cut at its end, never laid over them: they
+        // stay where the designed window has them, each showing its text.
+        editor->ShowNotice(
+            QStringLiteral("20 unsaved levels can be recovered: File > Recover "
+                           "Unsaved Work, and a little more to say besides"));
+        QCoreApplication::processEvents();
+        const QRect notice(editor->stNotice->mapTo(editor->sbStatus, QPoint()),
+                           editor->stNotice->size());
+        for (const QLabel* field : {editor->stPointerCell, editor->stSelection, editor->stZoom}) {
+            const QRect at(field->mapTo(editor->sbStatus, QPoint()), field->size());
+            QVERIFY2(!notice.intersects(at), qPrintable(field->text()));
+            QVERIFY(at.width() >= field->fontMetrics().horizontalAdvance(field->text()));
+        }
         // A short notice gives the file name its room back.
         editor->ShowNotice(QString());
         QCoreApplication::processEvents();

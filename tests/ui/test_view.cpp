@@ -186,6 +186,9 @@ class ViewTest : public QObject {
     // with its tile, the selection's size and corner, the zoom and the map file, without
     // repainting the grid.
     void statusBarReportsWithoutRepaintingTheGrid() {
+        // A notice (earlier tests leave levels to recover) takes the file name's room for a while.
+        editor->ShowNotice(QString());
+        QCoreApplication::processEvents();
         QVERIFY(editor->sbStatus->geometry().top() >=
                 editor->Panel2->mapTo(editor.get(), QPoint(0, editor->Panel2->height())).y());
         QCOMPARE(editor->stSelection->text(), QStringLiteral("1 x 1 from Column 0, Row 0"));
