@@ -29,36 +29,49 @@ long long CountChanged(const TCell* a, const TCell* b, std::size_t count) {
     return changed;
 }
 
-// What one pass over a stretch of both grids finds: how many cells differ, and whether all of
-// its cells before, and all after, hold one value.
+// Whether all `count` cells hold one value: each compared with the next, which the C library's
+// wide comparison does faster than any loop of ours, stopping at the first that differs.
+bool Uniform(const TCell* cells, std::size_t count) {
+    return count < 2 || std::memcmp(cells, cells + 1, count - 1) == 0;
+}
+
+// How many of `count` cells differ from `value`, counted as CountChanged does.
+long long CountOther(const TCell* cells, TCell value, std::size_t count) {
+    long long other = 0;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t end = std::min(at + 255, count);
+        std::uint8_t part = 0;
+        for (; at < end; ++at) {
+            part = static_cast<std::uint8_t>(part + (cells[at] != value ? 1 : 0));
+        }
+        other += part;
+    }
+    return other;
+}
+
+// What a look at a stretch of both grids finds: how many cells differ, and whether all of its
+// cells before, and all after, hold one value. A side of one value is found by the C library's
+// comparison, which gives up at the first cell unlike the next (at once, where the cells are
+// mixed); the count then reads only the other side, or nothing when both are of one value.
 struct TStretchSummary {
     long long Changed = 0;
     bool BeforeUniform = false;
     bool AfterUniform = false;
 };
 
-// Counted as CountChanged does, with any cell unlike the stretch's first on either side
-// gathered in the same pass.
 TStretchSummary Summarise(const TCell* a, const TCell* b, std::size_t count) {
     TStretchSummary summary;
-    const auto firstA = static_cast<std::uint8_t>(a[0]);
-    const auto firstB = static_cast<std::uint8_t>(b[0]);
-    std::uint8_t otherA = 0;
-    std::uint8_t otherB = 0;
-    for (std::size_t at = 0; at < count;) {
-        const std::size_t end = std::min(at + 255, count);
-        std::uint8_t part = 0;
-        for (; at < end; ++at) {
-            const auto cellA = static_cast<std::uint8_t>(a[at]);
-            const auto cellB = static_cast<std::uint8_t>(b[at]);
-            part = static_cast<std::uint8_t>(part + (cellA != cellB ? 1 : 0));
-            otherA = static_cast<std::uint8_t>(otherA | (cellA ^ firstA));
-            otherB = static_cast<std::uint8_t>(otherB | (cellB ^ firstB));
-        }
-        summary.Changed += part;
+    summary.BeforeUniform = Uniform(a, count);
+    summary.AfterUniform = Uniform(b, count);
+    if (summary.BeforeUniform && summary.AfterUniform) {
+        summary.Changed = a[0] != b[0] ? static_cast<long long>(count) : 0;
+    } else if (summary.AfterUniform) {
+        summary.Changed = CountOther(a, b[0], count);
+    } else if (summary.BeforeUniform) {
+        summary.Changed = CountOther(b, a[0], count);
+    } else {
+        summary.Changed = CountChanged(a, b, count);
     }
-    summary.BeforeUniform = otherA == 0;
-    summary.AfterUniform = otherB == 0;
     return summary;
 }
 
@@ -120,8 +133,8 @@ class TChangeCollector {
     TChangeCollector& operator=(const TChangeCollector&) = delete;
 
     // Looks for changed cells in rows [top, end) of `column`, which both grids hold. A stretch
-    // mostly changed is kept whole, each side of it as one value where all its cells hold one
-    // (found in the same pass that counts the changed cells). Otherwise most of its cells are
+    // mostly changed is kept whole, each side of it as one value where all its cells hold one.
+    // Otherwise most of its cells are
     // unchanged and the changed ones come in bunches: the column is compared eight cells at a time,
     // and a bunch of words that differ is kept up to its last changed cell (with the few unchanged
     // cells among them).
