@@ -10,6 +10,7 @@
 
 #include "bench/BenchLevels.h"
 #include "document/UndoSnapshot.h"
+#include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge::bench {
@@ -122,6 +123,21 @@ void UndoBaseline(benchmark::State& state) {
     }
 }
 
+// Whether the level differs from its saved state, at its slowest: the level is the saved one
+// (an Undo back to it), so every column is compared and no difference ends the look early.
+void DiffersOurs(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TLevelDocument document;
+    const TWholeLevelChange loaded = document.LoadMap(ReadMapFile(BenchMapFile(side), "bench.txt"),
+                                                      PropertiesFor(side), {0, 0, 0, 0}, {0, 0});
+    const TLevelProperties properties = loaded.Properties;
+    document.MarkSaved(properties);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(document.Differs(properties));
+    }
+}
+
+BENCHMARK(DiffersOurs)->Name("recovery/differs")->Apply(SideArguments);
 BENCHMARK(DecodeOurs)->Name("decode/ours")->Apply(SideArguments);
 BENCHMARK(DecodeBaseline)->Name("decode/baseline")->Apply(SideArguments);
 BENCHMARK(EncodeOurs)->Name("encode/ours")->Apply(SideArguments);

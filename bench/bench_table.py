@@ -160,6 +160,29 @@ class ProcessRatio(Ratio):
         return text, f"<= {self.limit:g}x", ratio <= self.limit
 
 
+class SumAtMost:
+    """The sum of the parts' medians (each part a benchmark timed alone) at most `bound_us`."""
+
+    def __init__(self, bound_us, parts):
+        self.limit = bound_us
+        self.parts = parts  # (benchmark name, what it does)
+
+    def baseline(self, runs, suffix):
+        found = [runs.get(name + suffix) for name, _ in self.parts]
+        if any(part is None or part["error"] for part in found):
+            return None
+        return {"us": sum(part["us"] for part in found), "error": None,
+                "parts": [(what, part["us"]) for (_, what), part in zip(self.parts, found)]}
+
+    def texts(self, ours):
+        return duration(ours["us"]), ""
+
+    def judge(self, ours, base):
+        described = " + ".join(f"{what} {duration(us)}" for what, us in base["parts"])
+        return (f"{duration(base['us'])} in all: {described}", f"<= {duration(self.limit)}",
+                base["us"] <= self.limit)
+
+
 class PeakMemory:
     """A whole program's largest resident set at most `mebibytes`."""
 
@@ -272,6 +295,11 @@ PATHS = [
     ("window start-up, the same, against the empty window without text", "40x40",
      "startup/whole_process", None,
      ProcessRatio(None, "the empty QMainWindow of {size}")),
+    ("recovery copy, the window thread's share per copy (Differs at its slowest + the level "
+     "handed to the writer)", LEVELS, "recovery/handover", None,
+     SumAtMost(1000, [("recovery/differs", "Differs"), ("recovery/handover", "hand-over")])),
+    ("recovery copy, the writer thread's share (bytes built and written whole)", LEVELS,
+     "recovery/write", "save/limit", Information()),
     ("resident memory with level, snapshot and block", "1000x1000", "memory/ours", None,
      MemoryGrowth(8)),
     ("lodeforge-map render at full size (32000 x 32000 px), whole process", "1000x1000",

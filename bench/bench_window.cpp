@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "document/UndoSnapshot.h"
 #include "mapformat/FramedMapText.h"
 #include "mapformat/MapFile.h"
+#include "mapio/RecoveryStore.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
@@ -946,6 +948,10 @@ void MemoryOurs(benchmark::State& state) {
         editor.dgLevel->Refresh();
         Settle();
     }
+    // The map check after Open runs on a thread of the pool: the level is measured once it is
+    // done and its memory given back.
+    QThreadPool::globalInstance()->waitForDone();
+    Settle();
     const long loaded = ResidentKilobytes();
     state.counters["fresh_mb"] = static_cast<double>(fresh) / 1024;
     state.counters["loaded_mb"] = static_cast<double>(loaded) / 1024;
@@ -999,6 +1005,36 @@ BENCHMARK(OverviewFillOurs)->Name("overview_fill/ours")->Unit(benchmark::kMicros
 BENCHMARK(OverviewDrawLimit)->Name("overview_fill/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextViewOurs)->Name("textview/ours")->Apply(SideArguments);
 BENCHMARK(TextViewBaseline)->Name("textview/baseline")->Apply(SideArguments);
+// The window's share of a recovery copy: the level and its properties copied and handed to the
+// writer, whose thread builds and writes the bytes meanwhile.
+void RecoveryHandOver(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const QTemporaryDir folder;
+    TRecoveryWriter writer(folder.path(), [](const QString&) {});
+    for (auto _ : state) {
+        writer.Write(editor.RecoveryLevel());
+    }
+    writer.Wait();
+}
+
+// The writer's share: the bytes built and written whole, for what it tells.
+void RecoveryWrite(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, side);
+    const QTemporaryDir folder;
+    TRecoveryWriter writer(folder.path(), [](const QString&) {});
+    const TRecoveryLevel level = editor.RecoveryLevel();
+    for (auto _ : state) {
+        writer.Write(level);
+        writer.Wait();
+    }
+}
+
+BENCHMARK(RecoveryHandOver)->Name("recovery/handover")->Apply(SideArguments);
+BENCHMARK(RecoveryWrite)->Name("recovery/write")->Apply(SideArguments);
 BENCHMARK(MemoryOurs)->Name("memory/ours")->Iterations(1)->Repetitions(1);
 
 }  // namespace
@@ -1008,6 +1044,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The recovery copies of the levels measured go to a folder of this run.
+    const QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     lodeforge::TApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -116,7 +116,14 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         const std::lock_guard lock(keeping);
         hook(old);
     };
-    WriteMapBytes(path, bytes, keep);
+    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
+    try {
+        WriteMapBytes(path, bytes, keep);
+    } catch (...) {
+        TEarlierVersions().WriteEnded(path);
+        throw;
+    }
+    TEarlierVersions().WriteEnded(path);
 }
 
 std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {

@@ -12,6 +12,7 @@
 #include "document/LevelProperties.h"
 #include "document/TileCounts.h"
 #include "document/UndoSnapshot.h"
+#include "editing/SavedLevel.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {
@@ -138,6 +139,18 @@ class TLevelDocument {
     // single-instance tile lands in `cell` alone, its other copies emptied.
     TLevelChange Fill(TCellPos cell, int position, int columns, int rows);
 
+    // Whether the level is modified: the bytes Save would write now, from the level and the
+    // properties the panel holds, differ from what it would have written right after the last
+    // Save, Open or New Level. The window marks those moments with MarkSaved and asks after
+    // each change it shows, so every command, whatever it changes, is judged by the same rule.
+    void MarkSaved(const TLevelProperties& properties) { FSaved.Take(FLevel, properties); }
+    // No saved state to come back to (a level brought back from a recovery copy): the level is
+    // modified until the next MarkSaved.
+    void MarkUnsaved() { FSaved.Forget(); }
+    bool Differs(const TLevelProperties& properties) const {
+        return FSaved.Differs(FLevel, properties);
+    }
+
   private:
     // Every command that changes cells takes its snapshot here; a change still being recorded
     // (a stroke) is recorded first, while the snapshot still holds its cells before it.
@@ -200,6 +213,7 @@ class TLevelDocument {
     TTileCounts FTileCounts;
     bool FKeepTileCounts = false;
     bool FTileCountsValid = false;
+    TSavedLevel FSaved;
 };
 
 }  // namespace lodeforge

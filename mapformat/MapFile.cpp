@@ -173,6 +173,12 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
     }
 }
 
+std::string WriteStoredLevel(const TLevelGrid& level, TLevelProperties properties) {
+    properties.Width = level.ColumnCount();
+    properties.Height = level.StoredHeight();
+    return WriteMapFile(level, properties);
+}
+
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties) {
     CheckWritableSize(properties);
     std::string bytes;

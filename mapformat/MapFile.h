@@ -51,6 +51,10 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
 // header line (the title) holding a CR, an LF or a NUL, which the reader would take apart.
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties);
 
+// The map file of every cell the level stores, those the width and height hide too: the
+// properties' header, the level's own column and row counts.
+std::string WriteStoredLevel(const TLevelGrid& level, TLevelProperties properties);
+
 // A map file's map lines, their bytes held in one buffer. Each line is handed out as a view
 // into it when asked for, so a copy or a move of the whole stays sound.
 class TMapLines {

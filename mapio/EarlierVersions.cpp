@@ -1,6 +1,7 @@
 #include "mapio/EarlierVersions.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
+#include <string_view>
 
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
@@ -19,6 +21,16 @@ namespace lodeforge {
 namespace {
 
 constexpr const char* PathFileName = "path";
+// "in-place-PID": a write in place by process PID is under way; the file holds the version kept.
+constexpr std::string_view InPlaceMark = "in-place-";
+
+std::string InPlaceMarkOf(const std::string& folder, long pid) {
+    return folder + "/" + std::string(InPlaceMark) + std::to_string(pid);
+}
+
+bool Runs(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 std::string HashName(const std::string& path) {
     std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
@@ -132,6 +144,10 @@ void TEarlierVersions::Keep(const TOldFile& old) {
             WriteMapBytes(folder + "/" + PathFileName, path);
         }
         WriteMapBytes(version, old.Bytes);
+        if (old.InPlace) {
+            // Until the writer says it ended, a kill leaves this mark beside the copy.
+            WriteMapBytes(InPlaceMarkOf(folder, ::getpid()), version);
+        }
     } catch (const TCannotWriteFile& error) {
         throw std::runtime_error(std::string("the earlier version was not written: ") +
                                  error.what());
@@ -151,6 +167,35 @@ TKeepOldBytes TEarlierVersions::Hook() {
             // The file is replaced in one step: old or new, it stays whole without the copy.
         }
     };
+}
+
+void TEarlierVersions::WriteEnded(const std::string& path) const {
+    ::unlink(InPlaceMarkOf(FileFolder(AbsolutePath(path)), ::getpid()).c_str());
+}
+
+std::vector<TEarlierVersions::TCutOffWrite> TEarlierVersions::TakeCutOffWrites() const {
+    std::vector<TCutOffWrite> cutOff;
+    for (const std::string& file : Names(FFolder)) {
+        const std::string folder = FFolder + "/" + file;
+        for (const std::string& name : Names(folder)) {
+            if (name.rfind(InPlaceMark, 0) != 0) {
+                continue;
+            }
+            const long pid = std::strtol(name.c_str() + InPlaceMark.size(), nullptr, 10);
+            if (pid <= 0 || Runs(pid)) {
+                continue;
+            }
+            const std::string mark = folder + "/" + name;
+            try {
+                cutOff.push_back(
+                    {ReadMapBytes(folder + "/" + PathFileName, TReadSource::RegularFiles),
+                     ReadMapBytes(mark, TReadSource::RegularFiles)});
+            } catch (const TCannotReadFile&) {
+            }
+            ::unlink(mark.c_str());
+        }
+    }
+    return cutOff;
 }
 
 std::vector<std::string> TEarlierVersions::VersionsOf(const std::string& path) const {

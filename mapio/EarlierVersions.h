@@ -37,6 +37,19 @@ class TEarlierVersions {
     // not.
     TKeepOldBytes Hook();
 
+    // A write in place that began after Keep and was never ended: its map file and the version
+    // that holds the map as it was before.
+    struct TCutOffWrite {
+        std::string Path;
+        std::string Version;
+    };
+    // Says that this process's write of `path` has ended (done, or its old bytes put back):
+    // Keep marks every write in place it keeps a copy for, until then.
+    void WriteEnded(const std::string& path) const;
+    // The writes in place whose writer no longer runs and never said they ended (a kill or a
+    // power cut in the middle), each named once: their marks are taken away.
+    std::vector<TCutOffWrite> TakeCutOffWrites() const;
+
     // The kept versions of the file at `path` (its full path), oldest first, as paths.
     std::vector<std::string> VersionsOf(const std::string& path) const;
 

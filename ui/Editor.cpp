@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -14,13 +15,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -32,10 +36,13 @@
 #include "common/GridRect.h"
 #include "document/CellPicture.h"
 #include "mapformat/FramedMapText.h"
+#include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 #include "mapformat/TitleText.h"
+#include "mapio/EarlierVersions.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
+#include "mapio/RecoveryStore.h"
 #include "mapio/WriteMapBytes.h"
 #include "resources/Pictures.h"
 #include "ui/About.h"
@@ -43,6 +50,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/HistoryDialog.h"
+#include "ui/KeptLevels.h"
 #include "ui/MapFileDrop.h"
 #include "ui/ReplaceTileDialog.h"
 #include "ui/TextMap.h"
@@ -100,6 +108,18 @@ QString ShortcutCaption(const QKeySequence& sequence) {
 }  // namespace
 
 TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
+    // The recovery copies are written on the writer's thread, which reports back to this one.
+    FClock.start();
+    FRecovery = std::make_unique<TRecoveryWriter>(RecoveryFolder(), [this](const QString& failure) {
+        QMetaObject::invokeMethod(
+            this, [this, failure] { RecoveryReported(failure); }, Qt::QueuedConnection);
+    });
+    FRecoveryTimer = new QTimer(this);
+    FRecoveryTimer->setSingleShot(true);
+    connect(FRecoveryTimer, &QTimer::timeout, this, Guarded([this] { RecoveryTimerFire(); }));
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setSingleShot(true);
+    connect(FCheckTimer, &QTimer::timeout, this, Guarded([this] { CheckOpenedMap(); }));
     setWindowTitle(ApplicationTitle);
     setFont(FormFont());
     ilTiles.SetBlendColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
@@ -147,6 +167,12 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
+    // What Save writes besides the cells and the size: each change is judged as it is made.
+    const auto changed = Guarded([this] { LevelChanged(); });
+    connect(leTitle, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* chooser : {cbTerrainType, cbBackground, cbWaterType}) {
+        connect(chooser, &QComboBox::currentIndexChanged, this, changed);
+    }
 
     NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
@@ -155,10 +181,14 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() +
                             tbTools->sizeHint().height() + sbStatus->sizeHint().height());
     FormCreate();
+    NoticeRecoverable();
 }
 
 TBrineholdEditor::~TBrineholdEditor() {
     qApp->removeEventFilter(this);
+    // The copy is brought up to date and kept while every widget it is read from still exists.
+    RunCommand([this] { KeepRecoveryCopy(); });
+    FRecovery.reset();
 }
 
 void TBrineholdEditor::LoadPictures() {
@@ -191,6 +221,11 @@ void TBrineholdEditor::CreateMenus() {
     miSaveAs =
         addItem(mnuFile, QStringLiteral("Save As..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
                 &TBrineholdEditor::miSaveAsClick);
+    mnuFile->addSeparator();
+    miRecover = addItem(mnuFile, QStringLiteral("Recover Unsaved Work..."), {},
+                        &TBrineholdEditor::miRecoverClick);
+    miEarlierVersions = addItem(mnuFile, QStringLiteral("Earlier Versions..."), {},
+                                &TBrineholdEditor::miEarlierVersionsClick);
     mnuFile->addSeparator();
     miExit = addItem(mnuFile, QStringLiteral("Exit"), {}, &TBrineholdEditor::miExitClick);
 
@@ -517,10 +552,14 @@ void TBrineholdEditor::CreateStatusBar() {
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
     stFileName = new TElidedLabel(sbStatus);
     field(stFileName, QStringLiteral("not saved yet"), 1);
+    // Shown only while the level is modified: the notice keeps its room otherwise.
+    stModified = new QLabel(sbStatus);
+    sbStatus->addPermanentWidget(stModified, 0);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
     ShowFileName();
+    ShowModified();
 }
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
@@ -610,6 +649,11 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
+    KeepRecoveryCopy();
+    ReplaceLevel([this] { MakeNewLevel(); }, true);
+}
+
+void TBrineholdEditor::MakeNewLevel() {
     const TWholeLevelChange fresh =
         FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
     ShowProperties(fresh.Properties);
@@ -633,6 +677,12 @@ void TBrineholdEditor::miNewClick() {
 
 void TBrineholdEditor::miExitClick() {
     close();
+}
+
+// Closing asks nothing: an unsaved level stays in its recovery copy.
+void TBrineholdEditor::closeEvent(QCloseEvent* event) {
+    RunCommand([this] { KeepRecoveryCopy(); });
+    QMainWindow::closeEvent(event);
 }
 
 void TBrineholdEditor::miAboutClick() {
@@ -917,6 +967,7 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     }
     ShowPointerCell(FPointerCell.Column, FPointerCell.Row);
     ShowTileCounts();
+    LevelChanged();
 }
 
 void TBrineholdEditor::RedrawCell(const TGridRect& cells) {
@@ -1091,11 +1142,33 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
     TitleBytesOf(leTitle->text());
     const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
-    WriteMapBytes(path, bytes, KeepOldBytes, AbsolutePath(path));
+    // The map it replaces is kept first. Where it cannot be (a state folder that is full or not
+    // writable), a Save that replaces the file in one step goes on and the status bar says why;
+    // a Save in place stops, since until it ends the kept copy would be the only whole one.
+    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> ended(
+        &path, [](const std::string* written) { TEarlierVersions().WriteEnded(*written); });
+    WriteMapBytes(
+        path, bytes,
+        [this, &bytes](const TOldFile& old) {
+            if (!KeepOldBytes || old.Bytes == bytes) {
+                return;  // nothing to keep, or nothing of it is replaced
+            }
+            try {
+                KeepOldBytes(old);
+            } catch (const std::exception& error) {
+                if (old.InPlace) {
+                    throw;
+                }
+                ShowNotice(QString::fromStdString(error.what()));
+            }
+        },
+        AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFilePath = path;
     ShowFileName();
+    MarkSaved();
 }
 
 void TBrineholdEditor::SettleSizeFields() {
@@ -1117,20 +1190,302 @@ void TBrineholdEditor::LoadMap(const QString& fileName) {
 void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     const std::string path = AbsolutePath(fileName);
     // Everything is read and checked, and the new level built, before anything in the editor
-    // changes: a file that cannot be taken leaves the editor as it was.
-    TWholeLevelChange loaded;
+    // changes: a file that cannot be taken leaves the editor as it was, its recovery copy too.
+    const auto noMemory = [&path] {
+        return std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
+    };
+    TMapFile map;
     try {
-        const TMapFile map =
-            ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
-        loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
-                                   {dgLevel->Col(), dgLevel->Row()});
+        map = ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error(CannotOpenMessage(path, "There is not enough memory to load it"));
+        throw noMemory();
     }
+    KeepRecoveryCopy();
+    ReplaceLevel(
+        [&] {
+            try {
+                ShowLoadedMap(map);
+            } catch (const std::bad_alloc&) {
+                throw noMemory();
+            }
+            FFilePath = fileName;
+            ShowFileName();
+        },
+        true);
+    NoticeMapFindings(fileName);
+}
+
+// The level is built whole by the document before anything is shown: when memory runs out
+// there, nothing has changed.
+void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
+    const TWholeLevelChange loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
+                                                       {dgLevel->Col(), dgLevel->Row()});
     ShowProperties(loaded.Properties);
     Show(loaded.Change);
-    FFilePath = fileName;
-    ShowFileName();
+}
+
+// ---- Unsaved work ----
+
+void TBrineholdEditor::ShowModified() {
+    stModified->setText(FModified ? QStringLiteral("modified") : QString());
+    stModified->setVisible(FModified);
+}
+
+void TBrineholdEditor::LevelChanged() {
+    if (FReplacing > 0) {
+        return;
+    }
+    ShowLevelState(FDocument.Differs(LevelProperties()));
+}
+
+void TBrineholdEditor::ShowLevelState(bool modified) {
+    if (modified != FModified) {
+        FModified = modified;
+        ShowModified();
+    }
+    if (modified) {
+        if (!FCopyStale) {
+            FCopyStale = true;
+            FStaleSince = FClock.elapsed();
+        }
+        ScheduleRecoveryCopy();
+        return;
+    }
+    // Back at its saved state (an Undo, a title typed back): no copy is needed.
+    FCopyStale = false;
+    FRecoveryTimer->stop();
+    if (FHasCopy) {
+        FRecovery->Remove();
+        FHasCopy = false;
+    }
+}
+
+// Debounced: each change waits a little for the next, but the copy is written within
+// RecoveryCopyDelay of the first change it lacks, and never sooner than RecoveryCopyDelay after
+// the copy before, so a user who keeps working has a copy at most a second old, written at
+// most once a second.
+void TBrineholdEditor::ScheduleRecoveryCopy() {
+    const qint64 now = FClock.elapsed();
+    const qint64 due = std::max(FLastCopyWrite + RecoveryCopyDelay,
+                                std::min(now + RecoveryCopyQuiet, FStaleSince + RecoveryCopyDelay));
+    FRecoveryTimer->start(static_cast<int>(std::max<qint64>(due - now, 0)));
+}
+
+TRecoveryLevel TBrineholdEditor::RecoveryLevel() const {
+    const TLevelProperties properties = LevelProperties();
+    return {
+        FFilePath.empty() ? std::string() : AbsolutePath(FFilePath), properties.Width,
+        properties.Height,
+        // The level's copy goes with the maker; the writer's thread makes the bytes.
+        [level = FDocument.Level(), properties] { return WriteStoredLevel(level, properties); }};
+}
+
+void TBrineholdEditor::RecoveryTimerFire() {
+    if (!FModified || !FCopyStale) {
+        return;
+    }
+    FRecovery->Write(RecoveryLevel());
+    FHasCopy = true;
+    FCopyStale = false;
+    FLastCopyWrite = FClock.elapsed();
+}
+
+void TBrineholdEditor::WriteRecoveryCopyNow() {
+    FRecoveryTimer->stop();
+    RecoveryTimerFire();
+    FRecovery->Wait();
+}
+
+// Said once, when the writes begin to fail; a write that succeeds again ends it.
+void TBrineholdEditor::RecoveryReported(const QString& failure) {
+    if (failure.isEmpty()) {
+        FRecoveryFailing = false;
+        return;
+    }
+    if (!FRecoveryFailing) {
+        FRecoveryFailing = true;
+        ShowNotice(QStringLiteral("Recovery copies cannot be written: %1").arg(failure));
+    }
+}
+
+void TBrineholdEditor::KeepRecoveryCopy() {
+    FRecoveryTimer->stop();
+    if (FModified) {
+        RecoveryTimerFire();
+        FRecovery->Release();
+    } else if (FHasCopy) {
+        FRecovery->Remove();
+    }
+    FRecovery->Wait();
+    FHasCopy = false;
+    FCopyStale = false;
+}
+
+void TBrineholdEditor::MarkSaved() {
+    FDocument.MarkSaved(LevelProperties());
+    ShowLevelState(false);  // what Save would write is now the saved state itself
+}
+
+void TBrineholdEditor::ReplaceLevel(const std::function<void()>& replace, bool saved) {
+    {
+        ++FReplacing;
+        struct TDone {
+            int& Replacing;
+            ~TDone() { --Replacing; }
+        } done{FReplacing};
+        replace();
+    }
+    if (saved) {
+        MarkSaved();
+    } else {
+        FDocument.MarkUnsaved();
+        LevelChanged();
+    }
+}
+
+// The check reads the file again, as lodeforge-map check would, on a thread of the pool a
+// moment after the Open: the Open takes no longer, and of Opens in quick succession only the
+// last file is checked. Its answer is dropped when another Open came meanwhile.
+void TBrineholdEditor::NoticeMapFindings(const std::string& path) {
+    ++FOpenCount;
+    FOpenedMap = path;
+    FCheckTimer->start(MapCheckDelay);
+}
+
+void TBrineholdEditor::CheckOpenedMap() {
+    const int open = FOpenCount;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(FOpenedMap));
+    const QString name = ShownFileName(LastPartOf(FOpenedMap));
+    QPointer<TBrineholdEditor> window(this);
+    QThreadPool::globalInstance()->start([window, open, path, name] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        // Counted, not kept: the check's memory does not grow with what it finds.
+        const std::string summary = FindingsSummary(CheckMapFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0));
+        if (summary.empty()) {
+            return;
+        }
+        const QString text = QStringLiteral("%1: %2; see lodeforge-map check")
+                                 .arg(name, QString::fromStdString(summary));
+        // The window is looked at on its own thread only, where it may be gone by then.
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, open, text] {
+                if (!window.isNull() && window->FOpenCount == open) {
+                    window->ShowNotice(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TBrineholdEditor::NoticeRecoverable() {
+    // A save in place that a kill cut off leaves the file part new, part old: its old map is
+    // the earlier version kept just before.
+    for (const TEarlierVersions::TCutOffWrite& write : TEarlierVersions().TakeCutOffWrites()) {
+        ShowNotice(QStringLiteral("The save of \"%1\" was cut off: the map as it was is kept as "
+                                  "\"%2\" (File > Earlier Versions)")
+                       .arg(ShownFileName(write.Path), ShownFileName(write.Version)));
+        return;
+    }
+    const int count = TRecoveryStore().OfferedCount();
+    if (count == 1) {
+        ShowNotice(QStringLiteral("1 unsaved level can be recovered: File > Recover Unsaved Work"));
+    } else if (count > 1) {
+        ShowNotice(QStringLiteral("%1 unsaved levels can be recovered: File > Recover Unsaved Work")
+                       .arg(count));
+    }
+}
+
+void TBrineholdEditor::miRecoverClick() {
+    const TRecoveryStore store;
+    const auto list = [&store] {
+        std::vector<TfrmKeptLevels::TEntry> entries;
+        for (const TRecoveryCopy& copy : store.Offered()) {
+            const QString name = copy.MapFileName.empty()
+                                     ? QStringLiteral("not saved yet")
+                                     : ShownFileName(LastPartOf(copy.MapFileName));
+            entries.push_back({copy.Path, QStringLiteral("%1    %2    %3 x %4")
+                                              .arg(name, QLocale().toString(copy.Time.toLocalTime(),
+                                                                            QLocale::ShortFormat))
+                                              .arg(copy.Width)
+                                              .arg(copy.Height)});
+        }
+        return entries;
+    };
+    TfrmKeptLevels dialog(this, QStringLiteral("Recover Unsaved Work"),
+                          QStringLiteral("No unsaved work is kept."), list,
+                          [&store](const QString& path) { store.Discard(path); });
+    dialog.exec();
+    TakeKeyboardBack();
+    if (dialog.Chosen().isEmpty()) {
+        return;
+    }
+    const TRecoveredLevel recovered = store.Read(dialog.Chosen());
+    const TMapFile map = ReadMapFile(recovered.MapBytes, recovered.Copy.Path.toStdString());
+    KeepRecoveryCopy();
+    ReplaceLevel(
+        [&] {
+            ShowLoadedMap(map);
+            // The copy holds every stored cell: the narrowing hides again those it hid.
+            Show(FDocument.SetWidth(recovered.Copy.Width));
+            Show(FDocument.SetHeight(recovered.Copy.Height));
+            TLevelProperties properties = LevelProperties();
+            properties.Width = FDocument.Width();
+            properties.Height = FDocument.Height();
+            ShowProperties(properties);
+            FFilePath = recovered.Copy.MapFileName;
+            ShowFileName();
+        },
+        false);
+    // This editor now works on that level: the copy is its own, and holds the level as shown.
+    FRecoveryTimer->stop();
+    FRecovery->Adopt(recovered.Copy.Path);
+    FRecovery->Wait();  // held from now on: no other editor offers it
+    FHasCopy = true;
+    FCopyStale = false;
+}
+
+void TBrineholdEditor::miEarlierVersionsClick() {
+    const std::string map = FFilePath.empty() ? std::string() : AbsolutePath(FFilePath);
+    const TEarlierVersions versions;
+    const auto list = [&] {
+        std::vector<TfrmKeptLevels::TEntry> entries;
+        if (map.empty()) {
+            return entries;
+        }
+        // Newest first; each version is a plain file, written when its map was replaced.
+        const std::vector<std::string> kept = versions.VersionsOf(map);
+        for (auto version = kept.rbegin(); version != kept.rend(); ++version) {
+            const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(*version)));
+            entries.push_back({file.filePath(), QStringLiteral("%1    %2 bytes")
+                                                    .arg(QLocale().toString(file.lastModified(),
+                                                                            QLocale::ShortFormat))
+                                                    .arg(file.size())});
+        }
+        return entries;
+    };
+    const QString none = map.empty() ? QStringLiteral(
+                                           "The level is not saved yet: it has no earlier "
+                                           "versions.")
+                                     : QStringLiteral("No earlier versions of %1 are kept.")
+                                           .arg(ShownFileName(LastPartOf(map)));
+    TfrmKeptLevels dialog(this, QStringLiteral("Earlier Versions"), none, list);
+    dialog.exec();
+    TakeKeyboardBack();
+    if (dialog.Chosen().isEmpty()) {
+        return;
+    }
+    const std::string chosen = QFile::encodeName(dialog.Chosen()).toStdString();
+    const TMapFile version =
+        ReadMapFile(ReadMapBytes(chosen, TReadSource::RegularFiles, chosen), chosen);
+    KeepRecoveryCopy();
+    // Opened as an unsaved level of the current map: a Save puts it back in place.
+    ReplaceLevel([&] { ShowLoadedMap(version); }, false);
 }
 
 // ---- The framed map text ----

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "document/LevelProperties.h"
@@ -34,6 +36,8 @@ class TLabeledEdit;
 class TSpinEdit;
 class TOverview;
 class TTextLines;
+class TRecoveryWriter;
+struct TRecoveryLevel;
 
 // The grid's pointer tools. Select is the grid's own selecting; the others paint.
 enum class TTool { Select, Brush, Rectangle, Fill, Eraser };
@@ -80,6 +84,8 @@ class TBrineholdEditor : public QMainWindow {
     void miSaveClick();
     void miSaveAsClick();
     void miExitClick();
+    void miRecoverClick();
+    void miEarlierVersionsClick();
     void miAboutClick();
     void miUndoClick();
     void miRedoClick();
@@ -129,14 +135,33 @@ class TBrineholdEditor : public QMainWindow {
     // The current map file's name as the window shows it, and as the system's bytes.
     QString FileName() const;
     const std::string& FilePath() const { return FFilePath; }
+    // Whether the level differs from what the last Save wrote, Open read or New Level made.
+    bool Modified() const { return FModified; }
+
+    // The recovery copy of the unsaved level is written this long after the change that made
+    // it stale, at the latest, and never sooner than this long after the copy written before.
+    static constexpr int RecoveryCopyDelay = 1000;  // milliseconds
+    // A change waits this long for the next before its copy is written, within the above.
+    static constexpr int RecoveryCopyQuiet = 300;
+    // The map check after an Open starts this long after it; Opens in quick succession check
+    // only the last file.
+    static constexpr int MapCheckDelay = 250;  // milliseconds
+    // Writes the level's recovery copy now, if it is unsaved and the copy does not hold the last
+    // change, and returns once it is written. The benchmarks and tests call it.
+    void WriteRecoveryCopyNow();
+    // The part of writing a recovery copy that stays on this thread: the copy of the level
+    // handed to the writer. For the benchmarks.
+    TRecoveryLevel RecoveryLevel() const;
 
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
     std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
 
     // Given a map file's old bytes before a save replaces them, and before a save written in
-    // place (where the folder takes no new files) writes over them; a throw stops the save with
-    // the file untouched. The place of the store of earlier versions; empty: nothing is kept.
+    // place (where the folder takes no new files) writes over them; not when they are the bytes
+    // the save writes. A throw stops a save in place with the file untouched; a save that
+    // replaces the file in one step goes on, and the status bar shows the reason. The place of
+    // the store of earlier versions; empty: nothing is kept.
     TKeepOldBytes KeepOldBytes;
 
     // Components.
@@ -150,6 +175,8 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miSave;
     QAction* miSaveAs;
     QAction* miExit;
+    QAction* miRecover;
+    QAction* miEarlierVersions;
     QAction* miUndo;
     QAction* miRedo;
     QAction* miCopy;
@@ -204,6 +231,7 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* stSelection;       // "3 x 2 from Column 12, Row 5"
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
+    QLabel* stModified;        // "modified" while the level differs from its saved state
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
@@ -216,6 +244,7 @@ class TBrineholdEditor : public QMainWindow {
     // The window offers no menu to hide its tool bar, which nothing would bring back.
     QMenu* createPopupMenu() override { return nullptr; }
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateMenus();
@@ -244,6 +273,8 @@ class TBrineholdEditor : public QMainWindow {
     void ShowViewInOverview();
     void ShowFileName();
     void LoadPictures();
+    // New Level's steps, once the level before is kept.
+    void MakeNewLevel();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
     // picture it shows changed.
     void ShowTerrain(int terrain);
@@ -263,6 +294,31 @@ class TBrineholdEditor : public QMainWindow {
     // After a modal window of this one has closed.
     void TakeKeyboardBack();
 
+    // ---- Unsaved work ----
+    // After anything that may have changed what Save would write: the modified mark, and the
+    // recovery copy brought up to date within a second.
+    void LevelChanged();
+    // The mark, and the copy scheduled or removed, for a level that is or is not modified.
+    void ShowLevelState(bool modified);
+    void ShowModified();
+    void ScheduleRecoveryCopy();
+    void RecoveryTimerFire();
+    void RecoveryReported(const QString& failure);
+    // The editor leaves the level (New Level, Open, a drop, Exit): an unsaved level's copy is
+    // brought up to date and stays for recovery; a saved level's goes.
+    void KeepRecoveryCopy();
+    // The level is now what Save would have written: no copy is needed.
+    void MarkSaved();
+    // Runs `replace`, which puts another level into the window, without judging the states it
+    // passes through; then `saved` tells whether the new level is its saved state.
+    void ReplaceLevel(const std::function<void()>& replace, bool saved);
+    // Puts a read map into the panel and the grid as Open does.
+    void ShowLoadedMap(const TMapFile& map);
+    // After an Open: what the map check finds in the file, in one line of the status bar.
+    void NoticeMapFindings(const std::string& path);
+    void CheckOpenedMap();
+    void NoticeRecoverable();
+
     TLevelDocument FDocument;
     TCellPos FPointerCell{-1, -1};  // the cell under the pointer; column -1 over none
     QTimer* FNoticeTimer = nullptr;
@@ -271,6 +327,20 @@ class TBrineholdEditor : public QMainWindow {
     TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
     TTool FTool = TTool::Select;
     bool FPlaced = false;  // asked for its place on the screen
+
+    bool FModified = false;
+    int FReplacing = 0;             // while a level is being put in: no change is judged
+    bool FCopyStale = false;        // the unsaved level has a change its copy does not hold
+    bool FHasCopy = false;          // a copy of this level is written or on its way
+    bool FRecoveryFailing = false;  // the last write failed, and the status bar said so
+    qint64 FStaleSince = 0;         // FClock's time of the first change the copy lacks
+    qint64 FLastCopyWrite = -RecoveryCopyDelay;
+    QElapsedTimer FClock;
+    QTimer* FRecoveryTimer = nullptr;
+    int FOpenCount = 0;      // Opens so far, so a late check result of an earlier one is dropped
+    std::string FOpenedMap;  // the file the check is to look at
+    QTimer* FCheckTimer = nullptr;
+    std::unique_ptr<TRecoveryWriter> FRecovery;
 };
 
 }  // namespace lodeforge

@@ -142,8 +142,11 @@ int main(int argc, char** argv) {
         lodeforge::ShowError(QString::fromStdString(error.what()));
         return 1;
     }
-    // Each map a save replaces is kept first among the earlier versions.
-    editor->KeepOldBytes = lodeforge::TEarlierVersions().Hook();
+    // Each map a save replaces is kept first among the earlier versions; the window says so
+    // when one cannot be.
+    editor->KeepOldBytes = [](const lodeforge::TOldFile& old) {
+        lodeforge::TEarlierVersions().Keep(old);
+    };
     editor->show();
     if (!line.File.empty()) {
         // Once the loop runs, so that an error box stands over the shown window.

@@ -367,11 +367,6 @@ class TestHostileFiles : public QObject {
         }
     }
     void peakMemoryStaysWithinABoundOnHostileFiles() {
-#ifdef __SANITIZE_ADDRESS__
-        // AddressSanitizer holds freed memory back in its quarantine and adds its shadow, so the
-        // peak says nothing of the program's own; the ordinary build measures it.
-        QSKIP("peak memory is measured in the build without AddressSanitizer");
-#endif
         QFETCH(QString, input);
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);

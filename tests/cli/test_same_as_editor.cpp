@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "RunTool.h"
+#include "TestStateHome.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
 #include "ui/TextMap.h"
@@ -150,6 +151,7 @@ void TestSameAsEditor::renderShowsWhatTheGridShows() {
 }
 
 int main(int argc, char** argv) {
+    lodeforge::testkit::TPrivateStateHome state;
     lodeforge::TApplication application(argc, argv);
     TestSameAsEditor test;
     return QTest::qExec(&test, argc, argv);

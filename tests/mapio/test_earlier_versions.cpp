@@ -2,6 +2,7 @@
 // on them all, and the hook that stops a write in place when the copy cannot be kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 
@@ -104,6 +105,46 @@ TEST(EarlierVersions, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
     EXPECT_NO_THROW(hook(TOldFile{map, "old", false}));
     WriteMapBytes(map, "new", hook);
     EXPECT_EQ(FileBytes(map), "new");
+}
+
+// A write in place leaves a mark beside its kept copy until the writer says it ended; once the
+// writer no longer runs, a mark left (a kill in the middle) names the map and the copy, once.
+TEST(EarlierVersions, AWriteInPlaceThatWasCutOffIsNamedOnce) {
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the write ended" : "the writer was killed");
+        const TTemporaryFolder folder;
+        const TEarlierVersions store(folder / "state");
+        const std::string map = folder / "map.txt";
+        WriteFile(map, "old map");
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            TEarlierVersions(folder / "state").Keep(TOldFile{map, "old map", true});
+            if (ended) {
+                TEarlierVersions(folder / "state").WriteEnded(map);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        const std::vector<TEarlierVersions::TCutOffWrite> cutOff = store.TakeCutOffWrites();
+        if (ended) {
+            EXPECT_TRUE(cutOff.empty());
+        } else {
+            ASSERT_EQ(cutOff.size(), 1U);
+            EXPECT_EQ(cutOff[0].Path, map);
+            EXPECT_EQ(FileBytes(cutOff[0].Version), "old map");
+            EXPECT_EQ(store.VersionsOf(map), std::vector<std::string>{cutOff[0].Version});
+        }
+        EXPECT_TRUE(store.TakeCutOffWrites().empty());
+    }
+    // A writer still running is not named: its write may yet end.
+    const TTemporaryFolder folder;
+    const TEarlierVersions store(folder / "state");
+    const std::string map = folder / "map.txt";
+    TEarlierVersions(folder / "state").Keep(TOldFile{map, "old map", true});
+    EXPECT_TRUE(store.TakeCutOffWrites().empty());
+    store.WriteEnded(map);
 }
 
 }  // namespace

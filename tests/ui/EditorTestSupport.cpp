@@ -156,6 +156,48 @@ QStringList VisibleRows(const TBrineholdEditor& editor) {
     return rows;
 }
 
+QString LevelState(const TBrineholdEditor& editor) {
+    const TLevelProperties properties = editor.LevelProperties();
+    QString state = QStringLiteral(
+                        "title %1\nterrain %2 background %3 water %4\n"
+                        "fields %5 x %6\nfile %7\n")
+                        .arg(QString::fromLatin1(properties.Title.c_str()))
+                        .arg(properties.Terrain)
+                        .arg(properties.Background)
+                        .arg(QString::fromStdString(properties.WaterType))
+                        .arg(properties.Width)
+                        .arg(properties.Height)
+                        .arg(editor.FileName());
+    const TLevelGrid& level = editor.Level();
+    state += QStringLiteral("stored %1 x %2\n").arg(level.ColumnCount()).arg(level.StoredHeight());
+    for (int y = 0; y < level.StoredHeight(); ++y) {
+        QString row;
+        for (int x = 0; x < level.ColumnCount(); ++x) {
+            const TCell cell = level[x][y];
+            row += IsEmptyCell(cell) ? QChar(u'.') : QChar(QLatin1Char(MapCharOfPosition(cell)));
+        }
+        state += row + u'\n';
+    }
+    return state;
+}
+
+void RunKeptLevels(QAction* item, const std::function<void(TfrmKeptLevels&)>& act) {
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfrmKeptLevels*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        acted = true;
+        act(*dialog);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    item->trigger();
+    QVERIFY2(acted, "no list of kept levels was shown");
+}
+
 QString SavedDifference(const TBrineholdEditor& window, const QString& path) {
     TBrineholdEditor fresh;
     try {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include "TestStateHome.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
+#include "ui/KeptLevels.h"
 
 namespace lodeforge::testkit {
 
@@ -57,6 +59,14 @@ QStringList VisibleRows(const TBrineholdEditor& editor);
 // Empty when nothing does.
 QString SavedDifference(const TBrineholdEditor& window, const QString& path);
 
+// Everything of the level a user could lose, as text: the properties the panel shows, the file
+// name, and every stored cell, those a narrowing hides too.
+QString LevelState(const TBrineholdEditor& editor);
+
+// Triggers `item`, which opens a list of kept levels, runs `act` on the list while it is shown
+// and then closes it if `act` left it open.
+void RunKeptLevels(QAction* item, const std::function<void(TfrmKeptLevels&)>& act);
+
 // A file's bytes, or "<unreadable>" when it cannot be read.
 QByteArray ReadAll(const QString& path);
 // A file's bytes up to its first CR LF.
@@ -66,9 +76,11 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 
 }  // namespace lodeforge::testkit
 
-// A main for the window test programs: the editor's own application object.
+// A main for the window test programs: the editor's own application object, and a state
+// folder of the program's own.
 #define LODEFORGE_WINDOW_TEST_MAIN(TestClass)            \
     int main(int argc, char** argv) {                    \
+        lodeforge::testkit::TPrivateStateHome state;     \
         lodeforge::TApplication application(argc, argv); \
         TestClass test;                                  \
         return QTest::qExec(&test, argc, argv);          \

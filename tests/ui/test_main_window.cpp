@@ -92,7 +92,8 @@ class MainWindowTest : public QObject {
         };
         QCOMPARE(items(editor->mnuFile),
                  (QStringList{"New Level\tCtrl+N", "Open\tCtrl+O", "Save\tCtrl+S",
-                              "Save As...\tShift+Ctrl+S", "-", "Exit"}));
+                              "Save As...\tShift+Ctrl+S", "-", "Recover Unsaved Work...",
+                              "Earlier Versions...", "-", "Exit"}));
         QCOMPARE(items(editor->mnuEdit),
                  (QStringList{"Undo\tCtrl+Z", "Redo\tShift+Ctrl+Z", "-", "Copy\tCtrl+C",
                               "Cut\tCtrl+X", "Paste\tCtrl+V", "Select All\tCtrl+A", "-",

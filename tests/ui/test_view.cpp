@@ -222,7 +222,10 @@ class ViewTest : public QObject {
                      qPrintable(field->text()));
         }
 
-        // A name too long for the bar is cut in the middle; the window keeps its width.
+        // A name too long for the bar is cut in the middle; the window keeps its width. (No
+        // notice takes room from it: the count of recoverable levels that the editors of the
+        // tests before this one left behind is cleared.)
+        editor->ShowNotice(QString());
         const int width = editor->width();
         const QString longName = QString(200, u'a') + QStringLiteral("-end.txt");
         editor->SaveMap(folder.filePath(longName));

@@ -1,0 +1,161 @@
+// The "modified" rule: the level differs exactly when the bytes Save would write now are not
+// the bytes it would have written right after the last Save, Open or New Level.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "document/Palette.h"
+#include "editing/LevelDocument.h"
+#include "mapformat/MapFile.h"
+
+namespace lodeforge {
+namespace {
+
+TGridRect Cell(int column, int row) {
+    return {column, row, column, row};
+}
+
+// A document with its properties, marked saved as the window marks it after New Level.
+struct TEdited {
+    TLevelDocument Document;
+    TLevelProperties Properties;
+
+    TEdited() {
+        Document.NewLevel({0, 0, 0, 0}, {0, 0});
+        Document.MarkSaved(Properties);
+    }
+    bool Modified() const { return Document.Differs(Properties); }
+    void SetWidth(int width) {
+        Properties.Width = width;
+        Document.SetWidth(width);
+    }
+    void SetHeight(int height) {
+        Properties.Height = height;
+        Document.SetHeight(height);
+    }
+};
+
+TEST(SavedLevel, EveryKindOfChangeCountsAndGoingBackIsNone) {
+    struct TCase {
+        const char* Name;
+        void (*Change)(TEdited&);
+        void (*Back)(TEdited&);
+    };
+    const TCase cases[] = {
+        {"a cell", [](TEdited& e) { e.Document.PlaceTile(Cell(3, 4), tile::Treasure); },
+         [](TEdited& e) { e.Document.Clear(Cell(3, 4)); }},
+        {"the last cell", [](TEdited& e) { e.Document.PlaceTile(Cell(39, 39), tile::Terrain); },
+         [](TEdited& e) { e.Document.Undo(); }},
+        {"the title", [](TEdited& e) { e.Properties.Title = "Cave"; },
+         [](TEdited& e) { e.Properties.Title.clear(); }},
+        {"the terrain", [](TEdited& e) { e.Properties.Terrain = 2; },
+         [](TEdited& e) { e.Properties.Terrain = 0; }},
+        {"no terrain", [](TEdited& e) { e.Properties.Terrain = -1; },
+         [](TEdited& e) { e.Properties.Terrain = 0; }},
+        {"the background", [](TEdited& e) { e.Properties.Background = -1; },
+         [](TEdited& e) { e.Properties.Background = 0; }},
+        {"the water", [](TEdited& e) { e.Properties.WaterType = "Dark"; },
+         [](TEdited& e) { e.Properties.WaterType = "Clear"; }},
+        {"the width", [](TEdited& e) { e.SetWidth(41); }, [](TEdited& e) { e.SetWidth(40); }},
+        {"the height", [](TEdited& e) { e.SetHeight(20); }, [](TEdited& e) { e.SetHeight(40); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEdited edited;
+        EXPECT_FALSE(edited.Modified());
+        c.Change(edited);
+        EXPECT_TRUE(edited.Modified());
+        c.Back(edited);
+        EXPECT_FALSE(edited.Modified());
+    }
+}
+
+TEST(SavedLevel, WhatSaveWritesTheSameIsNoChange) {
+    TEdited edited;
+    // Cells hidden by a narrowing are not written.
+    edited.SetWidth(30);
+    edited.Document.MarkSaved(edited.Properties);
+    edited.SetWidth(40);
+    edited.Document.PlaceTile(Cell(35, 0), tile::Treasure);
+    edited.SetWidth(30);
+    EXPECT_FALSE(edited.Modified());
+    // A Copy changes nothing Save writes.
+    edited.Document.Copy(Cell(0, 0));
+    EXPECT_FALSE(edited.Modified());
+}
+
+TEST(SavedLevel, AMapOpenedWithOtherLineEndsIsNotModified) {
+    const std::string lf = "Cave\nterrain 3\nbackground 1\nwater murky\n x+\n";
+    TLevelDocument document;
+    const TWholeLevelChange loaded =
+        document.LoadMap(ReadMapFile(lf, "cave.txt"), TLevelProperties(), {0, 0, 0, 0}, {0, 0});
+    const TLevelProperties properties = loaded.Properties;
+    document.MarkSaved(properties);
+    EXPECT_FALSE(document.Differs(properties));
+    EXPECT_NE(WriteMapFile(document.Level(), properties), lf);  // CR LF, 20 x 20
+}
+
+TEST(SavedLevel, ForgottenDiffersUntilMarked) {
+    TEdited edited;
+    edited.Document.MarkUnsaved();
+    EXPECT_TRUE(edited.Modified());
+    edited.Document.MarkSaved(edited.Properties);
+    EXPECT_FALSE(edited.Modified());
+}
+
+// The rule against its definition: after every step of a long random session, Differs says
+// exactly whether Save's bytes now are not those it gave at the last mark.
+TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
+    std::mt19937 random(19);
+    TEdited edited;
+    std::string saved = WriteMapFile(edited.Document.Level(), edited.Properties);
+    const auto pick = [&](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    int differing = 0;
+    for (int step = 0; step < 4000; ++step) {
+        TLevelDocument& document = edited.Document;
+        const int column = pick(edited.Properties.Width);
+        const int row = pick(edited.Properties.Height);
+        switch (pick(9)) {
+            case 0:
+            case 1:
+                document.PlaceTile(Cell(column, row), pick(PaletteSize + 1) - 1);
+                break;
+            case 2:
+                document.Clear({column / 2, row / 2, column, row});
+                break;
+            case 3:
+                document.Undo();
+                break;
+            case 4:
+                document.Redo();
+                break;
+            case 5:
+                edited.SetWidth(20 + pick(25));
+                break;
+            case 6:
+                edited.SetHeight(20 + pick(25));
+                break;
+            case 7:
+                edited.Properties.Terrain = pick(5) - 1;
+                break;
+            default:
+                if (pick(2) == 0) {
+                    document.MarkSaved(edited.Properties);
+                    saved = WriteMapFile(document.Level(), edited.Properties);
+                }
+                break;
+        }
+        const bool differs = WriteMapFile(document.Level(), edited.Properties) != saved;
+        differing += differs ? 1 : 0;
+        ASSERT_EQ(edited.Modified(), differs) << "step " << step;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(differing, 400);
+    EXPECT_LT(differing, 3900);
+}
+
+}  // namespace
+}  // namespace lodeforge
