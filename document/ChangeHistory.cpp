@@ -29,6 +29,77 @@ long long CountChanged(const TCell* a, const TCell* b, std::size_t count) {
     return changed;
 }
 
+// Whether all `count` cells hold one value: each compared with the next, which the C library's
+// wide comparison does faster than any loop of ours, stopping at the first that differs.
+bool Uniform(const TCell* cells, std::size_t count) {
+    return count < 2 || std::memcmp(cells, cells + 1, count - 1) == 0;
+}
+
+// How many of `count` cells differ from `value`, counted as CountChanged does.
+long long CountOther(const TCell* cells, TCell value, std::size_t count) {
+    long long other = 0;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t end = std::min(at + 255, count);
+        std::uint8_t part = 0;
+        for (; at < end; ++at) {
+            part = static_cast<std::uint8_t>(part + (cells[at] != value ? 1 : 0));
+        }
+        other += part;
+    }
+    return other;
+}
+
+// What a look at a stretch of both grids finds: how many cells differ, and whether all of its
+// cells before, and all after, hold one value. A side of one value is found by the C library's
+// comparison, which gives up at the first cell unlike the next (at once, where the cells are
+// mixed); the count then reads only the other side, or nothing when both are of one value.
+struct TStretchSummary {
+    long long Changed = 0;
+    bool BeforeUniform = false;
+    bool AfterUniform = false;
+};
+
+TStretchSummary Summarise(const TCell* a, const TCell* b, std::size_t count) {
+    TStretchSummary summary;
+    summary.BeforeUniform = Uniform(a, count);
+    summary.AfterUniform = Uniform(b, count);
+    if (summary.BeforeUniform && summary.AfterUniform) {
+        summary.Changed = a[0] != b[0] ? static_cast<long long>(count) : 0;
+    } else if (summary.AfterUniform) {
+        summary.Changed = CountOther(a, b[0], count);
+    } else if (summary.BeforeUniform) {
+        summary.Changed = CountOther(b, a[0], count);
+    } else {
+        summary.Changed = CountChanged(a, b, count);
+    }
+    return summary;
+}
+
+// How many cells of a kept run differ.
+long long ChangedIn(const THistoryEntry& change, const TCellRun& run) {
+    if (run.BeforeUniform && run.AfterUniform) {
+        return change.Before[run.BeforeAt] != change.After[run.AfterAt] ? run.Length : 0;
+    }
+    long long changed = 0;
+    for (int i = 0; i < run.Length; ++i) {
+        changed += BeforeCell(change, run, i) != AfterCell(change, run, i) ? 1 : 0;
+    }
+    return changed;
+}
+
+TCellRun NewRun(int column, int top, int length, std::size_t beforeAt, bool beforeUniform,
+                std::size_t afterAt, bool afterUniform) {
+    TCellRun run;
+    run.Column = column;
+    run.Top = top;
+    run.Length = length;
+    run.BeforeAt = static_cast<std::uint32_t>(beforeAt);
+    run.BeforeUniform = beforeUniform ? 1 : 0;
+    run.AfterAt = static_cast<std::uint32_t>(afterAt);
+    run.AfterUniform = afterUniform ? 1 : 0;
+    return run;
+}
+
 std::uint64_t Word(const TCell* cells, std::size_t at) {
     std::uint64_t word = 0;
     std::memcpy(&word, cells + at, sizeof word);
@@ -62,10 +133,11 @@ class TChangeCollector {
     TChangeCollector& operator=(const TChangeCollector&) = delete;
 
     // Looks for changed cells in rows [top, end) of `column`, which both grids hold. A stretch
-    // mostly changed is kept whole. Otherwise most of its cells are unchanged and the changed
-    // ones come in bunches: the column is compared eight cells at a time, and a bunch of words
-    // that differ is kept up to its last changed cell (with the few unchanged cells among
-    // them).
+    // mostly changed is kept whole, each side of it as one value where all its cells hold one.
+    // Otherwise most of its cells are
+    // unchanged and the changed ones come in bunches: the column is compared eight cells at a time,
+    // and a bunch of words that differ is kept up to its last changed cell (with the few unchanged
+    // cells among them).
     void Scan(int column, int top, int end) {
         const TCell* a = FBefore[column].data();
         const TCell* b = FAfter[column].data();
@@ -74,10 +146,10 @@ class TChangeCollector {
         if (std::memcmp(a + at, b + at, stop - at) == 0) {
             return;
         }
-        if (const long long changed = CountChanged(a + at, b + at, stop - at);
-            changed * 4 >= static_cast<long long>(stop - at)) {
-            FChanged += changed;
-            Keep(column, at, stop);
+        if (const TStretchSummary summary = Summarise(a + at, b + at, stop - at);
+            summary.Changed * 4 >= static_cast<long long>(stop - at)) {
+            FChanged += summary.Changed;
+            Keep(column, at, stop, summary.BeforeUniform, summary.AfterUniform);
             return;
         }
         while (at + 8 <= stop) {
@@ -153,8 +225,10 @@ class TChangeCollector {
             const TGridRect& cell = *apart[i];
             if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top] &&
                 !Holds(ordered, cell.Left, cell.Top)) {
-                FRuns.push_back({cell.Left, cell.Top, 1, static_cast<std::uint32_t>(FCells)});
-                ++FCells;
+                FRuns.push_back(
+                    NewRun(cell.Left, cell.Top, 1, FBeforeCells, false, FAfterCells, false));
+                ++FBeforeCells;
+                ++FAfterCells;
             }
         }
         return true;
@@ -168,21 +242,30 @@ class TChangeCollector {
             FRuns.shrink_to_fit();
         }
         change.Runs = std::move(FRuns);
-        change.Before = Fitted(std::move(FReuse.Before), FCells);
-        change.After = Fitted(std::move(FReuse.After), FCells);
+        change.Before = Fitted(std::move(FReuse.Before), FBeforeCells);
+        change.After = Fitted(std::move(FReuse.After), FAfterCells);
         for (const TCellRun& run : change.Runs) {
             const TCell* a = FBefore[run.Column].data() + run.Top;
             const TCell* b = FAfter[run.Column].data() + run.Top;
-            if (run.Length == 1) {
+            if (run.BeforeStored() == 1) {
                 change.Before.push_back(*a);
-                change.After.push_back(*b);
             } else {
                 change.Before.insert(change.Before.end(), a, a + run.Length);
+            }
+            if (run.AfterStored() == 1) {
+                change.After.push_back(*b);
+            } else {
                 change.After.insert(change.After.end(), b, b + run.Length);
             }
         }
-        change.CellsChanged =
-            FRecount ? CountChanged(change.Before.data(), change.After.data(), FCells) : FChanged;
+        if (FRecount) {
+            change.CellsChanged = 0;
+            for (const TCellRun& run : change.Runs) {
+                change.CellsChanged += ChangedIn(change, run);
+            }
+        } else {
+            change.CellsChanged = FChanged;
+        }
         return change;
     }
 
@@ -202,25 +285,35 @@ class TChangeCollector {
 
     void Forget() {
         FRuns.clear();
-        FCells = 0;
+        FBeforeCells = 0;
+        FAfterCells = 0;
         FRecount = false;
     }
 
-    // Keeps rows [top, end) of a column, found in order; a stretch close to the column's last
-    // run joins it, with the unchanged cells between.
-    void Keep(int column, std::size_t top, std::size_t end) {
-        if (!FRuns.empty() && FRuns.back().Column == column &&
+    // Keeps rows [top, end) of a column, found in order, each side as one value where it is
+    // uniform. A stretch close to the column's last run joins it, with the unchanged cells
+    // between, unless either is kept as one value on a side: they stay apart so as not to lose
+    // that.
+    void Keep(int column, std::size_t top, std::size_t end, bool beforeUniform = false,
+              bool afterUniform = false) {
+        const bool single = end - top == 1;
+        beforeUniform = beforeUniform && !single;
+        afterUniform = afterUniform && !single;
+        if (!FRuns.empty() && FRuns.back().Column == column && !beforeUniform && !afterUniform &&
+            !FRuns.back().BeforeUniform && !FRuns.back().AfterUniform &&
             top - static_cast<std::size_t>(FRuns.back().Top + FRuns.back().Length) <=
                 static_cast<std::size_t>(JoinGap)) {
             TCellRun& last = FRuns.back();
             const int length = static_cast<int>(end) - last.Top;
-            FCells += static_cast<std::size_t>(length - last.Length);
+            FBeforeCells += static_cast<std::size_t>(length - last.Length);
+            FAfterCells += static_cast<std::size_t>(length - last.Length);
             last.Length = length;
             return;
         }
-        FRuns.push_back({column, static_cast<int>(top), static_cast<int>(end - top),
-                         static_cast<std::uint32_t>(FCells)});
-        FCells += end - top;
+        FRuns.push_back(NewRun(column, static_cast<int>(top), static_cast<int>(end - top),
+                               FBeforeCells, beforeUniform, FAfterCells, afterUniform));
+        FBeforeCells += beforeUniform ? 1 : end - top;
+        FAfterCells += afterUniform ? 1 : end - top;
     }
 
     // Whether a kept run holds the cell: the first `ordered` runs are in column then row order,
@@ -231,10 +324,13 @@ class TChangeCollector {
         };
         const auto first = FRuns.begin();
         const auto last = first + static_cast<std::ptrdiff_t>(ordered);
-        const auto after = std::upper_bound(first, last, TCellRun{column, row, 0, 0},
-                                            [](const TCellRun& a, const TCellRun& b) {
-                                                return Before(a.Column, a.Top, b.Column, b.Top);
-                                            });
+        TCellRun key;
+        key.Column = column;
+        key.Top = row;
+        const auto after =
+            std::upper_bound(first, last, key, [](const TCellRun& a, const TCellRun& b) {
+                return Before(a.Column, a.Top, b.Column, b.Top);
+            });
         if (after != first && holds(*(after - 1))) {
             return true;
         }
@@ -245,8 +341,9 @@ class TChangeCollector {
     const TLevelGrid& FAfter;
     THistoryEntry FReuse;
     std::vector<TCellRun> FRuns;
-    std::size_t FCells = 0;
-    long long FChanged = 0;  // counted as found, unless a cell apart calls for a recount
+    std::size_t FBeforeCells = 0;  // the cells the runs hold in the change's Before list
+    std::size_t FAfterCells = 0;   // and in its After list
+    long long FChanged = 0;        // counted as found, unless a cell apart calls for a recount
     bool FRecount = false;
 };
 
@@ -397,11 +494,17 @@ std::vector<TGridRect> TChangeHistory::ReturnTo(TLevelGrid& level, int index) co
             }
             auto& column = level[run.Column];
             const int length = std::min(run.Length, static_cast<int>(column.size()) - run.Top);
-            if (length > 0) {
-                std::memcpy(column.data() + run.Top, entry.Before.data() + run.Offset,
-                            static_cast<std::size_t>(length));
-                written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
+            if (length <= 0) {
+                continue;
             }
+            if (run.BeforeUniform) {
+                std::memset(column.data() + run.Top, entry.Before[run.BeforeAt],
+                            static_cast<std::size_t>(length));
+            } else {
+                std::memcpy(column.data() + run.Top, entry.Before.data() + run.BeforeAt,
+                            static_cast<std::size_t>(length));
+            }
+            written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
         }
     }
     return written;

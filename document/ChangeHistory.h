@@ -13,13 +13,23 @@
 
 namespace lodeforge {
 
-// A run of cells down one column that a change touched, with their values before and after it
-// (at Offset in the entry's Before and After lists).
+// A run of cells down one column that a change touched, with where its values before and after
+// the change start in the entry's Before and After lists. A side marked uniform holds a single
+// cell there, the value of every cell of the run on that side (a fill's or a rectangle's "after",
+// the one tile it replaced): such a run costs two cells however long it is.
 struct TCellRun {
     int Column = 0;
     int Top = 0;
     int Length = 0;
-    std::uint32_t Offset = 0;  // a change holds at most a level's cells, MaxStoredCells
+    // A change holds at most a level's cells, MaxStoredCells, so 31 bits hold either offset.
+    std::uint32_t BeforeAt : 31 = 0;
+    std::uint32_t BeforeUniform : 1 = 0;
+    std::uint32_t AfterAt : 31 = 0;
+    std::uint32_t AfterUniform : 1 = 0;
+
+    // The cells each side of the run holds in its list: one when uniform, else Length.
+    int BeforeStored() const { return BeforeUniform ? 1 : Length; }
+    int AfterStored() const { return AfterUniform ? 1 : Length; }
 };
 
 // One change of the level's cells: what it was, how many cells it changed and when, and the
@@ -94,13 +104,20 @@ class TChangeHistory {
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions, THistoryEntry reuse = {});
 
+// The values before and after the change of cell `i` of one of its runs.
+inline TCell BeforeCell(const THistoryEntry& change, const TCellRun& run, int i) {
+    return change.Before[run.BeforeAt + (run.BeforeUniform ? 0u : static_cast<std::uint32_t>(i))];
+}
+inline TCell AfterCell(const THistoryEntry& change, const TCellRun& run, int i) {
+    return change.After[run.AfterAt + (run.AfterUniform ? 0u : static_cast<std::uint32_t>(i))];
+}
+
 // Calls `visit(column, row, before, after)` for every cell of a change's runs.
 template <typename Visit>
 void VisitCells(const THistoryEntry& change, Visit visit) {
     for (const TCellRun& run : change.Runs) {
         for (int i = 0; i < run.Length; ++i) {
-            const std::size_t at = run.Offset + static_cast<std::size_t>(i);
-            visit(run.Column, run.Top + i, change.Before[at], change.After[at]);
+            visit(run.Column, run.Top + i, BeforeCell(change, run, i), AfterCell(change, run, i));
         }
     }
 }

@@ -11,13 +11,32 @@ void TTileCounts::Recount(const TLevelGrid& level, int columns, int rows) {
     CountArea(level, 0, columns, 0, rows, 1);
 }
 
+// Each side of a run counted on its own: a side kept as one value at once, for the cells of the
+// run inside the counted area.
 void TTileCounts::Apply(const THistoryEntry& change) {
-    VisitCells(change, [this](int column, int row, TCell before, TCell after) {
-        if (column < FColumns && row < FRows) {
-            --FCounts[Slot(before)];
-            ++FCounts[Slot(after)];
+    for (const TCellRun& run : change.Runs) {
+        if (run.Column >= FColumns) {
+            continue;
         }
-    });
+        const int inside = std::min(run.Length, FRows - run.Top);
+        if (inside <= 0) {
+            continue;
+        }
+        if (run.BeforeUniform) {
+            FCounts[Slot(change.Before[run.BeforeAt])] -= inside;
+        } else {
+            for (int i = 0; i < inside; ++i) {
+                --FCounts[Slot(change.Before[run.BeforeAt + static_cast<std::uint32_t>(i)])];
+            }
+        }
+        if (run.AfterUniform) {
+            FCounts[Slot(change.After[run.AfterAt])] += inside;
+        } else {
+            for (int i = 0; i < inside; ++i) {
+                ++FCounts[Slot(change.After[run.AfterAt + static_cast<std::uint32_t>(i)])];
+            }
+        }
+    }
 }
 
 void TTileCounts::Resize(const TLevelGrid& level, int columns, int rows) {

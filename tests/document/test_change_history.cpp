@@ -23,15 +23,22 @@ struct THistoryOn {
         History.Start("New Level");
         States.push_back(Level);
     }
-    void Change(const char* what, const TGridRect& rect, TCell value) {
-        const TLevelGrid before = Level;
+    // Sets the rectangle's cells to `value`, or, checkered, every other one to the next value
+    // (so that neither side of the change is one value).
+    void Change(const char* what, const TGridRect& rect, TCell value, bool checkered = false) {
+        TLevelGrid after = Level;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             for (int r = rect.Top; r <= rect.Bottom; ++r) {
-                Level[c][r] = value;
+                after[c][r] = static_cast<TCell>(value + (checkered ? (c + r) % 2 : 0));
             }
         }
         const std::vector<TGridRect> regions{rect};
-        History.Add(what, CellChanges(before, Level, &regions));
+        Record(what, std::move(after), &regions);
+    }
+    void Record(const char* what, TLevelGrid after, const std::vector<TGridRect>* regions) {
+        const TLevelGrid before = std::move(Level);
+        Level = std::move(after);
+        History.Add(what, CellChanges(before, Level, regions, History.Spare()));
         States.push_back(Level);
     }
 };
@@ -161,11 +168,12 @@ TEST(ChangeHistory, HoldsAtMostAHundredEntriesOldestDroppedFirst) {
 }
 
 TEST(ChangeHistory, HoldsAtMostItsMemoryOldestDroppedFirst) {
-    // Each whole-level change of a 200 x 200 level keeps 80,000 cells (before and after).
+    // Each whole-level change of a 200 x 200 level keeps 80,000 cells (before and after):
+    // checkered, neither side is one value.
     constexpr std::size_t cap = 300'000;
     THistoryOn on(TLevelGrid(200, 200), cap);
     for (int i = 0; i < 10; ++i) {
-        on.Change("Fill", {0, 0, 199, 199}, static_cast<TCell>(i));
+        on.Change("Fill", {0, 0, 199, 199}, static_cast<TCell>(2 * i), true);
         EXPECT_LE(on.History.Bytes(), cap);
     }
     // Three changes fit, and the oldest held needs no cells of its own: four entries.
@@ -181,11 +189,76 @@ TEST(ChangeHistory, HoldsAtMostItsMemoryOldestDroppedFirst) {
 // A change larger than the cap leaves itself alone, as the oldest, holding no cells.
 TEST(ChangeHistory, AChangeLargerThanTheCapStaysWithoutItsCells) {
     THistoryOn on(TLevelGrid(100, 100), 1000);
-    on.Change("Fill", {0, 0, 99, 99}, 1);
+    on.Change("Fill", {0, 0, 99, 99}, 1, true);
     EXPECT_EQ(on.History.Count(), 1);
     EXPECT_EQ(on.History.Newest(0).What, "Fill");
     EXPECT_EQ(on.History.Newest(0).CellsChanged, 10'000);
     EXPECT_LE(on.History.Bytes(), 1000u);
+}
+
+// A side of a run whose cells all hold one value (a fill's tile, the one tile it replaced) is
+// kept as that value: a fill of a whole level of one tile keeps two cells a column, and one over
+// mixed cells keeps their column of "before" and one "after". Returns go through such entries,
+// and through runs kept cell by cell beside them in the same column, to every state.
+TEST(ChangeHistory, KeepsASideOfOneValueAsThatValueAndReturnsAcrossIt) {
+    constexpr int side = 300;
+    THistoryOn on(TLevelGrid(side, side, 5));
+    on.Change("Fill", {0, 0, side - 1, side - 1}, 7);  // one tile over one tile
+    const THistoryEntry& fill = on.History.Newest(0);
+    EXPECT_EQ(fill.CellsChanged, side * side);
+    EXPECT_EQ(fill.Before.size(), static_cast<std::size_t>(side));
+    EXPECT_EQ(fill.After.size(), static_cast<std::size_t>(side));
+    EXPECT_LT(fill.Bytes(), 16'384u);
+
+    // Mixed cells under a rectangle: "before" cell by cell, "after" one value a column.
+    std::mt19937 random(9);
+    TLevelGrid mixed = on.Level;
+    for (int c = 0; c < side; ++c) {
+        for (int r = 0; r < side; ++r) {
+            if (random() % 3 == 0) {
+                mixed[c][r] = static_cast<TCell>(random() % 30);
+            }
+        }
+    }
+    on.Record("Random", std::move(mixed), nullptr);
+    on.Change("Rectangle", {10, 20, 109, 219}, 3);
+    const THistoryEntry& rectangle = on.History.Newest(0);
+    EXPECT_EQ(rectangle.Before.size(), 100u * 200u);
+    EXPECT_EQ(rectangle.After.size(), 100u);
+
+    // A run of one value beside cells changed a few rows away (which would join a run kept cell
+    // by cell), and an Undo-like change of every stored cell back to one tile.
+    TLevelGrid near = on.Level;
+    for (int r = 50; r < 150; ++r) {
+        near[40][r] = 9;
+    }
+    near[40][152] = 1;
+    near[40][47] = 2;
+    const std::vector<TGridRect> regions{{40, 47, 40, 47}, {40, 50, 40, 149}, {40, 152, 40, 152}};
+    on.Record("Near", std::move(near), &regions);
+    on.Record("Back", TLevelGrid(side, side, 5), nullptr);
+    on.Change("Small", {1, 1, 3, 2}, 4);
+
+    for (int index = 0; index < on.History.Count(); ++index) {
+        TLevelGrid level = on.Level;
+        on.History.ReturnTo(level, index);
+        EXPECT_EQ(level, on.States[on.States.size() - 1 - static_cast<std::size_t>(index)])
+            << "entry " << index;
+        // Every kept cell reads back as it was before and after its change.
+        if (index + 1 < on.History.Count()) {
+            const TLevelGrid& before =
+                on.States[on.States.size() - 2 - static_cast<std::size_t>(index)];
+            const TLevelGrid& after =
+                on.States[on.States.size() - 1 - static_cast<std::size_t>(index)];
+            long long changed = 0;
+            VisitCells(on.History.Newest(index), [&](int column, int row, TCell was, TCell is) {
+                ASSERT_EQ(was, before[column][row]) << column << "," << row;
+                ASSERT_EQ(is, after[column][row]) << column << "," << row;
+                changed += was != is;
+            });
+            EXPECT_EQ(changed, on.History.Newest(index).CellsChanged) << "entry " << index;
+        }
+    }
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ TEST(TileCounts, FollowChangesAndSizesAsAFreshCountWould) {
         if (step % 10 == 9) {
             counts.Resize(level, columns = 1 + static_cast<int>(random() % 70),
                           rows = 1 + static_cast<int>(random() % 60));
+        } else if (step % 10 == 4) {
+            // The whole stored level to one tile: runs kept as one value on either side.
+            const TLevelGrid before = level;
+            const auto tile = static_cast<TCell>(static_cast<int>(random() % 35) - 1);
+            for (auto& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), tile);
+            }
+            counts.Apply(CellChanges(before, level, nullptr));
         } else {
             const TLevelGrid before = level;
             const int left = static_cast<int>(random() % 60);
