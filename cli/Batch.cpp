@@ -126,25 +126,12 @@ void RenderFile(const std::string& file, const std::string& name, const std::str
     }
     const TLevelPicture picture(map.Level(), map.Properties.Width, map.Properties.Height,
                                 terrainPosition, TCellScale{cellSize, options.Scale});
-    if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
-        !problem.empty()) {
-        throw TToolError(ExitCannotWrite,
-                         problem + "; draw it smaller with --cell-size, --max-size or --scale");
-    }
-    TMapFileWriter out(target);
-    try {
-        WritePng(
-            static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
-            [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
-                picture.DrawRows(first, count, rows, stride);
-            },
-            [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
-            });
-    } catch (const TPngSinkError&) {
-        out.Fail();
-    }
-    out.Commit();
+    WritePngFile(
+        target, picture.Width(), picture.Height(),
+        [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
+            picture.DrawRows(first, count, rows, stride);
+        },
+        "draw it smaller with --cell-size, --max-size or --scale");
 }
 
 // Where --output-dir puts the picture of `file`, named `name` (its --label for "-").

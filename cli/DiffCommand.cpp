@@ -207,27 +207,12 @@ void WriteDiffPicture(const std::string& target, const TSide& before, const TSid
     };
     const TDiffPicture picture(beforeCells, terrain(before), afterCells, terrain(after), area,
                                TCellScale{cellSize, 1});
-    if (const std::string problem = PngSizeProblem(picture.Width(), picture.Height());
-        !problem.empty()) {
-        throw TToolError(ExitCannotWrite,
-                         problem +
-                             "; draw it smaller with --cell-size, or only the change with "
-                             "--crop");
-    }
-    TMapFileWriter out(target);
-    try {
-        WritePng(
-            static_cast<int>(picture.Width()), static_cast<int>(picture.Height()),
-            [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
-                picture.DrawRows(first, count, rows, stride);
-            },
-            [&](const std::uint8_t* bytes, std::size_t size) {
-                return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
-            });
-    } catch (const TPngSinkError&) {
-        out.Fail();
-    }
-    out.Commit();
+    WritePngFile(
+        target, picture.Width(), picture.Height(),
+        [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
+            picture.DrawRows(first, count, rows, stride);
+        },
+        "draw it smaller with --cell-size, or only the change with --crop");
 }
 
 TSide ReadSide(const std::string& path, const std::string& name, bool gitMode) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "PngBands.h"
 #include "mapformat/MapFile.h"
 #include "mapio/EarlierVersions.h"
 #include "mapio/FileMessages.h"
@@ -124,6 +125,25 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         throw;
     }
     TEarlierVersions().WriteEnded(path);
+}
+
+void WritePngFile(const std::string& target, std::int64_t width, std::int64_t height,
+                  const std::function<void(int first, int count, std::uint8_t* rows,
+                                           std::size_t stride)>& drawRows,
+                  const std::string& smaller) {
+    if (const std::string problem = PngSizeProblem(width, height); !problem.empty()) {
+        throw TToolError(ExitCannotWrite, problem + "; " + smaller);
+    }
+    TMapFileWriter out(target);
+    try {
+        WritePng(static_cast<int>(width), static_cast<int>(height), drawRows,
+                 [&](const std::uint8_t* bytes, std::size_t size) {
+                     return out.Write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+                 });
+    } catch (const TPngSinkError&) {
+        out.Fail();
+    }
+    out.Commit();
 }
 
 std::string SavedMapBytes(const TLevelGrid& level, const TLevelProperties& properties) {

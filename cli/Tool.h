@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCommandLineOption>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -86,6 +87,14 @@ TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name);
 // the standard output), the old map kept first among the earlier versions. Throws
 // TCannotWriteFile (status 4).
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Writes a picture of width x height pixels, drawn a band of rows at a time by `drawRows`, as a
+// PNG file through mapio's whole-or-nothing writer ("-": the standard output). A picture too
+// large for PNG is refused with status 4, `smaller` saying how to draw it smaller.
+void WritePngFile(const std::string& target, std::int64_t width, std::int64_t height,
+                  const std::function<void(int first, int count, std::uint8_t* rows,
+                                           std::size_t stride)>& drawRows,
+                  const std::string& smaller);
 
 // The map file as the editor's Save writes it.
 std::string SavedMapBytes(const TOpenedMap& map);

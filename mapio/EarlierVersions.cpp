@@ -13,8 +13,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <QFile>
+
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
+#include "mapio/StateFolder.h"
 
 namespace lodeforge {
 
@@ -104,15 +107,7 @@ TEarlierVersions::TEarlierVersions(std::string folder, int versionsPerFile,
       FMaxTotalBytes(maxTotalBytes) {}
 
 std::string TEarlierVersions::DefaultFolder() {
-    const char* const state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state != nullptr && state[0] == '/') {
-        base = state;
-    } else {
-        const char* const home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.local/state";
-    }
-    return base + "/vantrel-lodeforge/earlier-versions";
+    return QFile::encodeName(StateFolder()).toStdString() + "/earlier-versions";
 }
 
 std::string TEarlierVersions::FileFolder(const std::string& path) const {
