@@ -12,6 +12,7 @@ usage: bench_table.py RESULTS.json...
 
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -22,8 +23,14 @@ UNIT_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def read_rounds(paths):
-    """Per file, as read_runs reads it."""
-    return [read_runs([path]) for path in paths]
+    """Per round, as read_runs reads it: the files of one round ("core-3.json" and
+    "window-3.json") read together, so a row of one program can be judged against a floor
+    measured by the other in the same round; a file of no numbered round is a round alone."""
+    grouped = {}
+    for path in paths:
+        numbered = re.search(r"-(\d+)\.json$", path)
+        grouped.setdefault(numbered.group(1) if numbered else path, []).append(path)
+    return [read_runs(group) for group in grouped.values()]
 
 
 def read_runs(paths):
