@@ -11,6 +11,7 @@
 
 #include "document/LevelGrid.h"
 #include "document/LevelProperties.h"
+#include "mapformat/CellBlocks.h"
 
 namespace lodeforge {
 
@@ -45,6 +46,9 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
 // text + y * pitch on; cells outside the stored extent (there are none while the level covers
 // the fields) are written as spaces. The bytes between the rows are left as they are.
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch);
+// The same with squares of 16 x 16 cells turned around the given way (Plain: none).
+void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch,
+                  TCellBlockWay way);
 
 // The whole map file: the header lines and properties.Height rows of properties.Width cells,
 // every line ended by CR LF. Throws TMapFileError for a size past the editor's limits and for a
@@ -120,5 +124,7 @@ void LoadLevel(const TMapFile& map, TLevelGrid& level);
 // Fills the level's cells from the map lines: line y fills row y; characters past the level's
 // column count, and lines past its row count, are ignored.
 void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level);
+// The same with squares of 16 x 16 cells turned around the given way (Plain: none).
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way);
 
 }  // namespace lodeforge
