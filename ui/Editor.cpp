@@ -1504,13 +1504,18 @@ void TBrineholdEditor::miEarlierVersionsClick() {
 // ---- The framed map text ----
 
 void TBrineholdEditor::WriteMapText(TTextLines& lines) {
-    const std::vector<std::string> text = FramedMapText(FDocument.Level(), LevelProperties());
-    lines.BeginUpdate();
-    lines.Clear();
-    for (const std::string& line : text) {
-        lines.Add(TextOfBytes(line));
+    const TLevelProperties properties = LevelProperties();
+    const std::string rows = FramedMapRows(FDocument.Level(), properties);
+    // The header lines are bytes read as Windows-1252 (the title may hold any); the rest is
+    // ASCII, the same characters as Latin-1, taken as one piece.
+    QString text;
+    for (const std::string& line : MapHeaderLines(properties)) {
+        text += TextOfBytes(line);
+        text += u'\n';
     }
-    lines.EndUpdate();
+    text.reserve(text.size() + static_cast<qsizetype>(rows.size()));
+    text += QLatin1String(rows.data(), static_cast<qsizetype>(rows.size()));
+    lines.SetText(text);
 }
 
 void TBrineholdEditor::ViewMapAsText1Click() {
