@@ -262,12 +262,25 @@ TMapLines::TMapLines(std::span<const std::string_view> lines) {
     }
 }
 
+TMapLines::TMapLines(std::string&& text, std::span<const std::string_view> lines) {
+    FLines.reserve(lines.size());
+    for (const std::string_view line : lines) {
+        FLines.push_back({static_cast<std::size_t>(line.data() - text.data()), line.size()});
+    }
+    FText = std::move(text);
+}
+
 void TMapLines::Append(std::string_view line) {
     FLines.push_back({FText.size(), line.size()});
     FText += line;
 }
 
-TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
+namespace {
+
+// Reads the header and checks the size; `keep` makes the map lines of the lines from the
+// fifth on.
+template <typename TKeep>
+TMapFile ReadMap(std::string_view bytes, const std::string& fileName, TKeep keep) {
     // No level the editor takes has more rows than MaxStoredExtent: the lines past those are
     // counted, not kept.
     constexpr std::size_t MostLinesKept = 4 + static_cast<std::size_t>(MaxStoredExtent) + 1;
@@ -293,8 +306,21 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     map.TerrainNumber = ReadHeaderNumber(lines[1]);
     map.BackgroundNumber = ReadHeaderNumber(lines[2]);
     map.WaterLine = lines[3];
-    map.MapLines = TMapLines(std::span(lines).subspan(4));
+    map.MapLines = keep(std::span(lines).subspan(4));
     return map;
+}
+
+}  // namespace
+
+TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
+    return ReadMap(bytes, fileName,
+                   [](std::span<const std::string_view> mapLines) { return TMapLines(mapLines); });
+}
+
+TMapFile ReadMapFileFrom(std::string&& bytes, const std::string& fileName) {
+    return ReadMap(bytes, fileName, [&bytes](std::span<const std::string_view> mapLines) {
+        return TMapLines(std::move(bytes), mapLines);
+    });
 }
 
 namespace {

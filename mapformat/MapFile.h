@@ -67,6 +67,8 @@ class TMapLines {
     // The lines must lie in order in one stretch of memory, as SplitMapLines returns them: the
     // stretch from the first to the end of the last is taken over in one copy.
     explicit TMapLines(std::span<const std::string_view> lines);
+    // The same lines, lying in `text`, which is taken over as it is instead of copied.
+    TMapLines(std::string&& text, std::span<const std::string_view> lines);
 
     void Append(std::string_view line);
 
@@ -100,6 +102,8 @@ struct TMapFile {
 // has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName);
+// The same, the map lines kept in `bytes` itself, taken over, rather than in a copy of them.
+TMapFile ReadMapFileFrom(std::string&& bytes, const std::string& fileName);
 
 // Whether a level of `width` x `height` cells is within what the editor takes: MaxStoredExtent
 // columns and rows, and MaxStoredCells cells once grown to the fields' minimum.
