@@ -268,10 +268,6 @@ void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
     }
 }
 
-int TDrawGrid::CellSize() const {
-    return FCellSize;
-}
-
 int TDrawGrid::Pitch() const {
     return FCellSize + LineWidth();
 }

@@ -121,13 +121,13 @@ class TDrawGrid : public QAbstractScrollArea {
     // cells may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
 
-    int CellSize() const;           // pixels, without the grid line
-    int Pitch() const;              // CellSize() plus the line, where there is one
-    int CellsPerPixel() const;      // 1 from one pixel a cell up
-    int LineWidth() const;          // GridLineWidth from 25 % up, 0 below
-    int ZoomPercent() const;        // rounded down
-    double ZoomPercentage() const;  // exact: 12.5, 6.25, ...
-    int ZoomStepIndex() const;      // into ZoomSteps
+    int CellSize() const { return FCellSize; }  // pixels, without the grid line
+    int Pitch() const;                          // CellSize() plus the line, where there is one
+    int CellsPerPixel() const;                  // 1 from one pixel a cell up
+    int LineWidth() const;                      // GridLineWidth from 25 % up, 0 below
+    int ZoomPercent() const;                    // rounded down
+    double ZoomPercentage() const;              // exact: 12.5, 6.25, ...
+    int ZoomStepIndex() const;                  // into ZoomSteps
     // Zoom steps. They keep the cell under `viewportPos` under it, as far as whole-cell
     // scrolling allows; without a position, the current cell when in view, or the view's centre.
     void ZoomIn();
