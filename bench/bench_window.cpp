@@ -117,8 +117,8 @@ struct TPaintCount {
     int PaintedCells = 0;  // distinct cells among them
 };
 
-// Runs `action` once with a draw-cell handler that counts what it paints, the repaints it asks
-// for later included.
+// Runs `action` once with cell handlers that count what they paint (a cell drawn, or its image
+// copied), the repaints it asks for later included.
 template <typename Action>
 TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
     std::map<std::pair<int, int>, int> perCell;
@@ -129,6 +129,11 @@ TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
             ++perCell[{col, row}];
             editor.dgLevelDrawCell(canvas, col, row, rect, state);
         });
+    editor.dgLevel->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        ++count.Painted;
+        ++perCell[{col, row}];
+        return editor.dgLevelCellImage(col, row, state);
+    });
     Settle();
     count = {};
     perCell.clear();
@@ -562,6 +567,7 @@ void RepaintLiteral(benchmark::State& state) {
         [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             PaintCellLiterally(*owner, canvas, col, row, rect, state);
         });
+    editor.dgLevel->SetOnCellImage(nullptr);  // every cell through the handler above
     Settle();
     for (auto _ : state) {
         editor.dgLevel->Refresh();
