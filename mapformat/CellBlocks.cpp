@@ -268,8 +268,8 @@ std::vector<TCellBlockWay> CellBlockWays() {
 }
 
 TCellBlockWay FastestCellBlockWay() {
-    static const TCellBlockWay fastest = CellBlockWays().back();
-    return fastest;
+    static const TCellBlockWay Fastest = CellBlockWays().back();
+    return Fastest;
 }
 
 void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch) {
