@@ -215,6 +215,9 @@ class TDrawGrid : public QAbstractScrollArea {
     void UpdateColours(const TGridRect& cells);
     // The 1-px ring around the selection below 100 %, in viewport coordinates; empty above.
     QRegion SelectionOutline(const TGridRect& selection) const;
+    // Below 25 %, the frame marking `cell` as current while the grid has the focus, in viewport
+    // coordinates; empty from 25 % up.
+    QRegion FocusMark(const QPoint& cell) const;
     int UnitCells() const;   // cells in a scroll step: 1, or CellsPerPixel() below a pixel
     int UnitPixels() const;  // pixels of a scroll step: Pitch(), or 1 below a pixel
     // Viewport x of a column / y of a row, as 64-bit for far-off cells.

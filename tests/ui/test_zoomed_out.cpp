@@ -3,6 +3,7 @@
 // the selection's outline and the overview window.
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +34,26 @@ void Settle() {
 
 QImage Grid(const TBrineholdEditor& editor) {
     return editor.dgLevel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the screen shows of the grid now (the window's backing store), without repainting.
+QImage Shown(const TBrineholdEditor& editor) {
+    const QWidget* view = editor.dgLevel->viewport();
+    const QPoint origin = view->mapTo(&editor, QPoint(0, 0));
+    return editor.windowHandle()
+        ->screen()
+        ->grabWindow(editor.winId(), origin.x(), origin.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the screen shows after the last change, and whether painting the whole grid afresh
+// shows the same: the change repainted every pixel it altered.
+bool RepaintedWhole(TBrineholdEditor& editor, QImage& shown) {
+    Settle();
+    shown = Shown(editor);
+    editor.dgLevel->viewport()->repaint();
+    return Shown(editor) == shown;
 }
 
 // Each channel within `tolerance`.
@@ -384,6 +405,102 @@ class ZoomedOutTest : public QObject {
                 QVERIFY(onRing == (moved.pixel(x, y) == outline) || grid->ZoomPercentage() >= 100);
             }
         }
+    }
+
+    // While the grid has the focus its current cell is marked at every step: below 25 % by a
+    // frame of black and white dots a pixel outside the selection's outline, from 25 % up by
+    // the dotted frame inside the cell and nothing else. Taking the focus, moving the current
+    // cell, scrolling and losing the focus each repaint what they change.
+    void currentCellShowsTheFocusAtEveryStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("block");
+        for (int step = 0; step < static_cast<int>(TDrawGrid::ZoomSteps.size()); ++step) {
+            const auto [size, perPixel] = TDrawGrid::ZoomSteps[static_cast<std::size_t>(step)];
+            for (const bool block : {false, true}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 a pixel, %3")
+                                             .arg(size)
+                                             .arg(perPixel)
+                                             .arg(block ? "a block" : "one cell")))
+                    << step << block;
+            }
+        }
+    }
+
+    void currentCellShowsTheFocusAtEveryStep() {
+        QFETCH(int, step);
+        QFETCH(bool, block);
+        TDrawGrid* grid = editor->dgLevel;
+        grid->SetZoomStep(step, QPoint(0, 0));
+        const int perPixel = grid->CellsPerPixel();
+        const bool small = grid->CellSize() < TDrawGrid::SmallestLinedCellSize;
+        const QPoint current(8 * perPixel, 4 * perPixel);  // its pixels well inside the view
+        // Crates up to the current cell, ladders to its right, empty cells below.
+        grid->SetSelection(TGridRect{0, 0, current.x(), current.y()});
+        DoubleClickTile(*editor, tile::WoodenCrate);
+        grid->SetSelection(TGridRect{current.x() + 1, 0, 39, current.y() + 3 * perPixel});
+        DoubleClickTile(*editor, PositionOfTile("Ladder"));
+        grid->SetSelection(block ? TGridRect{current.x() - 3 * perPixel, current.y() - 2 * perPixel,
+                                             current.x(), current.y()}
+                                 : TGridRect{current.x(), current.y(), current.x(), current.y()});
+        editor->lbTiles->setFocus();
+        Settle();
+        const QImage without = Shown(*editor);
+        grid->setFocus();
+        QImage with;
+        QVERIFY(RepaintedWhole(*editor, with));
+        QVERIFY(grid->hasFocus());
+        KeepTestPicture(with, QStringLiteral("focus-step-%1-%2").arg(step).arg(block));
+
+        const QRect cell = grid->CellRect(current.x(), current.y());
+        const QRect frame = cell.adjusted(-2, -2, 2, 2);
+        const QRgb outline = TDrawGrid::SelectionOutlineColour().rgb();
+        int black = 0;
+        int white = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            const auto* withRow = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+            const auto* withoutRow = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+            for (int x = 0; x < with.width(); ++x) {
+                const QPoint at(x, y);
+                const bool onFrame =
+                    frame.contains(at) && !frame.adjusted(1, 1, -1, -1).contains(at);
+                const QRgb pixel = withRow[x];
+                if (pixel == withoutRow[x] && !onFrame) {
+                    continue;
+                }
+                if (small && onFrame && withoutRow[x] != outline) {
+                    QVERIFY2(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255),
+                             qPrintable(QStringLiteral("frame pixel (%1,%2)").arg(x).arg(y)));
+                    black += pixel == qRgb(0, 0, 0);
+                    white += pixel == qRgb(255, 255, 255);
+                } else if (!small && cell.contains(at)) {
+                    white += pixel != withoutRow[x];  // the dotted frame
+                } else {
+                    QVERIFY2(pixel == withoutRow[x],
+                             qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(white > 0);
+        QVERIFY(!small || black > 0);
+
+        // Moved a pixel on (a cell, or the cells a pixel covers), scrolled until the current
+        // cell is just out of view, then the focus given away: no mark is left behind.
+        QImage shown;
+        for (int i = 0; i < perPixel; ++i) {
+            Press(*editor, Qt::Key_Right);
+        }
+        QVERIFY(RepaintedWhole(*editor, shown));
+        QVERIFY(shown != with);
+        grid->horizontalScrollBar()->setValue(grid->Col() / perPixel + 1);
+        QVERIFY(RepaintedWhole(*editor, shown));
+        grid->horizontalScrollBar()->setValue(0);
+        editor->lbTiles->setFocus();
+        QVERIFY(RepaintedWhole(*editor, shown));
+        grid->SetSelection(block ? TGridRect{current.x() - 3 * perPixel, current.y() - 2 * perPixel,
+                                             current.x(), current.y()}
+                                 : TGridRect{current.x(), current.y(), current.x(), current.y()});
+        QVERIFY(RepaintedWhole(*editor, shown));
+        QCOMPARE(shown, without);
     }
 
     // The outline's colour is far from every pixel of every tile picture, in either style.
