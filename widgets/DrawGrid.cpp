@@ -384,6 +384,17 @@ void TDrawGrid::CentreOn(const QPoint& cell) {
     centre(verticalScrollBar(), cell.y());
 }
 
+void TDrawGrid::ScrollByCells(int cols, int rows) {
+    const qint64 unit = UnitCells();
+    const auto scroll = [unit](QScrollBar* bar, qint64 cells) {
+        const qint64 steps = cells >= 0 ? (cells + unit - 1) / unit : -((unit - 1 - cells) / unit);
+        bar->setValue(static_cast<int>(
+            std::clamp<qint64>(bar->value() + steps, bar->minimum(), bar->maximum())));
+    };
+    scroll(horizontalScrollBar(), cols);
+    scroll(verticalScrollBar(), rows);
+}
+
 int TDrawGrid::LeftCol() const {
     return horizontalScrollBar()->value() * UnitCells();
 }

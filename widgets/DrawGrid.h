@@ -138,6 +138,9 @@ class TDrawGrid : public QAbstractScrollArea {
     void FitLevel();
     // Scrolls so that `cell` is as near the view's centre as the scroll range allows.
     void CentreOn(const QPoint& cell);
+    // Scrolls by about `cols` across and `rows` down, at least a scroll step where not 0, as
+    // far as the scroll range allows; the current cell and the selection stay.
+    void ScrollByCells(int cols, int rows);
     // The outline drawn around the selection below 100 %: a colour none of the editor's
     // pictures comes near.
     static QColor SelectionOutlineColour();

@@ -1,6 +1,7 @@
 // The whole level at a glance: the zoom below 25 % (cells touching, each pixel the average of
 // the pictures it covers, several cells a pixel), Fit Level, wheel steps that follow the zoom,
 // the selection's outline and the overview window.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -575,6 +576,118 @@ class ZoomedOutTest : public QObject {
         QVERIFY(!editor->miOverview->isChecked());
         editor->miOverview->trigger();
         QTRY_VERIFY(editor->frmOverview->isVisible());
+    }
+
+    // The overview takes the keyboard by a click or when its window is activated, and shows
+    // it by a frame round the picture. The arrows move the view by a tenth of it, with Shift or
+    // the Page keys by a whole view, Home and End to the corners; the window's keys still work
+    // there; Escape hands the keyboard back, the overview staying. Assistive tools read it as
+    // an image named "Overview" described by the cells in view.
+    void overviewTakesTheKeyboard() {
+        editor->seWidth->SetValue(1000);
+        editor->seHeight->SetValue(500);
+        editor->miOverview->trigger();
+        TOverview* overview = editor->ovLevel;
+        QWidget* window = editor->frmOverview;
+        QTRY_VERIFY(window->isVisible());
+        // The offscreen platform activates every window it shows, a display does not activate
+        // this one: the editor is made active again, as it stays there.
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        Settle();
+        QVERIFY(!overview->hasFocus());
+        const QImage unfocused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // Activated, its window gives it the focus; a frame shows round the picture, in the
+        // window's margin, the picture itself unchanged.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(overview->hasFocus());
+        Settle();
+        const QImage focused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        KeepTestPicture(focused, QStringLiteral("overview-focused"));
+        const QRect picture = overview->geometry();
+        int framePixels = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                const bool differs = focused.pixel(x, y) != unfocused.pixel(x, y);
+                QVERIFY(!differs || !picture.contains(x, y));
+                framePixels += differs && picture.adjusted(-3, -3, 3, 3).contains(x, y);
+            }
+        }
+        QVERIFY2(framePixels >= 2 * (picture.width() + picture.height()),
+                 qPrintable(QString::number(framePixels)));
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(overview);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::Graphic);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Overview"));
+        QVERIFY(accessible->state().focusable && accessible->state().focused);
+        TDrawGrid* grid = editor->dgLevel;
+        const auto described = [&] {
+            const TGridRect view = grid->CellsInView();
+            return QStringLiteral("Columns %1 to %2, Rows %3 to %4 in view, of 1000 x 500 cells")
+                .arg(view.Left)
+                .arg(view.Right)
+                .arg(view.Top)
+                .arg(view.Bottom);
+        };
+        QCOMPARE(accessible->text(QAccessible::Description), described());
+
+        const TGridRect view = grid->CellsInView();
+        const int across = view.Width() / 10;
+        const int down = view.Height() / 10;
+        QVERIFY(across >= 1 && down >= 1);
+        struct TKeyCase {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            QPoint TopLeft;  // of the view, afterwards
+        };
+        const QList<TKeyCase> keys{
+            {Qt::Key_Right, {}, {across, 0}},
+            {Qt::Key_Down, {}, {across, down}},
+            {Qt::Key_Right, Qt::ShiftModifier, {across + view.Width(), down}},
+            {Qt::Key_PageDown, {}, {across + view.Width(), down + view.Height()}},
+            {Qt::Key_Left, {}, {view.Width(), down + view.Height()}},
+            {Qt::Key_Up, Qt::ShiftModifier, {view.Width(), down}},
+            {Qt::Key_PageUp, {}, {view.Width(), 0}},
+            {Qt::Key_Home, {}, {0, 0}},
+            {Qt::Key_Left, {}, {0, 0}},
+        };
+        for (const TKeyCase& key : keys) {
+            QTest::keyClick(window->windowHandle(), key.Key, key.Modifiers);
+            QCOMPARE(QPoint(grid->LeftCol(), grid->TopRow()), key.TopLeft);
+            QCOMPARE(overview->ViewCells(), grid->CellsInView());
+            QCOMPARE(accessible->text(QAccessible::Description), described());
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_End);
+        QCOMPARE(grid->CellsInView().Right, 999);
+        QCOMPARE(grid->CellsInView().Bottom, 499);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(0, 0));  // the current cell stays
+
+        // The window's commands by their keys, from the overview.
+        QTest::keyClick(window->windowHandle(), Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(grid->CellsPerPixel(), 2);
+        QTest::keyClick(window->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(grid->ZoomPercent(), 100);
+        QVERIFY(overview->hasFocus());
+
+        // Escape: back to the editor, where the keyboard was; the overview stays shown.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        QVERIFY(window->isVisible());
+        QVERIFY(editor->miOverview->isChecked());
+        QVERIFY(!overview->hasFocus());
+        Settle();
+        QCOMPARE(window->grab()
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32)
+                     .pixel(picture.topLeft() - QPoint(2, 2)),
+                 unfocused.pixel(picture.topLeft() - QPoint(2, 2)));
+
+        // A click into the overview gives it the focus too.
+        QTest::mouseClick(overview, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(overview->hasFocus() || window->focusWidget() == overview);
     }
 
     // An edit draws again only the overview's pixels over the changed cells; a command that
