@@ -863,8 +863,10 @@ void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
     Show(FDocument.ContinueStroke(crossed));
 }
 
+// The stroke's cells are counted as one change when it ends.
 void TBrineholdEditor::dgLevelStrokeEnded() {
     FDocument.EndStroke();
+    ShowTileCounts();
 }
 
 void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
