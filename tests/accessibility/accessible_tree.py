@@ -294,6 +294,12 @@ def main():
                                               if node.name == "Overview" and
                                               node.getRoleName() == "image"), None))
             if check(overview is not None, "no image named Overview after View > Overview"):
+                for child in app:
+                    if child is not None and child != frame and any(
+                            node == overview for node, _ in walk(child)):
+                        for node, path in walk(child):
+                            check(node.getRoleName() != "unknown",
+                                  f"an object of unknown role in the overview's window: {path}")
                 described = lambda start: overview.description.startswith(start)
                 check(wait_for(lambda: overview.description.endswith(" in view, of 40 x 40 cells")
                                and described("Columns 0 to ")),
