@@ -719,6 +719,20 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && frmOverview != nullptr && widget->window() == frmOverview) {
+        // The overview's window has no commands of its own: the window's keys work there too.
+        if (type != QEvent::KeyPress) {
+            return false;
+        }
+        QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
+        if (action == nullptr) {
+            return false;
+        }
+        if (action->isEnabled()) {
+            action->trigger();
+        }
+        return true;
+    }
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
@@ -845,8 +859,10 @@ void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
     Show(FDocument.ContinueStroke(crossed));
 }
 
+// The stroke's cells are counted as one change when it ends.
 void TBrineholdEditor::dgLevelStrokeEnded() {
     FDocument.EndStroke();
+    ShowTileCounts();
 }
 
 void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
@@ -1612,6 +1628,9 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
+        connect(ovLevel, &TOverview::ViewScrollRequested, dgLevel, &TDrawGrid::ScrollByCells);
+        connect(ovLevel, &TOverview::KeyboardReturnRequested, this,
+                &TBrineholdEditor::TakeKeyboardBack);
         // Beside this window, on its screen: a frame as wide as this window's is counted in.
         const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
         const QScreen* shown = screen();
