@@ -64,7 +64,13 @@ void TImageList::Replace(int index, const QImage& picture) {
     if (!IsValidIndex(index)) {
         throw std::out_of_range("Image index out of range");
     }
-    FEntries[index] = TEntry{OneBitMasked(picture, false), {}, {}, {}};
+    QImage masked = OneBitMasked(picture, false);
+    // The same picture again (the terrain's, shown anew by every Open) keeps what was made of
+    // it: the views' cell images made from the list stay valid.
+    if (masked == FEntries[index].Picture) {
+        return;
+    }
+    FEntries[index] = TEntry{std::move(masked), {}, {}, {}};
     ++FRevision;
 }
 

@@ -133,10 +133,18 @@ void TestImageList::cellCacheFollowsReplaceAndBlendColour() {
     QCOMPARE(cellPixel(TDrawingStyle::Selected), qRgb(150, 50, 100));
     QCOMPARE(cellPixel(TDrawingStyle::Normal), qRgb(100, 100, 100));
 
+    const int before = images.Revision();
     images.Replace(0, Solid(2, 2, qRgb(10, 20, 30)));
     QCOMPARE(cellPixel(TDrawingStyle::Normal), qRgb(10, 20, 30));
     QCOMPARE(cellPixel(TDrawingStyle::Selected), qRgb(105, 10, 65));
     QCOMPARE(images.MaskedPixmap(0).toImage().pixel(0, 0), qRgb(10, 20, 30));
+    QVERIFY(images.Revision() != before);
+
+    // The same picture again changes nothing, so what views made of the list stays valid.
+    const int replaced = images.Revision();
+    images.Replace(0, Solid(2, 2, qRgb(10, 20, 30)));
+    QCOMPARE(images.Revision(), replaced);
+    QCOMPARE(cellPixel(TDrawingStyle::Normal), qRgb(10, 20, 30));
 }
 
 void TestImageList::replaceDropsTheMask() {
