@@ -32,19 +32,37 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
         return placement;
     }
     placement.SingleInstance = true;
+    std::vector<TCellPos>& emptied = placement.Emptied;
     for (int column = 0; column < level.ColumnCount(); ++column) {
         TCell* const cells = level[column].data();
         const std::size_t length = level[column].size();
-        // memchr looks at many cells at a time, and most columns hold no copy at all.
-        for (std::size_t row = 0; row < length; ++row) {
-            const void* copy =
-                std::memchr(cells + row, static_cast<unsigned char>(value), length - row);
-            if (copy == nullptr) {
-                break;
+        // The column's copies are found first and emptied after, so that the search keeps its
+        // place in registers (a cell written may alias anything).
+        const std::size_t found = emptied.size();
+        std::size_t row = 0;
+#if defined(__SSE2__)
+        // Sixty-four cells compared at a time, sixteen by sixteen; most hold no copy.
+        const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+        const auto copiesIn = [&](std::size_t at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wide))));
+        };
+        for (; row + 64 <= length; row += 64) {
+            for (std::uint64_t copies = copiesIn(row) | copiesIn(row + 16) << 16 |
+                                        copiesIn(row + 32) << 32 | copiesIn(row + 48) << 48;
+                 copies != 0; copies &= copies - 1) {
+                emptied.push_back({column, static_cast<int>(row) + std::countr_zero(copies)});
             }
-            row = static_cast<std::size_t>(static_cast<const TCell*>(copy) - cells);
-            cells[row] = EmptyCell;
-            placement.Emptied.push_back({column, static_cast<int>(row)});
+        }
+#endif
+        for (; row < length; ++row) {
+            if (cells[row] == value) {
+                emptied.push_back({column, static_cast<int>(row)});
+            }
+        }
+        for (std::size_t i = found; i < emptied.size(); ++i) {
+            cells[emptied[i].Row] = EmptyCell;
         }
     }
     placement.Placed = {selection.Left, selection.Top};

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace lodeforge {
 
@@ -185,48 +186,72 @@ class TChangeCollector {
         }
     }
 
-    // Regions that are single cells both grids hold, in column then row order but for a few (a
-    // single-instance tile's emptied copies, thousands of them, and its placed cell after them),
-    // each looked at alone. False, with nothing kept, for regions of any other kind.
-    bool ScanSingleCells(const std::vector<TGridRect>& regions) {
+    // Single cells both grids hold, `cells` and then regions of one cell each, in column then
+    // row order but for a few (a single-instance tile's emptied copies, thousands of them, and
+    // its placed cell after them), each looked at alone. False, with nothing kept, for regions
+    // of any other kind.
+    bool ScanSingleCells(const std::vector<TCellPos>& cells,
+                         const std::vector<TGridRect>& regions) {
         constexpr std::size_t MostApart = 8;
-        if (regions.size() <= MostApart) {
+        if (cells.size() + regions.size() <= MostApart) {
             return false;
         }
+        for (const TGridRect& region : regions) {
+            if (region.Left != region.Right || region.Top != region.Bottom) {
+                return false;
+            }
+        }
         FRecount = true;  // a cell apart may change among the unchanged ones a run holds
-        std::array<const TGridRect*, MostApart> apart{};
+        std::array<TCellPos, MostApart> apart{};
         std::size_t apartCount = 0;
-        const TGridRect* previous = nullptr;
-        for (const TGridRect& cell : regions) {
-            if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
-                !FBefore.Contains(cell.Left, cell.Top) || !FAfter.Contains(cell.Left, cell.Top)) {
+        std::optional<TCellPos> previous;
+        const auto look = [&](int column, int row) {
+            if (!FBefore.Contains(column, row) || !FAfter.Contains(column, row)) {
+                return false;
+            }
+            if (previous && !Before(previous->Column, previous->Row, column, row)) {
+                if (apartCount == MostApart) {
+                    return false;
+                }
+                apart[apartCount++] = {column, row};
+                return true;
+            }
+            previous = TCellPos{column, row};
+            KeepSingle(column, row);
+            return true;
+        };
+        // Thousands of cells scattered over a level that lies mostly outside the cache: each is
+        // asked for from memory a few cells ahead of its turn.
+        constexpr std::size_t Ahead = 16;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i + Ahead < cells.size()) {
+                const TCellPos& next = cells[i + Ahead];
+                if (FBefore.Contains(next.Column, next.Row) &&
+                    FAfter.Contains(next.Column, next.Row)) {
+                    __builtin_prefetch(FBefore[next.Column].data() + next.Row);
+                    __builtin_prefetch(FAfter[next.Column].data() + next.Row);
+                }
+            }
+            if (!look(cells[i].Column, cells[i].Row)) {
                 Forget();
                 return false;
             }
-            if (previous != nullptr &&
-                !Before(previous->Left, previous->Top, cell.Left, cell.Top)) {
-                if (apartCount == MostApart) {
-                    Forget();
-                    return false;
-                }
-                apart[apartCount++] = &cell;
-                continue;
-            }
-            previous = &cell;
-            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top]) {
-                Keep(cell.Left, static_cast<std::size_t>(cell.Top),
-                     static_cast<std::size_t>(cell.Top) + 1);
+        }
+        for (const TGridRect& region : regions) {
+            if (!look(region.Left, region.Top)) {
+                Forget();
+                return false;
             }
         }
         // The cells out of order: one a run holds already is kept with it; any other changed
         // one gets a run of its own.
         const std::size_t ordered = FRuns.size();
         for (std::size_t i = 0; i < apartCount; ++i) {
-            const TGridRect& cell = *apart[i];
-            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top] &&
-                !Holds(ordered, cell.Left, cell.Top)) {
+            const TCellPos& cell = apart[i];
+            if (FBefore[cell.Column][cell.Row] != FAfter[cell.Column][cell.Row] &&
+                !Holds(ordered, cell.Column, cell.Row)) {
                 FRuns.push_back(
-                    NewRun(cell.Left, cell.Top, 1, FBeforeCells, false, FAfterCells, false));
+                    NewRun(cell.Column, cell.Row, 1, FBeforeCells, false, FAfterCells, false));
                 ++FBeforeCells;
                 ++FAfterCells;
             }
@@ -244,19 +269,19 @@ class TChangeCollector {
         change.Runs = std::move(FRuns);
         change.Before = Fitted(std::move(FReuse.Before), FBeforeCells);
         change.After = Fitted(std::move(FReuse.After), FAfterCells);
+        // Each run's cells go in at its offsets, in the order the runs were found; a side whose
+        // offset lies before the cells kept so far shares the value kept for an earlier run.
+        const auto keepSide = [](std::vector<TCell>& list, std::uint32_t at, int stored,
+                                 const TCell* cells) {
+            if (at >= list.size()) {
+                list.insert(list.end(), cells, cells + stored);
+            }
+        };
         for (const TCellRun& run : change.Runs) {
-            const TCell* a = FBefore[run.Column].data() + run.Top;
-            const TCell* b = FAfter[run.Column].data() + run.Top;
-            if (run.BeforeStored() == 1) {
-                change.Before.push_back(*a);
-            } else {
-                change.Before.insert(change.Before.end(), a, a + run.Length);
-            }
-            if (run.AfterStored() == 1) {
-                change.After.push_back(*b);
-            } else {
-                change.After.insert(change.After.end(), b, b + run.Length);
-            }
+            keepSide(change.Before, run.BeforeAt, run.BeforeStored(),
+                     FBefore[run.Column].data() + run.Top);
+            keepSide(change.After, run.AfterAt, run.AfterStored(),
+                     FAfter[run.Column].data() + run.Top);
         }
         if (FRecount) {
             change.CellsChanged = 0;
@@ -288,6 +313,7 @@ class TChangeCollector {
         FBeforeCells = 0;
         FAfterCells = 0;
         FRecount = false;
+        FShared = false;
     }
 
     // Keeps rows [top, end) of a column, found in order, each side as one value where it is
@@ -314,6 +340,30 @@ class TChangeCollector {
                                FBeforeCells, beforeUniform, FAfterCells, afterUniform));
         FBeforeCells += beforeUniform ? 1 : end - top;
         FAfterCells += afterUniform ? 1 : end - top;
+    }
+
+    // A single cell found in order, kept when it changed: as a run of one cell sharing the two
+    // values the first of them went from and to, where it changed as that one did.
+    void KeepSingle(int column, int row) {
+        const TCell was = FBefore[column][row];
+        const TCell is = FAfter[column][row];
+        if (was == is) {
+            return;
+        }
+        if (!FShared) {
+            FShared = true;
+            FSharedWas = was;
+            FSharedIs = is;
+            FSharedRun = NewRun(column, row, 1, FBeforeCells++, true, FAfterCells++, true);
+            FRuns.push_back(FSharedRun);
+        } else if (was == FSharedWas && is == FSharedIs) {
+            // Copied from the first and then placed, which keeps the copy a plain one.
+            FRuns.push_back(FSharedRun);
+            FRuns.back().Column = column;
+            FRuns.back().Top = row;
+        } else {
+            Keep(column, static_cast<std::size_t>(row), static_cast<std::size_t>(row) + 1);
+        }
     }
 
     // Whether a kept run holds the cell: the first `ordered` runs are in column then row order,
@@ -345,6 +395,12 @@ class TChangeCollector {
     std::size_t FAfterCells = 0;   // and in its After list
     long long FChanged = 0;        // counted as found, unless a cell apart calls for a recount
     bool FRecount = false;
+    // Single cells that all changed from one value to one other (a single-instance tile's
+    // emptied copies) each get a run of one cell whose sides are those two values, kept once.
+    bool FShared = false;
+    TCell FSharedWas = EmptyCell;
+    TCell FSharedIs = EmptyCell;
+    TCellRun FSharedRun;  // the first of them
 };
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
@@ -413,16 +469,27 @@ std::size_t THistoryEntry::Bytes() const {
 }
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions, THistoryEntry reuse) {
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse,
+                          const std::vector<TCellPos>& cells) {
     TChangeCollector collector(before, after, std::move(reuse));
-    if (regions != nullptr && collector.ScanSingleCells(*regions)) {
+    if (regions != nullptr && collector.ScanSingleCells(cells, *regions)) {
         return collector.Finish();
+    }
+    // Otherwise the cells are regions like the others.
+    std::vector<TGridRect> joined;
+    if (regions != nullptr && !cells.empty()) {
+        joined.reserve(regions->size() + cells.size());
+        joined = *regions;
+        for (const TCellPos& cell : cells) {
+            joined.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+        }
+        regions = &joined;
     }
     // Regions by the thousand, a few cells each, are looked through quicker as the whole level.
     const int columns = std::min(before.ColumnCount(), after.ColumnCount());
-    const long long cells = static_cast<long long>(columns) * before.StoredHeight();
+    const long long stored = static_cast<long long>(columns) * before.StoredHeight();
     if (regions != nullptr && regions->size() > 1024 &&
-        static_cast<long long>(regions->size()) * 64 > cells) {
+        static_cast<long long>(regions->size()) * 64 > stored) {
         regions = nullptr;
     }
     if (regions == nullptr) {

@@ -16,7 +16,9 @@ namespace lodeforge {
 // A run of cells down one column that a change touched, with where its values before and after
 // the change start in the entry's Before and After lists. A side marked uniform holds a single
 // cell there, the value of every cell of the run on that side (a fill's or a rectangle's "after",
-// the one tile it replaced): such a run costs two cells however long it is.
+// the one tile it replaced): such a run costs two cells however long it is. Runs of one cell
+// that changed alike (thousands of a single-instance tile's emptied copies) share those two
+// cells: each side of every such run points at the same value.
 struct TCellRun {
     int Column = 0;
     int Top = 0;
@@ -96,13 +98,15 @@ class TChangeHistory {
 };
 
 // The change that turned `before` into `after`, grids of one shape: the cells of `regions`
-// (which may overlap, and may reach past the stored extent) whose values differ, or of every
-// stored cell when `regions` is null. The regions must hold every cell that may differ: given
-// thousands of them, the whole level may be compared instead. The change is written into the
-// storage of `reuse` where it fits (TChangeHistory::Spare). Its name and time are the history's
-// to give.
+// (which may overlap, and may reach past the stored extent) and of `cells` whose values differ,
+// or of every stored cell when `regions` is null. The regions and cells must hold every cell
+// that may differ: given thousands of regions, the whole level may be compared instead. `cells`
+// are single cells by the thousand in column then row order (a single-instance tile's emptied
+// copies). The change is written into the storage of `reuse` where it fits
+// (TChangeHistory::Spare). Its name and time are the history's to give.
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {});
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {},
+                          const std::vector<TCellPos>& cells = {});
 
 // The values before and after the change of cell `i` of one of its runs.
 inline TCell BeforeCell(const THistoryEntry& change, const TCellRun& run, int i) {

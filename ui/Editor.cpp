@@ -957,9 +957,12 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
             ovLevel->AllCellsChanged();
         }
     } else {
-        for (const TGridRect& cells : change.Cells) {
-            RedrawCell(cells);
-            if (ovLevel != nullptr) {
+        // Cells out of view are painted when they scroll into it; those in view are painted in
+        // one repaint.
+        dgLevel->PaintCellsNow(change.Emptied, change.Cells);
+        if (ovLevel != nullptr) {
+            ovLevel->CellsChanged(change.Emptied);
+            for (const TGridRect& cells : change.Cells) {
                 ovLevel->CellsChanged(cells);
             }
         }
