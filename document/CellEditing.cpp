@@ -153,6 +153,17 @@ int EndOfRun(const TCell* cells, int from, int end, TCell value) {
     int row = from;
 #if defined(__SSE2__)
     const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+    // Sixty-four cells at a time while they all hold the value, then sixteen.
+    const auto same = [&](int at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), wide);
+    };
+    for (; row + 64 <= end; row += 64) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(same(row), same(row + 16)),
+                                          _mm_and_si128(same(row + 32), same(row + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) {
+            break;
+        }
+    }
     for (; row + 16 <= end; row += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
         const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;

@@ -129,6 +129,8 @@ class TChangeCollector {
         : FBefore(before), FAfter(after), FReuse(std::move(reuse)) {
         FRuns.swap(FReuse.Runs);
         FRuns.clear();
+        FScattered.swap(FReuse.Scattered);
+        FScattered.clear();
     }
     TChangeCollector(const TChangeCollector&) = delete;
     TChangeCollector& operator=(const TChangeCollector&) = delete;
@@ -269,22 +271,20 @@ class TChangeCollector {
         change.Runs = std::move(FRuns);
         change.Before = Fitted(std::move(FReuse.Before), FBeforeCells);
         change.After = Fitted(std::move(FReuse.After), FAfterCells);
-        // Each run's cells go in at its offsets, in the order the runs were found; a side whose
-        // offset lies before the cells kept so far shares the value kept for an earlier run.
-        const auto keepSide = [](std::vector<TCell>& list, std::uint32_t at, int stored,
-                                 const TCell* cells) {
-            if (at >= list.size()) {
-                list.insert(list.end(), cells, cells + stored);
-            }
-        };
         for (const TCellRun& run : change.Runs) {
-            keepSide(change.Before, run.BeforeAt, run.BeforeStored(),
-                     FBefore[run.Column].data() + run.Top);
-            keepSide(change.After, run.AfterAt, run.AfterStored(),
-                     FAfter[run.Column].data() + run.Top);
+            const TCell* a = FBefore[run.Column].data() + run.Top;
+            const TCell* b = FAfter[run.Column].data() + run.Top;
+            change.Before.insert(change.Before.end(), a, a + run.BeforeStored());
+            change.After.insert(change.After.end(), b, b + run.AfterStored());
         }
+        if (FScattered.capacity() > 2 * FScattered.size() + 64) {
+            FScattered.shrink_to_fit();
+        }
+        change.Scattered = std::move(FScattered);
+        change.ScatteredBefore = FScatteredBefore;
+        change.ScatteredAfter = FScatteredAfter;
         if (FRecount) {
-            change.CellsChanged = 0;
+            change.CellsChanged = static_cast<long long>(change.Scattered.size());
             for (const TCellRun& run : change.Runs) {
                 change.CellsChanged += ChangedIn(change, run);
             }
@@ -313,7 +313,7 @@ class TChangeCollector {
         FBeforeCells = 0;
         FAfterCells = 0;
         FRecount = false;
-        FShared = false;
+        FScattered.clear();
     }
 
     // Keeps rows [top, end) of a column, found in order, each side as one value where it is
@@ -342,25 +342,25 @@ class TChangeCollector {
         FAfterCells += afterUniform ? 1 : end - top;
     }
 
-    // A single cell found in order, kept when it changed: as a run of one cell sharing the two
-    // values the first of them went from and to, where it changed as that one did.
+    // A single cell found in order, kept when it changed: among the scattered cells when it
+    // changed as the first of them did, else as a run of its own.
     void KeepSingle(int column, int row) {
         const TCell was = FBefore[column][row];
         const TCell is = FAfter[column][row];
         if (was == is) {
             return;
         }
-        if (!FShared) {
-            FShared = true;
-            FSharedWas = was;
-            FSharedIs = is;
-            FSharedRun = NewRun(column, row, 1, FBeforeCells++, true, FAfterCells++, true);
-            FRuns.push_back(FSharedRun);
-        } else if (was == FSharedWas && is == FSharedIs) {
-            // Copied from the first and then placed, which keeps the copy a plain one.
-            FRuns.push_back(FSharedRun);
-            FRuns.back().Column = column;
-            FRuns.back().Top = row;
+        if (FScattered.empty()) {
+            FScatteredBefore = was;
+            FScatteredAfter = is;
+        }
+        if (was == FScatteredBefore && is == FScatteredAfter) {
+            FScattered.push_back(PackedCell(column, row));
+        } else if (!FRuns.empty() && !FScattered.empty() &&
+                   FScattered.back() > PackedCell(FRuns.back().Column,
+                                                  FRuns.back().Top + FRuns.back().Length - 1)) {
+            // A run of its own: joined to the run before, it would hold a scattered cell too.
+            FRuns.push_back(NewRun(column, row, 1, FBeforeCells++, false, FAfterCells++, false));
         } else {
             Keep(column, static_cast<std::size_t>(row), static_cast<std::size_t>(row) + 1);
         }
@@ -384,6 +384,9 @@ class TChangeCollector {
         if (after != first && holds(*(after - 1))) {
             return true;
         }
+        if (std::binary_search(FScattered.begin(), FScattered.end(), PackedCell(column, row))) {
+            return true;
+        }
         return std::any_of(last, FRuns.end(), holds);
     }
 
@@ -395,12 +398,9 @@ class TChangeCollector {
     std::size_t FAfterCells = 0;   // and in its After list
     long long FChanged = 0;        // counted as found, unless a cell apart calls for a recount
     bool FRecount = false;
-    // Single cells that all changed from one value to one other (a single-instance tile's
-    // emptied copies) each get a run of one cell whose sides are those two values, kept once.
-    bool FShared = false;
-    TCell FSharedWas = EmptyCell;
-    TCell FSharedIs = EmptyCell;
-    TCellRun FSharedRun;  // the first of them
+    std::vector<std::uint32_t> FScattered;  // in column then row order
+    TCell FScatteredBefore = EmptyCell;
+    TCell FScatteredAfter = EmptyCell;
 };
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
@@ -465,7 +465,7 @@ std::vector<TStretch> Stretches(const TLevelGrid& before, const TLevelGrid& afte
 
 std::size_t THistoryEntry::Bytes() const {
     return sizeof(THistoryEntry) + What.capacity() + Runs.capacity() * sizeof(TCellRun) +
-           Before.capacity() + After.capacity();
+           Before.capacity() + After.capacity() + Scattered.capacity() * sizeof(std::uint32_t);
 }
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
@@ -540,6 +540,7 @@ void TChangeHistory::ReleaseCells(THistoryEntry& entry) {
     FSpare.Runs.swap(entry.Runs);
     FSpare.Before.swap(entry.Before);
     FSpare.After.swap(entry.After);
+    FSpare.Scattered.swap(entry.Scattered);
     FBytes = FBytes - held + entry.Bytes();
 }
 
@@ -572,6 +573,14 @@ std::vector<TGridRect> TChangeHistory::ReturnTo(TLevelGrid& level, int index) co
                             static_cast<std::size_t>(length));
             }
             written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
+        }
+        for (const std::uint32_t cell : entry.Scattered) {
+            const int column = PackedColumn(cell);
+            const int row = PackedRow(cell);
+            if (level.Contains(column, row)) {
+                level[column][row] = entry.ScatteredBefore;
+                written.push_back({column, row, column, row});
+            }
         }
     }
     return written;

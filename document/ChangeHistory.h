@@ -16,9 +16,7 @@ namespace lodeforge {
 // A run of cells down one column that a change touched, with where its values before and after
 // the change start in the entry's Before and After lists. A side marked uniform holds a single
 // cell there, the value of every cell of the run on that side (a fill's or a rectangle's "after",
-// the one tile it replaced): such a run costs two cells however long it is. Runs of one cell
-// that changed alike (thousands of a single-instance tile's emptied copies) share those two
-// cells: each side of every such run points at the same value.
+// the one tile it replaced): such a run costs two cells however long it is.
 struct TCellRun {
     int Column = 0;
     int Top = 0;
@@ -36,7 +34,10 @@ struct TCellRun {
 
 // One change of the level's cells: what it was, how many cells it changed and when, and the
 // cells it changed, before and after. Only changed cells are kept (with the few unchanged ones
-// between two changed cells of a column close together), never a whole level.
+// between two changed cells of a column close together), never a whole level. Each cell kept is
+// in one run, or else among the scattered cells: single cells apart that all changed from one
+// value to one other (a single-instance tile's emptied copies, thousands of them), each kept as
+// its place alone, with the two values once.
 struct THistoryEntry {
     std::string What;
     long long CellsChanged = 0;
@@ -44,6 +45,9 @@ struct THistoryEntry {
     std::vector<TCellRun> Runs;
     std::vector<TCell> Before;
     std::vector<TCell> After;
+    std::vector<std::uint32_t> Scattered;  // PackedCell of each, in column then row order
+    TCell ScatteredBefore = EmptyCell;
+    TCell ScatteredAfter = EmptyCell;
 
     // The memory the entry holds, as the history's cap counts it.
     std::size_t Bytes() const;
@@ -108,6 +112,17 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions, THistoryEntry reuse = {},
                           const std::vector<TCellPos>& cells = {});
 
+// A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
+inline std::uint32_t PackedCell(int column, int row) {
+    return static_cast<std::uint32_t>(column) << 16 | static_cast<std::uint32_t>(row);
+}
+inline int PackedColumn(std::uint32_t packed) {
+    return static_cast<int>(packed >> 16);
+}
+inline int PackedRow(std::uint32_t packed) {
+    return static_cast<int>(packed & 0xFFFFu);
+}
+
 // The values before and after the change of cell `i` of one of its runs.
 inline TCell BeforeCell(const THistoryEntry& change, const TCellRun& run, int i) {
     return change.Before[run.BeforeAt + (run.BeforeUniform ? 0u : static_cast<std::uint32_t>(i))];
@@ -116,13 +131,17 @@ inline TCell AfterCell(const THistoryEntry& change, const TCellRun& run, int i) 
     return change.After[run.AfterAt + (run.AfterUniform ? 0u : static_cast<std::uint32_t>(i))];
 }
 
-// Calls `visit(column, row, before, after)` for every cell of a change's runs.
+// Calls `visit(column, row, before, after)` for every cell of a change's runs, and then for its
+// scattered cells.
 template <typename Visit>
 void VisitCells(const THistoryEntry& change, Visit visit) {
     for (const TCellRun& run : change.Runs) {
         for (int i = 0; i < run.Length; ++i) {
             visit(run.Column, run.Top + i, BeforeCell(change, run, i), AfterCell(change, run, i));
         }
+    }
+    for (const std::uint32_t cell : change.Scattered) {
+        visit(PackedColumn(cell), PackedRow(cell), change.ScatteredBefore, change.ScatteredAfter);
     }
 }
 
