@@ -222,19 +222,31 @@ class TChangeCollector {
             KeepSingle(column, row);
             return true;
         };
-        // Thousands of cells scattered over a level that lies mostly outside the cache: each is
-        // asked for from memory a few cells ahead of its turn.
-        constexpr std::size_t Ahead = 16;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i + Ahead < cells.size()) {
-                const TCellPos& next = cells[i + Ahead];
-                if (FBefore.Contains(next.Column, next.Row) &&
-                    FAfter.Contains(next.Column, next.Row)) {
-                    __builtin_prefetch(FBefore[next.Column].data() + next.Row);
-                    __builtin_prefetch(FAfter[next.Column].data() + next.Row);
+        // Column by column, each column's cells in order read through its two lists; any other
+        // cell is looked at alone.
+        const int columns = std::min(FBefore.ColumnCount(), FAfter.ColumnCount());
+        for (std::size_t i = 0; i < cells.size();) {
+            const int column = cells[i].Column;
+            int last = -1;
+            if (column >= 0 && column < columns && (!previous || column > previous->Column)) {
+                const TCell* a = FBefore[column].data();
+                const TCell* b = FAfter[column].data();
+                const int rows =
+                    std::min(FBefore.ColumnLength(column), FAfter.ColumnLength(column));
+                for (; i < cells.size() && cells[i].Column == column && cells[i].Row > last &&
+                       cells[i].Row < rows;
+                     ++i) {
+                    last = cells[i].Row;
+                    if (a[last] != b[last]) {
+                        KeepChanged(column, last, a[last], b[last]);
+                    }
                 }
             }
-            if (!look(cells[i].Column, cells[i].Row)) {
+            if (last >= 0) {
+                previous = TCellPos{column, last};
+            } else if (look(column, cells[i].Row)) {
+                ++i;
+            } else {
                 Forget();
                 return false;
             }
@@ -342,14 +354,15 @@ class TChangeCollector {
         FAfterCells += afterUniform ? 1 : end - top;
     }
 
-    // A single cell found in order, kept when it changed: among the scattered cells when it
-    // changed as the first of them did, else as a run of its own.
+    // A single cell found in order, kept when it changed.
     void KeepSingle(int column, int row) {
-        const TCell was = FBefore[column][row];
-        const TCell is = FAfter[column][row];
-        if (was == is) {
-            return;
+        if (FBefore[column][row] != FAfter[column][row]) {
+            KeepChanged(column, row, FBefore[column][row], FAfter[column][row]);
         }
+    }
+    // A single cell found in order that changed from `was` to `is`: among the scattered cells
+    // when it changed as the first of them did, else in a run.
+    void KeepChanged(int column, int row, TCell was, TCell is) {
         if (FScattered.empty()) {
             FScatteredBefore = was;
             FScatteredAfter = is;

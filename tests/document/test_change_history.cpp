@@ -112,6 +112,7 @@ struct TSingleCellsCase {
     std::vector<int> OtherRows;
     bool PlacedOnACopy;  // the tile goes back into one of its emptied copies
     bool OutOfLevel;     // one listed cell lies past the stored level
+    bool Repeated;       // two cells listed again at the end, out of order
 };
 
 class SingleCells : public testing::TestWithParam<TSingleCellsCase> {};
@@ -145,6 +146,10 @@ TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
     if (c.OutOfLevel) {
         cells.push_back({45, 0});
     }
+    if (c.Repeated) {
+        cells.push_back(cells[3]);
+        cells.push_back(cells[0]);
+    }
     const TCellPos placed = c.PlacedOnACopy ? TCellPos{5, 9} : TCellPos{20, 1};
     after[placed.Column][placed.Row] = tile;
     const std::vector<TGridRect> regions{{placed.Column, placed.Row, placed.Column, placed.Row}};
@@ -171,7 +176,7 @@ TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
     });
     std::sort(visited.begin(), visited.end());
     EXPECT_EQ(std::adjacent_find(visited.begin(), visited.end()), visited.end());  // once each
-    if (!c.OutOfLevel) {
+    if (!c.OutOfLevel && !c.Repeated) {
         EXPECT_GE(kept.Scattered.size(), cells.size() - c.OtherRows.size() - 1);
         EXPECT_LT(kept.Bytes(), plain.Bytes());
     }
@@ -194,10 +199,12 @@ TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     CellChanges, SingleCells,
-    testing::Values(TSingleCellsCase{"EmptiedCopies", {}, false, false},
-                    TSingleCellsCase{"PlacedOnACopy", {}, true, false},
-                    TSingleCellsCase{"OtherChangesAmongThem", {4, 7, 8, 10, 13, 59}, false, false},
-                    TSingleCellsCase{"ACellPastTheLevel", {7}, false, true}),
+    testing::Values(TSingleCellsCase{"EmptiedCopies", {}, false, false, false},
+                    TSingleCellsCase{"PlacedOnACopy", {}, true, false, false},
+                    TSingleCellsCase{
+                        "OtherChangesAmongThem", {4, 7, 8, 10, 13, 59}, false, false, false},
+                    TSingleCellsCase{"ACellPastTheLevel", {7}, false, true, false},
+                    TSingleCellsCase{"CellsListedAgain", {7}, false, false, true}),
     [](const testing::TestParamInfo<TSingleCellsCase>& info) { return info.param.Name; });
 
 // Changes far apart in a long column are kept apart: the cells between are not held.
