@@ -289,6 +289,10 @@ std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell valu
         int Column;
         int Top;
         int Bottom;  // inclusive; the run may reach further once it is filled
+        // The run filled beside it that found it: those rows of that column hold the new value.
+        int FromColumn = -1;
+        int FromTop = 0;
+        int FromBottom = -1;
     };
     std::vector<TRun> pending{{start.Column, start.Row, start.Row}};
     TGridRect bounds{start.Column, start.Row, start.Column, start.Row};
@@ -316,11 +320,20 @@ std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell valu
             }
             const TCell* const beside = level[next].data();
             const int end = std::min(bottom + 1, height(next));
-            for (int row = StartOfRun(beside, top, end, old); row < end;
-                 row = StartOfRun(beside, row, end, old)) {
-                const int runEnd = EndOfRun(beside, row, end, old);
-                pending.push_back({next, row, runEnd - 1});
-                row = runEnd;
+            const auto look = [&](int from, int to) {
+                for (int row = StartOfRun(beside, from, to, old); row < to;
+                     row = StartOfRun(beside, row, to, old)) {
+                    const int runEnd = EndOfRun(beside, row, to, old);
+                    pending.push_back({next, row, runEnd - 1, run.Column, top, bottom});
+                    row = runEnd;
+                }
+            };
+            if (next == run.FromColumn) {
+                // The run that found this one is filled: only the rows past it are looked at.
+                look(top, std::min(end, run.FromTop));
+                look(std::max(top, run.FromBottom + 1), end);
+            } else {
+                look(top, end);
             }
         }
     }
