@@ -117,8 +117,8 @@ struct TPaintCount {
     int PaintedCells = 0;  // distinct cells among them
 };
 
-// Runs `action` once with a draw-cell handler that counts what it paints, the repaints it asks
-// for later included.
+// Runs `action` once with cell handlers that count what they paint (a cell drawn, or its image
+// copied), the repaints it asks for later included.
 template <typename Action>
 TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
     std::map<std::pair<int, int>, int> perCell;
@@ -129,6 +129,11 @@ TPaintCount CountPainting(TBrineholdEditor& editor, Action action) {
             ++perCell[{col, row}];
             editor.dgLevelDrawCell(canvas, col, row, rect, state);
         });
+    editor.dgLevel->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        ++count.Painted;
+        ++perCell[{col, row}];
+        return editor.dgLevelCellImage(col, row, state);
+    });
     Settle();
     count = {};
     perCell.clear();
@@ -554,6 +559,19 @@ void RepaintZoomedOut(benchmark::State& state) {
     editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
 }
 
+// The same view at 100 % painted cell by cell through the draw-cell handler, as the view was
+// painted before its cells were copied from images: the yardstick of the 25 % frame.
+void RepaintCellByCell(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    PrepareRepaint(editor);
+    editor.dgLevel->SetOnCellImage(nullptr);
+    Settle();
+    for (auto _ : state) {
+        editor.dgLevel->Refresh();
+    }
+    RestoreEditorPainting(editor);
+}
+
 void RepaintLiteral(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
     PrepareRepaint(editor);
@@ -562,6 +580,7 @@ void RepaintLiteral(benchmark::State& state) {
         [owner](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             PaintCellLiterally(*owner, canvas, col, row, rect, state);
         });
+    editor.dgLevel->SetOnCellImage(nullptr);  // every cell through the handler above
     Settle();
     for (auto _ : state) {
         editor.dgLevel->Refresh();
@@ -797,18 +816,24 @@ void TextViewPairs(benchmark::State& state) {
         [&] { dialog.reMap->setPlainText(text); });
 }
 
-// The view of tiles at 25 % against the same view at 100 %, each repainted once (Refresh).
+// The view of tiles at 25 % against the same view at 100 % painted cell by cell through the
+// draw-cell handler, each repainted once (Refresh).
 void Repaint25Pairs(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
     PrepareRepaint(editor);
-    const auto at = [&](int cellSize) {
+    const auto at = [&](int cellSize, bool cellByCell) {
+        editor.ConnectGridPainting();
+        if (cellByCell) {
+            editor.dgLevel->SetOnCellImage(nullptr);
+        }
         editor.dgLevel->SetCellSize(cellSize, QPoint(0, 0));
         Settle();
     };
     const auto refresh = [&] { editor.dgLevel->Refresh(); };
     TimePairs(
-        state, [&] { at(TDrawGrid::ZoomCellSizes.front()); }, refresh,
-        [&] { at(TDrawGrid::DefaultCellSize); }, refresh);
+        state, [&] { at(TDrawGrid::ZoomCellSizes.front(), false); }, refresh,
+        [&] { at(TDrawGrid::DefaultCellSize, true); }, refresh);
+    RestoreEditorPainting(editor);
 }
 
 // ---- The whole level at a glance ----
@@ -1043,6 +1068,7 @@ BENCHMARK(SaveOurs)->Name("save/ours")->Apply(SideArguments);
 BENCHMARK(SaveLimit)->Name("save/limit")->Apply(SideArguments);
 BENCHMARK(RepaintOurs)->Name("repaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintZoomedOut)->Name("repaint25/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintCellByCell)->Name("repaint/cell_by_cell")->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintLiteral)->Name("repaint/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenPairs)->Name("pairs/open")->Iterations(1)->UseRealTime();
 BENCHMARK(SavePairs)->Name("pairs/save")->Iterations(1)->UseRealTime();

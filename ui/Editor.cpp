@@ -386,12 +386,8 @@ void TBrineholdEditor::ConnectGridPainting() {
         [this](QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state) {
             dgLevelDrawCell(canvas, col, row, rect, state);
         });
-    // The same pictures as dgLevelDrawCell paints, made once per zoom.
     dgLevel->SetOnCellImage([this](int col, int row, TGridDrawState state) -> const QImage& {
-        return FCellImages.Image(
-            CellPictureIndex(FDocument.Level(), col, row),
-            state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
-            dgLevel->CellSize());
+        return dgLevelCellImage(col, row, state);
     });
 }
 
@@ -940,6 +936,13 @@ void TBrineholdEditor::dgLevelDrawCell(QPainter& canvas, int col, int row, const
                                        TGridDrawState state) {
     PaintCell(canvas, rect, ilTiles, CellPictureIndex(FDocument.Level(), col, row),
               state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal);
+}
+
+const QImage& TBrineholdEditor::dgLevelCellImage(int col, int row, TGridDrawState state) {
+    return FCellImages.Image(
+        CellPictureIndex(FDocument.Level(), col, row),
+        state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
+        dgLevel->CellSize());
 }
 
 void TBrineholdEditor::Show(const TLevelChange& change) {

@@ -116,6 +116,8 @@ class TBrineholdEditor : public QMainWindow {
     void dgLevelCellRightClicked(int col, int row);
     void dgLevelDrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                          TGridDrawState state);
+    // The cell as dgLevelDrawCell paints it at the grid's cell size, made once per zoom.
+    const QImage& dgLevelCellImage(int col, int row, TGridDrawState state);
     void cbTerrainTypeClick();
     void seWidthChange();
     void seHeightChange();
@@ -255,8 +257,9 @@ class TBrineholdEditor : public QMainWindow {
     void CreateGridArea();
 
   public:
-    // Hands the grid the window's painting of the level's cells: dgLevelDrawCell at 100 % and
-    // above, the cell images below. Benchmarks that put a counting handler there restore it.
+    // Hands the grid the window's painting of the level's cells: the cell images it copies
+    // (dgLevelCellImage), and dgLevelDrawCell, which paints the same. Benchmarks that put
+    // counting handlers there restore them.
     void ConnectGridPainting();
 
   private:
@@ -324,7 +327,7 @@ class TBrineholdEditor : public QMainWindow {
     QTimer* FNoticeTimer = nullptr;
     std::string FFilePath;   // the system's bytes
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
-    TCellImages FCellImages{ilTiles};  // the grid's cells when zoomed out, and the overview's
+    TCellImages FCellImages{ilTiles};  // the grid's cells, and the overview's
     TTool FTool = TTool::Select;
     bool FPlaced = false;  // asked for its place on the screen
 

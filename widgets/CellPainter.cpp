@@ -78,12 +78,11 @@ QImage ScaledCellPicture(const TImageList& images, int imageIndex, TDrawingStyle
         .convertToFormat(QImage::Format_RGB32);
 }
 
-const QImage& TCellImages::Image(int imageIndex, TDrawingStyle style, int size) {
+const QImage& TCellImages::MadeImage(int imageIndex, TDrawingStyle style, int size) {
     if (FImages.Revision() != FRevision) {
         FRevision = FImages.Revision();
         FMade.clear();
     }
-    // A view asks for one size many thousand times in a row: the last one is tried first.
     if (FLast >= FMade.size() || FMade[FLast].Size != size) {
         const auto found = std::find_if(FMade.begin(), FMade.end(),
                                         [size](const TMade& entry) { return entry.Size == size; });

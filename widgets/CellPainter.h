@@ -34,9 +34,23 @@ class TCellImages {
     static constexpr int SmallestPaintedSize = 8;
 
     explicit TCellImages(TImageList& images) : FImages(images) {}
-    const QImage& Image(int imageIndex, TDrawingStyle style, int size);
+    // A view asks for one size many thousand times a frame: an image made before at the size
+    // asked for last is found here, without a call.
+    const QImage& Image(int imageIndex, TDrawingStyle style, int size) {
+        if (FImages.Revision() == FRevision && FLast < FMade.size() && FMade[FLast].Size == size) {
+            const std::vector<std::optional<QImage>>& byStyle =
+                FMade[FLast].ByStyle[static_cast<int>(style)];
+            const std::size_t slot = imageIndex < 0 ? 0 : static_cast<std::size_t>(imageIndex) + 1;
+            if (slot < byStyle.size() && byStyle[slot]) {
+                return *byStyle[slot];
+            }
+        }
+        return MadeImage(imageIndex, style, size);
+    }
 
   private:
+    const QImage& MadeImage(int imageIndex, TDrawingStyle style, int size);
+
     struct TMade {
         int Size = 0;
         std::vector<std::optional<QImage>> ByStyle[2];  // by imageIndex + 1

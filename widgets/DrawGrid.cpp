@@ -107,6 +107,18 @@ void CopyCellRowPixels(QRgb* target, const std::vector<TCellBits>& cells, int si
         case 24:
             CopyWholeCells<24>(whole, first, count, y, line);
             break;
+        case 32:
+            CopyWholeCells<32>(whole, first, count, y, line);
+            break;
+        case 40:
+            CopyWholeCells<40>(whole, first, count, y, line);
+            break;
+        case 48:
+            CopyWholeCells<48>(whole, first, count, y, line);
+            break;
+        case 64:
+            CopyWholeCells<64>(whole, first, count, y, line);
+            break;
         default:
             for (int i = 0; i < count; ++i, whole += pitch) {
                 std::memcpy(whole, first[i].first + y * first[i].second,
@@ -290,10 +302,6 @@ void TDrawGrid::PaintCellsNow(const std::vector<TCellPos>& cells,
     if (!pixels.isEmpty()) {
         viewport()->repaint(pixels);
     }
-}
-
-int TDrawGrid::CellSize() const {
-    return FCellSize;
 }
 
 int TDrawGrid::Pitch() const {
@@ -577,7 +585,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     // The cells with their lines end here; past them the widget's colour shows.
     const int cellsEndX = CeilDiv(VisibleColCount(), UnitCells()) * pitch;
     const int cellsEndY = CeilDiv(VisibleRowCount(), UnitCells()) * pitch;
-    const bool fromImages = FCellImage && FCellSize < DefaultCellSize;
+    const bool fromImages = static_cast<bool>(FCellImage);
     const bool small = FCellSize < SmallestLinedCellSize;
     const QRegion outline = SelectionOutline(selection);
     const QColor outlineColour = SelectionOutlineColour();
@@ -603,7 +611,11 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         } else if (fromImages) {
             PaintCellImages(painter, area, *cells, selection, focused, lineColour);
             if (focused && cells->Contains(FCurrent.x(), FCurrent.y())) {
-                DrawFocusRect(painter, CellRect(FCurrent.x(), FCurrent.y()));
+                // Along the whole cell's edge, also where the view's edge cuts the cell, as
+                // over a cell the draw-cell handler paints.
+                DrawFocusRect(painter,
+                              QRect(static_cast<int>(ColX(FCurrent.x())),
+                                    static_cast<int>(RowY(FCurrent.y())), FCellSize, FCellSize));
             }
         } else {
             PaintLinedCells(painter, *cells, selection, focused, widgetColour, lineColour);

@@ -77,8 +77,10 @@ class TDrawGrid : public QAbstractScrollArea {
     explicit TDrawGrid(QWidget* parent = nullptr);
 
     void SetOnDrawCell(TDrawCellHandler handler);
-    // Optional. Below 100 % a view holds many times more cells; with this handler set they are
-    // copied from these images instead of being painted one by one, which keeps a frame fast.
+    // Optional. With this handler set the cells are copied from these images, at every zoom
+    // step, instead of being painted one by one through the draw-cell handler: the pixels go
+    // straight into the window's backing store, lines included, which keeps a frame fast (below
+    // 100 % a view holds many times more cells). The focus frame is drawn over the copy.
     // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
     // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
     void SetOnCellImage(TCellImageHandler handler);
@@ -123,13 +125,13 @@ class TDrawGrid : public QAbstractScrollArea {
     // column and row.
     void PaintCellsNow(const std::vector<TCellPos>& cells, const std::vector<TGridRect>& blocks);
 
-    int CellSize() const;           // pixels, without the grid line
-    int Pitch() const;              // CellSize() plus the line, where there is one
-    int CellsPerPixel() const;      // 1 from one pixel a cell up
-    int LineWidth() const;          // GridLineWidth from 25 % up, 0 below
-    int ZoomPercent() const;        // rounded down
-    double ZoomPercentage() const;  // exact: 12.5, 6.25, ...
-    int ZoomStepIndex() const;      // into ZoomSteps
+    int CellSize() const { return FCellSize; }  // pixels, without the grid line
+    int Pitch() const;                          // CellSize() plus the line, where there is one
+    int CellsPerPixel() const;                  // 1 from one pixel a cell up
+    int LineWidth() const;                      // GridLineWidth from 25 % up, 0 below
+    int ZoomPercent() const;                    // rounded down
+    double ZoomPercentage() const;              // exact: 12.5, 6.25, ...
+    int ZoomStepIndex() const;                  // into ZoomSteps
     // Zoom steps. They keep the cell under `viewportPos` under it, as far as whole-cell
     // scrolling allows; without a position, the current cell when in view, or the view's centre.
     void ZoomIn();
@@ -200,7 +202,7 @@ class TDrawGrid : public QAbstractScrollArea {
     // SetOnCellImage).
     void PaintCellImages(QPainter& painter, const QRect& area, const TGridRect& cells,
                          const TGridRect& selection, bool focused, const QColor& lineColour);
-    // From 100 % up, or without cell images: the lines, then each cell through the handler.
+    // Without cell images, from 25 % up: the lines, then each cell through the handler.
     void PaintLinedCells(QPainter& painter, const TGridRect& cells, const TGridRect& selection,
                          bool focused, const QColor& widgetColour, const QColor& lineColour);
     // Below 25 %, from 4 and 2 pixels a cell: the cell images side by side, no lines.

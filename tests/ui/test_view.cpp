@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <tuple>
 
@@ -153,6 +155,67 @@ class ViewTest : public QObject {
         QCOMPARE(down, (QList<QColor>{Qt::black, QColor(192, 192, 192), Qt::black}));
         KeepTestPicture(
             grid, QStringLiteral("cells-%1px%2").arg(cellSize).arg(selected ? "-selected" : ""));
+    }
+
+    // The whole view as the window shows it, its cells copied from the cell images, is every
+    // cell as the editor paints it one by one (dgLevelDrawCell), at each zoom step with lines:
+    // tiles with and without see-through pixels, empty cells, the selection, the lines, the
+    // focus frame on the current cell (the last in view, where the view's edge may cut it) and
+    // the area past the last column.
+    void theViewIsEveryCellAsPaintedOneByOne_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("200 %") << 64 << 40;
+        QTest::newRow("150 %") << 48 << 40;
+        QTest::newRow("100 %") << 32 << 40;
+        QTest::newRow("100 %, past the last column") << 32 << 7;
+        QTest::newRow("50 %") << 16 << 40;
+        QTest::newRow("25 %") << 8 << 150;
+    }
+
+    void theViewIsEveryCellAsPaintedOneByOne() {
+        QFETCH(int, cellSize);
+        QFETCH(int, columns);
+        TDrawGrid& grid = *editor->dgLevel;
+        editor->seWidth->SetValue(columns);
+        const QList<int> tiles{tile::PlatformMiddle, tile::WoodenCrate, tile::Secret,
+                               PositionOfTile("Ladder"), tile::SteelCrate};
+        for (int col = 0; col < columns; ++col) {
+            grid.SetSelection(TGridRect{col, 0, col, grid.RowCount() - 1});
+            DoubleClickTile(*editor, tiles[col % tiles.size()]);
+        }
+        for (int row = 0; row < grid.RowCount(); row += 2) {
+            grid.SetSelection(TGridRect{0, row, columns - 1, row});
+            if (row % 4 == 0) {
+                DoubleClickTile(*editor, tiles[row / 4 % tiles.size()]);
+            } else {
+                editor->btnClearClick();
+            }
+        }
+        grid.SetCellSize(cellSize, QPoint(0, 0));
+        // The last column in view, mostly cut by its edge.
+        const int cut = std::min(columns - 1, (grid.viewport()->width() - 1) / (cellSize + 1));
+        grid.setFocus();
+        grid.SetSelection(TGridRect{1, 1, cut, 6});
+        Settle();
+        const QPoint origin = grid.viewport()->mapTo(editor.get(), QPoint(0, 0));
+        const auto shown = [&] {
+            grid.Refresh();
+            return editor->windowHandle()
+                ->screen()
+                ->grabWindow(editor->winId(), origin.x(), origin.y(), grid.viewport()->width(),
+                             grid.viewport()->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage copied = shown();
+        grid.SetOnCellImage(nullptr);
+        const QImage painted = shown();
+        editor->ConnectGridPainting();
+        KeepTestPicture(copied, QStringLiteral("view-%1px-%2-columns").arg(cellSize).arg(columns));
+        QCOMPARE(copied, painted);
+        // Painted elsewhere than into the window (a grab), the same pixels.
+        QCOMPARE(grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32), painted);
     }
 
     // Mouse, keyboard and at-once repaints work in cells of the zoom.

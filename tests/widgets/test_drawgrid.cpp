@@ -117,7 +117,8 @@ class DrawGridTest : public QObject {
 
     void zoomedGeometryAndHitTesting_data();
     void zoomedGeometryAndHitTesting();
-    void zoomedOutCellsComeFromTheCellImages();
+    void cellsComeFromTheCellImages_data();
+    void cellsComeFromTheCellImages();
     void smallStepsPaintAveragesWithoutLines_data();
     void smallStepsPaintAveragesWithoutLines();
     void keptColoursFollowPaintCellsNow();
@@ -809,46 +810,59 @@ void DrawGridTest::zoomedGeometryAndHitTesting() {
     QCOMPARE(grid_->CellRect(grid_->Col(), grid_->Row()).size(), QSize(size, size));
 }
 
-// Below 100 % the cells are copied from the cell images, not drawn one by one, and show the same
-// pixels the draw-cell handler paints, focus frame and selection included.
-void DrawGridTest::zoomedOutCellsComeFromTheCellImages() {
+void DrawGridTest::cellsComeFromTheCellImages_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("cutCol");  // the column the view's right edge cuts
+    QTest::newRow("50 %") << 16 << 11;
+    QTest::newRow("100 %") << 32 << 6;
+    QTest::newRow("200 %") << 64 << 3;
+}
+
+// With cell images the cells are copied from them at every zoom step, not drawn one by one, and
+// show the same pixels the draw-cell handler paints: the selection, the lines, and the focus
+// frame, here on the current cell that the view's edge cuts.
+void DrawGridTest::cellsComeFromTheCellImages() {
+    QFETCH(int, size);
+    QFETCH(int, cutCol);
     std::vector<QImage> images;
     int asked = 0;
     const TDrawGrid::TCellImageHandler handler = [&](int col, int row,
                                                      TGridDrawState state) -> const QImage& {
         ++asked;
-        QImage image(16, 16, QImage::Format_RGB32);
+        QImage image(size, size, QImage::Format_RGB32);
         image.fill(CellColour(col, row, state.testFlag(gdSelected)));
         images.push_back(image);
         return images.back();
     };
     grid_->SetOnCellImage(handler);
     images.reserve(10000);  // the handler hands out references into it
-    grid_->SetSelection(TGridRect{1, 1, 3, 2});
-    grid_->SetCellSize(16, QPoint(0, 0));
+    grid_->SetSelection(TGridRect{1, 1, cutCol, 2});
+    grid_->SetCellSize(size, QPoint(0, 0));
+    const int pitch = size + 1;
+    QVERIFY(grid_->CellRect(cutCol, 2).width() < size);
     calls_.clear();
     grid_->Refresh();
     QVERIFY(calls_.empty());
-    QCOMPARE(asked, 12 * 9);  // (200 + 16) / 17 columns, (150 + 16) / 17 rows
+    const int across = (kViewportSize.width() + size) / pitch;
+    const int down = (kViewportSize.height() + size) / pitch;
+    QCOMPARE(asked, across * down);
     const QImage copied = Screen(false);
+    QCOMPARE(grid_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             copied.convertToFormat(QImage::Format_RGB32));
+    KeepTestPicture(copied, QStringLiteral("copied-%1px").arg(size));
 
     grid_->SetOnCellImage(nullptr);
     grid_->Refresh();
-    QCOMPARE(int(calls_.size()), 12 * 9);
+    QCOMPARE(int(calls_.size()), across * down);
     QCOMPARE(Screen(false), copied);
 
     // Repaints of a few cells (a new selection, the focus frame moving) copy just those cells.
     grid_->SetOnCellImage(handler);
-    grid_->SetSelection(TGridRect{2, 3, 4, 5});
+    grid_->SetSelection(TGridRect{2, 3, 4, 4});
     const QImage partlyCopied = Screen();
     grid_->SetOnCellImage(nullptr);
     grid_->Refresh();
     QCOMPARE(Screen(false), partlyCopied);
-
-    grid_->SetCellSize(32, QPoint(0, 0));  // 100 % always paints through the handler
-    asked = 0;
-    grid_->Refresh();
-    QCOMPARE(asked, 0);
 }
 
 void DrawGridTest::smallStepsPaintAveragesWithoutLines_data() {
