@@ -13,4 +13,9 @@ namespace lodeforge {
 // the editor's limits.
 std::vector<std::string> FramedMapText(const TLevelGrid& level, const TLevelProperties& properties);
 
+// The framed text's lines after the header (the frame's top, the rows, the frame's bottom) in
+// one string, each line but the last ended by "\n". Every character of it is a map character
+// or the frame's "x", so it is ASCII. Throws as FramedMapText does.
+std::string FramedMapRows(const TLevelGrid& level, const TLevelProperties& properties);
+
 }  // namespace lodeforge

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/IntegerText.h"
+#include "mapformat/CellBlocks.h"
 #include "mapformat/TileCodes.h"
 
 namespace lodeforge {
@@ -140,36 +141,79 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties) {
 }
 
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch) {
-    // The cells lie column by column and the text runs row by row. Going down a block of rows
-    // one column at a time reads every column front to back, while the block's stretch of text
-    // stays in the cache as the columns pass.
-    constexpr int BlockRows = 16;
+    WriteMapRows(level, rows, width, text, pitch, FastestCellBlockWay());
+}
+
+void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch,
+                  TCellBlockWay way) {
+    // The cells lie column by column and the text runs row by row. Going down a band of rows
+    // one column at a time reads every column front to back, while the band's stretch of text
+    // stays in the cache as the columns pass. Where 16 columns all reach past the band, it is
+    // written as squares of 16 x 16 cells turned around whole, a cache line of each column
+    // (64 rows) at a time.
+    constexpr int BlockRows = CellBlockSide;
     const int stored = std::clamp(level.ColumnCount(), 0, std::max(width, 0));
-    for (int top = 0; top < rows; top += BlockRows) {
-        const int blockRows = std::min(BlockRows, rows - top);
-        char* const blockText = text + static_cast<std::size_t>(top) * pitch;
-        for (int column = 0; column < stored; ++column) {
-            const TLevelGrid::TColumn& cells = level[column];
-            const int present = std::clamp(static_cast<int>(cells.size()) - top, 0, blockRows);
-            char* const out = blockText + column;
-            int i = 0;
-            if (present == BlockRows) {
-                const TCell* const in = cells.data() + top;
-                for (; i < BlockRows; ++i) {
-                    out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(in[i]);
+    const auto writeColumn = [&](int column, int top, int blockRows) {
+        const TLevelGrid::TColumn& cells = level[column];
+        const int present = std::clamp(static_cast<int>(cells.size()) - top, 0, blockRows);
+        char* const out = text + static_cast<std::size_t>(top) * pitch + column;
+        int i = 0;
+        if (present == BlockRows) {
+            const TCell* const in = cells.data() + top;
+            for (; i < BlockRows; ++i) {
+                out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(in[i]);
+            }
+        }
+        for (; i < present; ++i) {
+            out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(cells[top + i]);
+        }
+        for (; i < blockRows; ++i) {
+            out[static_cast<std::size_t>(i) * pitch] = ' ';
+        }
+    };
+    for (int top = 0; top < rows;) {
+        const bool squares = way != TCellBlockWay::Plain && rows - top >= BlockRows;
+        const int bandRows = squares && rows - top >= 4 * BlockRows
+                                 ? 4 * BlockRows
+                                 : std::min(BlockRows, rows - top);
+        const auto writeColumns = [&](int from, int to) {
+            for (int blockTop = top; blockTop < top + bandRows; blockTop += BlockRows) {
+                const int blockRows = std::min(BlockRows, top + bandRows - blockTop);
+                for (int column = from; column < to; ++column) {
+                    writeColumn(column, blockTop, blockRows);
                 }
             }
-            for (; i < present; ++i) {
-                out[static_cast<std::size_t>(i) * pitch] = MapCharOfPosition(cells[top + i]);
-            }
-            for (; i < blockRows; ++i) {
-                out[static_cast<std::size_t>(i) * pitch] = ' ';
+        };
+        int column = 0;
+        if (squares) {
+            for (; column + CellBlockSide <= stored; column += CellBlockSide) {
+                std::array<const TCell*, CellBlockSide> in{};
+                bool whole = true;
+                for (int j = 0; j < CellBlockSide; ++j) {
+                    const TLevelGrid::TColumn& cells = level[column + j];
+                    whole = whole && cells.size() >= static_cast<std::size_t>(top + bandRows);
+                    in[j] = cells.data() + top;
+                }
+                if (!whole) {
+                    writeColumns(column, column + CellBlockSide);
+                    continue;
+                }
+                for (int square = 0; square < bandRows; square += BlockRows) {
+                    WriteCellBlock(way, in.data(),
+                                   text + static_cast<std::size_t>(top + square) * pitch + column,
+                                   pitch);
+                    for (const TCell*& cells : in) {
+                        cells += BlockRows;
+                    }
+                }
             }
         }
-        for (int i = 0; i < blockRows; ++i) {
-            std::fill(blockText + static_cast<std::size_t>(i) * pitch + stored,
-                      blockText + static_cast<std::size_t>(i) * pitch + std::max(width, 0), ' ');
+        writeColumns(column, stored);
+        for (int i = top; i < top + bandRows; ++i) {
+            std::fill(text + static_cast<std::size_t>(i) * pitch + stored,
+                      text + static_cast<std::size_t>(i) * pitch + std::max(width, 0), ' ');
         }
+        top += bandRows;
     }
 }
 
@@ -218,12 +262,25 @@ TMapLines::TMapLines(std::span<const std::string_view> lines) {
     }
 }
 
+TMapLines::TMapLines(std::string&& text, std::span<const std::string_view> lines) {
+    FLines.reserve(lines.size());
+    for (const std::string_view line : lines) {
+        FLines.push_back({static_cast<std::size_t>(line.data() - text.data()), line.size()});
+    }
+    FText = std::move(text);
+}
+
 void TMapLines::Append(std::string_view line) {
     FLines.push_back({FText.size(), line.size()});
     FText += line;
 }
 
-TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
+namespace {
+
+// Reads the header and checks the size; `keep` makes the map lines of the lines from the
+// fifth on.
+template <typename TKeep>
+TMapFile ReadMap(std::string_view bytes, const std::string& fileName, TKeep keep) {
     // No level the editor takes has more rows than MaxStoredExtent: the lines past those are
     // counted, not kept.
     constexpr std::size_t MostLinesKept = 4 + static_cast<std::size_t>(MaxStoredExtent) + 1;
@@ -249,51 +306,114 @@ TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
     map.TerrainNumber = ReadHeaderNumber(lines[1]);
     map.BackgroundNumber = ReadHeaderNumber(lines[2]);
     map.WaterLine = lines[3];
-    map.MapLines = TMapLines(std::span(lines).subspan(4));
+    map.MapLines = keep(std::span(lines).subspan(4));
     return map;
 }
 
-void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level) {
-    // The lines run across the columns, so the rows go in blocks: the cells a block gives one
-    // column are decoded together and stored at once, and the block's lines are read side by
-    // side, each front to back.
+}  // namespace
+
+TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName) {
+    return ReadMap(bytes, fileName,
+                   [](std::span<const std::string_view> mapLines) { return TMapLines(mapLines); });
+}
+
+TMapFile ReadMapFileFrom(std::string&& bytes, const std::string& fileName) {
+    return ReadMap(bytes, fileName, [&bytes](std::span<const std::string_view> mapLines) {
+        return TMapLines(std::move(bytes), mapLines);
+    });
+}
+
+namespace {
+
+// Decodes up to 8 lines from line `top` on into the level, from column `first` on.
+void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int blockRows,
+                     int first) {
+    // The cells a block of lines gives one column are decoded together and stored at once,
+    // and the block's lines are read side by side, each front to back.
     constexpr int BlockRows = 8;
+    const int columns = level.ColumnCount();
+    std::array<const char*, BlockRows> text{};
+    std::array<int, BlockRows> length{};
+    int allReach = blockRows == BlockRows ? columns : 0;  // columns every line reaches
+    int longest = 0;
+    for (int i = 0; i < blockRows; ++i) {
+        const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
+        text[i] = line.data();
+        length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
+        allReach = std::min(allReach, length[i]);
+        longest = std::max(longest, length[i]);
+    }
+    int column = first;
+    for (; column < allReach; ++column) {
+        std::uint64_t cells = 0;
+        for (int i = 0; i < BlockRows; ++i) {
+            // Cell i goes to byte i of the word in memory, whatever the byte order.
+            const int shift =
+                std::endian::native == std::endian::little ? 8 * i : 8 * (BlockRows - 1 - i);
+            const auto cell = static_cast<std::uint8_t>(PositionOfMapChar(text[i][column]));
+            cells |= std::uint64_t{cell} << shift;
+        }
+        static_assert(sizeof cells == BlockRows);
+        std::memcpy(level[column].data() + top, &cells, BlockRows);
+    }
+    for (; column < longest; ++column) {
+        TLevelGrid::TColumn& cells = level[column];
+        for (int i = 0; i < blockRows; ++i) {
+            if (column < length[i]) {
+                cells[top + i] = PositionOfMapChar(text[i][column]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level) {
+    DecodeMapLines(mapLines, level, FastestCellBlockWay());
+}
+
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way) {
+    // The lines run across the columns, so the rows go in bands. Where the band's lines all
+    // reach past 16 columns, it is read as squares of 16 x 16 cells turned around whole, a
+    // cache line of each column (64 rows) at a time; the rest goes 8 lines at a time.
     const int rows = std::min(static_cast<int>(mapLines.size()), level.StoredHeight());
     const int columns = level.ColumnCount();
-    for (int top = 0; top < rows; top += BlockRows) {
-        const int blockRows = std::min(BlockRows, rows - top);
-        std::array<const char*, BlockRows> text{};
-        std::array<int, BlockRows> length{};
-        int allReach = blockRows == BlockRows ? columns : 0;  // columns every line reaches
-        int longest = 0;
-        for (int i = 0; i < blockRows; ++i) {
-            const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
-            text[i] = line.data();
-            length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
-            allReach = std::min(allReach, length[i]);
-            longest = std::max(longest, length[i]);
-        }
-        int column = 0;
-        for (; column < allReach; ++column) {
-            std::uint64_t cells = 0;
-            for (int i = 0; i < BlockRows; ++i) {
-                // Cell i goes to byte i of the word in memory, whatever the byte order.
-                const int shift =
-                    std::endian::native == std::endian::little ? 8 * i : 8 * (BlockRows - 1 - i);
-                const auto cell = static_cast<std::uint8_t>(PositionOfMapChar(text[i][column]));
-                cells |= std::uint64_t{cell} << shift;
+    constexpr int MostBandRows = 4 * CellBlockSide;
+    int top = 0;
+    if (way != TCellBlockWay::Plain) {
+        while (top + CellBlockSide <= rows) {
+            const int bandRows = rows - top >= MostBandRows ? MostBandRows : CellBlockSide;
+            std::array<const char*, MostBandRows> text{};
+            int allReach = columns;
+            for (int i = 0; i < bandRows; ++i) {
+                const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
+                text[i] = line.data();
+                allReach = static_cast<int>(std::min<std::size_t>(line.size(), allReach));
             }
-            static_assert(sizeof cells == BlockRows);
-            std::memcpy(level[column].data() + top, &cells, BlockRows);
-        }
-        for (; column < longest; ++column) {
-            TLevelGrid::TColumn& cells = level[column];
-            for (int i = 0; i < blockRows; ++i) {
-                if (column < length[i]) {
-                    cells[top + i] = PositionOfMapChar(text[i][column]);
+            int column = 0;
+            for (; column + CellBlockSide <= allReach; column += CellBlockSide) {
+                std::array<TCell*, CellBlockSide> out{};
+                for (int j = 0; j < CellBlockSide; ++j) {
+                    out[j] = level[column + j].data() + top;
+                }
+                for (int square = 0; square < bandRows; square += CellBlockSide) {
+                    ReadCellBlock(way, text.data() + square, out.data());
+                    for (TCell*& cells : out) {
+                        cells += CellBlockSide;
+                    }
+                }
+                for (int i = 0; i < bandRows; ++i) {
+                    text[i] += CellBlockSide;
                 }
             }
+            for (int lines = 0; lines < bandRows; lines += 8) {
+                DecodeLineBlock(mapLines, level, top + lines, 8, column);
+            }
+            top += bandRows;
         }
+    }
+    for (; top < rows; top += 8) {
+        DecodeLineBlock(mapLines, level, top, std::min(8, rows - top), 0);
     }
 }
 
@@ -317,8 +437,17 @@ void LoadLevel(const TMapFile& map, TLevelGrid& level) {
         level = std::move(loaded);
         return;
     }
-    for (TLevelGrid::TColumn& column : level.Columns()) {
-        std::fill(column.begin(), column.end(), EmptyCell);
+    // Every cell the lines do not reach is emptied: the rows past the last line, and in the
+    // columns past the shortest line, the whole column before the lines are decoded into it.
+    const int lines = std::min(static_cast<int>(map.MapLines.size()), rows);
+    std::size_t reach = static_cast<std::size_t>(columns);
+    for (int line = 0; line < lines; ++line) {
+        reach = std::min(reach, map.MapLines[static_cast<std::size_t>(line)].size());
+    }
+    for (int column = 0; column < columns; ++column) {
+        TLevelGrid::TColumn& cells = level[column];
+        const int from = static_cast<std::size_t>(column) < reach ? lines : 0;
+        std::fill(cells.begin() + from, cells.end(), EmptyCell);
     }
     DecodeMapLines(map.MapLines, level);
 }

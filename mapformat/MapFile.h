@@ -11,6 +11,7 @@
 
 #include "document/LevelGrid.h"
 #include "document/LevelProperties.h"
+#include "mapformat/CellBlocks.h"
 
 namespace lodeforge {
 
@@ -45,6 +46,9 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
 // text + y * pitch on; cells outside the stored extent (there are none while the level covers
 // the fields) are written as spaces. The bytes between the rows are left as they are.
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch);
+// The same with squares of 16 x 16 cells turned around the given way (Plain: none).
+void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch,
+                  TCellBlockWay way);
 
 // The whole map file: the header lines and properties.Height rows of properties.Width cells,
 // every line ended by CR LF. Throws TMapFileError for a size past the editor's limits and for a
@@ -63,6 +67,8 @@ class TMapLines {
     // The lines must lie in order in one stretch of memory, as SplitMapLines returns them: the
     // stretch from the first to the end of the last is taken over in one copy.
     explicit TMapLines(std::span<const std::string_view> lines);
+    // The same lines, lying in `text`, which is taken over as it is instead of copied.
+    TMapLines(std::string&& text, std::span<const std::string_view> lines);
 
     void Append(std::string_view line);
 
@@ -96,6 +102,8 @@ struct TMapFile {
 // has fewer than five lines or its level would pass the editor's limits (MaxStoredExtent
 // columns or rows, MaxStoredCells cells, counting the growth to the fields' minimum).
 TMapFile ReadMapFile(std::string_view bytes, const std::string& fileName);
+// The same, the map lines kept in `bytes` itself, taken over, rather than in a copy of them.
+TMapFile ReadMapFileFrom(std::string&& bytes, const std::string& fileName);
 
 // Whether a level of `width` x `height` cells is within what the editor takes: MaxStoredExtent
 // columns and rows, and MaxStoredCells cells once grown to the fields' minimum.
@@ -120,5 +128,7 @@ void LoadLevel(const TMapFile& map, TLevelGrid& level);
 // Fills the level's cells from the map lines: line y fills row y; characters past the level's
 // column count, and lines past its row count, are ignored.
 void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level);
+// The same with squares of 16 x 16 cells turned around the given way (Plain: none).
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way);
 
 }  // namespace lodeforge

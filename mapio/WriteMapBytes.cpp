@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,19 +61,35 @@ bool WriteAllAt(int file, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// Bytes read from a file, in memory that is not cleared first: it is read over at once.
+class TFileBytes {
+  public:
+    explicit TFileBytes(std::size_t capacity) : FData(new char[capacity]), FCapacity(capacity) {}
+    char* Data() { return FData.get(); }
+    std::size_t Capacity() const { return FCapacity; }
+    void SetSize(std::size_t size) { FSize = size; }
+    std::string_view View() const { return {FData.get(), FSize}; }
+
+  private:
+    std::unique_ptr<char[]> FData;
+    std::size_t FCapacity;
+    std::size_t FSize = 0;
+};
+
 // The whole of an open regular file from its start, at most MaxMapFileBytes; no value when it
 // cannot be read or is larger.
-std::optional<std::string> ReadWhole(int file) {
+std::optional<TFileBytes> ReadWhole(int file) {
     struct stat status {};
     if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > MaxMapFileBytes) {
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    // Room for one byte more than the file had: a file at the limit that grew is refused.
+    TFileBytes bytes(static_cast<std::size_t>(status.st_size) + 1);
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got =
-            ::pread(file, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+    while (filled < bytes.Capacity()) {
+        const ssize_t got = ::pread(file, bytes.Data() + filled, bytes.Capacity() - filled,
+                                    static_cast<off_t>(filled));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -87,7 +104,7 @@ std::optional<std::string> ReadWhole(int file) {
     if (filled > static_cast<std::size_t>(MaxMapFileBytes)) {
         return std::nullopt;
     }
-    bytes.resize(filled);
+    bytes.SetSize(filled);
     return bytes;
 }
 
@@ -320,13 +337,13 @@ class TMapFileWriter::TImpl {
         if (FFile < 0) {
             Fail(ReasonOfError(errno));
         }
-        std::optional<std::string> old = ReadWhole(FFile);
+        std::optional<TFileBytes> old = ReadWhole(FFile);
         if (!old) {
             Fail(
                 "The folder takes no new files, and the file cannot be written over in place "
                 "safely: its old bytes cannot be read back whole");
         }
-        FOld = std::move(*old);
+        FOld = std::move(old);
         Keep(true);
     }
 
@@ -340,10 +357,10 @@ class TMapFileWriter::TImpl {
         if (old < 0) {
             return;
         }
-        std::optional<std::string> bytes = ReadWhole(old);
+        std::optional<TFileBytes> bytes = ReadWhole(old);
         ::close(old);
         if (bytes) {
-            FOld = std::move(*bytes);
+            FOld = std::move(bytes);
             Keep(false);
         }
     }
@@ -353,7 +370,7 @@ class TMapFileWriter::TImpl {
             return;
         }
         try {
-            FKeep(TOldFile{FTarget, FOld, inPlace});
+            FKeep(TOldFile{FTarget, FOld->View(), inPlace});
         } catch (const std::exception& error) {
             Fail(std::string("The old map could not be kept: ") + error.what());
         }
@@ -371,8 +388,8 @@ class TMapFileWriter::TImpl {
         }
         FDone = true;
         if (FMode == TMode::InPlace && FTouched) {
-            WriteAllAt(FFile, FOld, 0);
-            ::ftruncate(FFile, static_cast<off_t>(FOld.size()));
+            WriteAllAt(FFile, FOld->View(), 0);
+            ::ftruncate(FFile, static_cast<off_t>(FOld->View().size()));
             ::fsync(FFile);
         }
         if (FFile >= 0 && FOwned) {
@@ -389,7 +406,7 @@ class TMapFileWriter::TImpl {
     TKeepOldBytes FKeep;
     std::string FTarget;
     std::string FTemporary;
-    std::string FOld;
+    std::optional<TFileBytes> FOld;  // read in place before the write, or handed to the hook
     std::string FBuffer;
     std::string FReason;
     TMode FMode = TMode::Temporary;

@@ -720,6 +720,20 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && frmOverview != nullptr && widget->window() == frmOverview) {
+        // The overview's window has no commands of its own: the window's keys work there too.
+        if (type != QEvent::KeyPress) {
+            return false;
+        }
+        QAction* action = WindowShortcutFor(this, *static_cast<QKeyEvent*>(event));
+        if (action == nullptr) {
+            return false;
+        }
+        if (action->isEnabled()) {
+            action->trigger();
+        }
+        return true;
+    }
     if (widget == nullptr || widget->window() != this) {
         return false;
     }
@@ -846,8 +860,10 @@ void TBrineholdEditor::dgLevelStrokeCrossed(const std::vector<QPoint>& cells) {
     Show(FDocument.ContinueStroke(crossed));
 }
 
+// The stroke's cells are counted as one change when it ends.
 void TBrineholdEditor::dgLevelStrokeEnded() {
     FDocument.EndStroke();
+    ShowTileCounts();
 }
 
 void TBrineholdEditor::dgLevelRectangleDragged(const TGridRect& cells) {
@@ -1166,14 +1182,24 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     // writable), a Save that replaces the file in one step goes on and the status bar says why;
     // a Save in place stops, since until it ends the kept copy would be the only whole one.
     // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
-    const std::unique_ptr<const std::string, void (*)(const std::string*)> ended(
-        &path, [](const std::string* written) { TEarlierVersions().WriteEnded(*written); });
+    // Only a write in place is marked, so only one may leave a mark to take away.
+    bool inPlace = false;
+    struct TEnded {
+        const std::string& Path;
+        const bool& InPlace;
+        ~TEnded() {
+            if (InPlace) {
+                TEarlierVersions().WriteEnded(Path);
+            }
+        }
+    } ended{path, inPlace};
     WriteMapBytes(
         path, bytes,
-        [this, &bytes](const TOldFile& old) {
+        [this, &bytes, &inPlace](const TOldFile& old) {
             if (!KeepOldBytes || old.Bytes == bytes) {
                 return;  // nothing to keep, or nothing of it is replaced
             }
+            inPlace = inPlace || old.InPlace;
             try {
                 KeepOldBytes(old);
             } catch (const std::exception& error) {
@@ -1216,7 +1242,7 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     };
     TMapFile map;
     try {
-        map = ReadMapFile(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
+        map = ReadMapFileFrom(ReadMapBytes(fileName, TReadSource::RegularFiles, path), path);
     } catch (const std::bad_alloc&) {
         throw noMemory();
     }
@@ -1511,7 +1537,7 @@ void TBrineholdEditor::miEarlierVersionsClick() {
     }
     const std::string chosen = QFile::encodeName(dialog.Chosen()).toStdString();
     const TMapFile version =
-        ReadMapFile(ReadMapBytes(chosen, TReadSource::RegularFiles, chosen), chosen);
+        ReadMapFileFrom(ReadMapBytes(chosen, TReadSource::RegularFiles, chosen), chosen);
     KeepRecoveryCopy();
     // Opened as an unsaved level of the current map: a Save puts it back in place.
     ReplaceLevel([&] { ShowLoadedMap(version); }, false);
@@ -1520,13 +1546,18 @@ void TBrineholdEditor::miEarlierVersionsClick() {
 // ---- The framed map text ----
 
 void TBrineholdEditor::WriteMapText(TTextLines& lines) {
-    const std::vector<std::string> text = FramedMapText(FDocument.Level(), LevelProperties());
-    lines.BeginUpdate();
-    lines.Clear();
-    for (const std::string& line : text) {
-        lines.Add(TextOfBytes(line));
+    const TLevelProperties properties = LevelProperties();
+    const std::string rows = FramedMapRows(FDocument.Level(), properties);
+    // The header lines are bytes read as Windows-1252 (the title may hold any); the rest is
+    // ASCII, the same characters as Latin-1, taken as one piece.
+    QString text;
+    for (const std::string& line : MapHeaderLines(properties)) {
+        text += TextOfBytes(line);
+        text += u'\n';
     }
-    lines.EndUpdate();
+    text.reserve(text.size() + static_cast<qsizetype>(rows.size()));
+    text += QLatin1String(rows.data(), static_cast<qsizetype>(rows.size()));
+    lines.SetText(text);
 }
 
 void TBrineholdEditor::ViewMapAsText1Click() {
@@ -1610,6 +1641,9 @@ void TBrineholdEditor::miOverviewClick() {
         });
         connect(ovLevel, &TOverview::ViewMoveRequested, this,
                 [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
+        connect(ovLevel, &TOverview::ViewScrollRequested, dgLevel, &TDrawGrid::ScrollByCells);
+        connect(ovLevel, &TOverview::KeyboardReturnRequested, this,
+                &TBrineholdEditor::TakeKeyboardBack);
         // Beside this window, on its screen: a frame as wide as this window's is counted in.
         const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
         const QScreen* shown = screen();

@@ -39,8 +39,24 @@ void TTextLines::Add(const QString& line) {
     }
 }
 
+void TTextLines::SetText(const QString& text) {
+    FLines = QStringList{text};
+    if (FUpdateDepth == 0) {
+        Publish();
+    }
+}
+
+int TTextLines::Count() const {
+    int count = 0;
+    for (const QString& lines : FLines) {
+        count += static_cast<int>(lines.count(u'\n')) + 1;
+    }
+    return count;
+}
+
 void TTextLines::Publish() {
-    FView->setPlainText(FLines.join(u'\n'));
+    // A single piece is shown as it is: joining would copy it.
+    FView->setPlainText(FLines.size() == 1 ? FLines.front() : FLines.join(u'\n'));
 }
 
 TfrmTextMap::TfrmTextMap(QWidget* owner)

@@ -19,7 +19,11 @@ class TTextLines {
     void EndUpdate();
     void Clear();
     void Add(const QString& line);
-    int Count() const { return static_cast<int>(FLines.size()); }
+    // Replaces every line with `text`, its lines parted by "\n": as many lines taken in one
+    // piece, without a string for each.
+    void SetText(const QString& text);
+    // The lines the view shows once the update ends.
+    int Count() const;
 
   private:
     void Publish();

@@ -428,6 +428,17 @@ void TDrawGrid::CentreOn(const QPoint& cell) {
     centre(verticalScrollBar(), cell.y());
 }
 
+void TDrawGrid::ScrollByCells(int cols, int rows) {
+    const qint64 unit = UnitCells();
+    const auto scroll = [unit](QScrollBar* bar, qint64 cells) {
+        const qint64 steps = cells >= 0 ? (cells + unit - 1) / unit : -((unit - 1 - cells) / unit);
+        bar->setValue(static_cast<int>(
+            std::clamp<qint64>(bar->value() + steps, bar->minimum(), bar->maximum())));
+    };
+    scroll(horizontalScrollBar(), cols);
+    scroll(verticalScrollBar(), rows);
+}
+
 int TDrawGrid::LeftCol() const {
     return horizontalScrollBar()->value() * UnitCells();
 }
@@ -568,6 +579,8 @@ void TDrawGrid::ChangeSelection(const QPoint& anchor, const QPoint& current) {
     if (hasFocus() && oldCurrent != FCurrent) {
         dirty += CellRect(oldCurrent.x(), oldCurrent.y());
         dirty += CellRect(FCurrent.x(), FCurrent.y());
+        dirty += FocusMark(oldCurrent);
+        dirty += FocusMark(FCurrent);
     }
     if (!dirty.isEmpty()) {
         viewport()->update(dirty);
@@ -589,6 +602,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     const bool small = FCellSize < SmallestLinedCellSize;
     const QRegion outline = SelectionOutline(selection);
     const QColor outlineColour = SelectionOutlineColour();
+    const QRegion focusMark = focused ? FocusMark(FCurrent) : QRegion();
 
     for (const QRect& area : event->region()) {
         // Each pixel is drawn once even where a cell straddles two rectangles of the region, so
@@ -600,7 +614,6 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
 
         if (const std::optional<TGridRect> cells = VisibleCellsIn(area); !cells) {
         } else if (small) {
-            // No focus frame: a cell of a few pixels has no inside to draw it in.
             if (FCellImage && FCellSize == 1) {
                 PaintCellColours(painter, area, *cells, selection, focused);
             } else if (FCellImage) {
@@ -619,6 +632,11 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
             }
         } else {
             PaintLinedCells(painter, *cells, selection, focused, widgetColour, lineColour);
+        }
+        // The selection's outline lies over the focus mark where the two cross.
+        for (const QRect& ring : focusMark) {
+            painter.fillRect(ring, Qt::white);
+            painter.fillRect(ring, QBrush(Qt::black, Qt::Dense4Pattern));
         }
         for (const QRect& ring : outline) {
             painter.fillRect(ring, outlineColour);
@@ -821,6 +839,26 @@ QRegion TDrawGrid::SelectionOutline(const TGridRect& selection) const {
     ring += QRect(left, top, 1, bottom - top + 1);
     ring += QRect(right, top, 1, bottom - top + 1);
     return ring & view;
+}
+
+// Cells of a few pixels have no inside for the dotted frame: the current cell's pixels get a
+// frame of their own around them instead, a pixel outside the selection's outline (which runs
+// along the current cell, a corner of the selection), in black and white dots so that it shows
+// on any picture.
+QRegion TDrawGrid::FocusMark(const QPoint& cell) const {
+    if (FCellSize >= SmallestLinedCellSize || !IsInGrid(cell)) {
+        return QRegion();
+    }
+    constexpr int Gap = 2;  // from the cell's pixels to the frame
+    const qint64 left = ColX(cell.x()) - Gap;
+    const qint64 top = RowY(cell.y()) - Gap;
+    const int side = FCellSize + 2 * Gap;
+    const QRect view = viewport()->rect();
+    if (left + side <= 0 || top + side <= 0 || left > view.width() || top > view.height()) {
+        return QRegion();
+    }
+    const QRect frame(static_cast<int>(left), static_cast<int>(top), side, side);
+    return (QRegion(frame) - QRegion(frame.adjusted(1, 1, -1, -1))) & view;
 }
 
 TGridDrawState TDrawGrid::StateOf(int col, int row, const TGridRect& selection,
@@ -1127,12 +1165,12 @@ void TDrawGrid::keyReleaseEvent(QKeyEvent* event) {
 
 void TDrawGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
+    viewport()->update(QRegion(CellRect(FCurrent.x(), FCurrent.y())) + FocusMark(FCurrent));
 }
 
 void TDrawGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update(CellRect(FCurrent.x(), FCurrent.y()));
+    viewport()->update(QRegion(CellRect(FCurrent.x(), FCurrent.y())) + FocusMark(FCurrent));
 }
 
 // ---- Gestures ----

@@ -144,6 +144,9 @@ class TDrawGrid : public QAbstractScrollArea {
     void FitLevel();
     // Scrolls so that `cell` is as near the view's centre as the scroll range allows.
     void CentreOn(const QPoint& cell);
+    // Scrolls by about `cols` across and `rows` down, at least a scroll step where not 0, as
+    // far as the scroll range allows; the current cell and the selection stay.
+    void ScrollByCells(int cols, int rows);
     // The outline drawn around the selection below 100 %: a colour none of the editor's
     // pictures comes near.
     static QColor SelectionOutlineColour();
@@ -221,6 +224,9 @@ class TDrawGrid : public QAbstractScrollArea {
     void UpdateColours(const TGridRect& cells);
     // The 1-px ring around the selection below 100 %, in viewport coordinates; empty above.
     QRegion SelectionOutline(const TGridRect& selection) const;
+    // Below 25 %, the frame marking `cell` as current while the grid has the focus, in viewport
+    // coordinates; empty from 25 % up.
+    QRegion FocusMark(const QPoint& cell) const;
     int UnitCells() const;   // cells in a scroll step: 1, or CellsPerPixel() below a pixel
     int UnitPixels() const;  // pixels of a scroll step: Pitch(), or 1 below a pixel
     // Viewport x of a column / y of a row, as 64-bit for far-off cells.

@@ -21,7 +21,18 @@ void TElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void TElidedLabel::ShowFitting() {
     const int room = contentsRect().width() - 2 * margin();
-    setText(fontMetrics().elidedText(FFullText, Qt::ElideMiddle, room));
+    // Measuring the text takes its shaping: the same text in the same room and font shows as
+    // it is.
+    if (FFitted && FFittedText == FFullText && FFittedRoom == room && FFittedFont == font() &&
+        text() == FShown) {
+        return;
+    }
+    FShown = fontMetrics().elidedText(FFullText, Qt::ElideMiddle, room);
+    setText(FShown);
+    FFitted = true;
+    FFittedText = FFullText;
+    FFittedRoom = room;
+    FFittedFont = font();
 }
 
 }  // namespace lodeforge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
 #include <QString>
 
@@ -22,6 +23,12 @@ class TElidedLabel : public QLabel {
     void ShowFitting();
 
     QString FFullText;
+    // The text shown and what it was fitted from.
+    QString FShown;
+    bool FFitted = false;
+    QString FFittedText;
+    int FFittedRoom = 0;
+    QFont FFittedFont;
 };
 
 }  // namespace lodeforge

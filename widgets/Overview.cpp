@@ -1,5 +1,9 @@
 #include "widgets/Overview.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,11 +17,68 @@ QColor ViewFrameColour() {
     return QColor(255, 255, 0);
 }
 
+// Assistive tools see a picture they can focus, named and described by the overview.
+class TOverviewAccessible : public QAccessibleWidget {
+  public:
+    explicit TOverviewAccessible(TOverview* overview)
+        : QAccessibleWidget(overview, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text kind) const override {
+        const auto* overview = static_cast<const TOverview*>(widget());
+        if (kind == QAccessible::Name && overview->accessibleName().isEmpty()) {
+            return QStringLiteral("Overview");
+        }
+        if (kind == QAccessible::Description && overview->accessibleDescription().isEmpty()) {
+            return overview->ViewDescription();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* OverviewAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(TOverview::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType()) {
+        return new TOverviewAccessible(static_cast<TOverview*>(object));
+    }
+    return nullptr;
+}
+
+// A frame in the highlight colour beside the overview's picture, so that it shows round the
+// level's darkest pictures as well as on the window's colour.
+class TOverviewFocusFrame : public QFocusFrame {
+  public:
+    using QFocusFrame::QFocusFrame;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    }
+};
+
+// A key's move of the view, in cells: a tenth of the view's extent, or the whole of it.
+int KeyStep(int extent, bool large) {
+    return std::max(1, large ? extent : extent / 10);
+}
+
 }  // namespace
 
 TOverview::TOverview(QWidget* parent) : QWidget(parent) {
+    static const bool Installed = [] {
+        QAccessible::installFactory(OverviewAccessibleFactory);
+        return true;
+    }();
+    (void)Installed;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(PictureSize());
+    FFocusFrame = new TOverviewFocusFrame(this);
+    FFocusFrame->hide();
+}
+
+// The frame lives beside the overview, in its parent, while shown.
+TOverview::~TOverview() {
+    delete FFocusFrame.data();
 }
 
 void TOverview::SetOnCellColour(TCellColourHandler handler) {
@@ -35,6 +96,7 @@ void TOverview::SetCounts(int cols, int rows) {
     FRows = rows;
     setFixedSize(PictureSize());
     AllCellsChanged();
+    ViewDescriptionChanged();
 }
 
 // The grid's aspect kept, its longer side MaxSide pixels.
@@ -163,6 +225,27 @@ void TOverview::SetViewCells(const TGridRect& cells) {
     FView = cells;
     update(before);
     update(ViewFrame());
+    ViewDescriptionChanged();
+}
+
+QString TOverview::ViewDescription() const {
+    if (FView.Width() <= 0 || FView.Height() <= 0) {
+        return QStringLiteral("No cells in view, of %1 x %2 cells").arg(FCols).arg(FRows);
+    }
+    return QStringLiteral("Columns %1 to %2, Rows %3 to %4 in view, of %5 x %6 cells")
+        .arg(FView.Left)
+        .arg(FView.Right)
+        .arg(FView.Top)
+        .arg(FView.Bottom)
+        .arg(FCols)
+        .arg(FRows);
+}
+
+void TOverview::ViewDescriptionChanged() {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TOverview::paintEvent(QPaintEvent* event) {
@@ -189,6 +272,56 @@ void TOverview::mouseMoveEvent(QMouseEvent* event) {
         const QPoint cell = CellAt(event->position().toPoint());
         emit ViewMoveRequested(cell.x(), cell.y());
     }
+}
+
+void TOverview::keyPressEvent(QKeyEvent* event) {
+    const bool large = event->modifiers() & Qt::ShiftModifier;
+    const int across = KeyStep(FView.Width(), large);
+    const int down = KeyStep(FView.Height(), large);
+    switch (event->key()) {
+        case Qt::Key_Left:
+            emit ViewScrollRequested(-across, 0);
+            break;
+        case Qt::Key_Right:
+            emit ViewScrollRequested(across, 0);
+            break;
+        case Qt::Key_Up:
+            emit ViewScrollRequested(0, -down);
+            break;
+        case Qt::Key_Down:
+            emit ViewScrollRequested(0, down);
+            break;
+        case Qt::Key_PageUp:
+            emit ViewScrollRequested(0, -KeyStep(FView.Height(), true));
+            break;
+        case Qt::Key_PageDown:
+            emit ViewScrollRequested(0, KeyStep(FView.Height(), true));
+            break;
+        case Qt::Key_Home:
+            emit ViewScrollRequested(-FCols, -FRows);
+            break;
+        case Qt::Key_End:
+            emit ViewScrollRequested(FCols, FRows);
+            break;
+        case Qt::Key_Escape:
+            emit KeyboardReturnRequested();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+// The frame stands in the margin round the picture, which stays as it is.
+void TOverview::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    FFocusFrame->setWidget(this);
+}
+
+void TOverview::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    FFocusFrame->setWidget(nullptr);
 }
 
 }  // namespace lodeforge

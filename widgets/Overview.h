@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
 #include "common/GridRect.h"
+
+class QFocusFrame;
 
 namespace lodeforge {
 
@@ -14,6 +17,12 @@ namespace lodeforge {
 // it covers, as the colour handler gives them; a change of some cells draws again only the pixels
 // over them, a change of all cells draws the picture once, when it is next shown. Pressing or
 // dragging the left button asks for the view to be moved to the cell under the pointer.
+//
+// It takes the keyboard focus by Tab or a click and shows it by a frame around the picture.
+// The arrow keys ask for the view to be moved by a tenth of its width or height, with Shift or
+// Page Up and Page Down by a whole view; Home and End to the top-left and bottom-right corners;
+// Escape asks for the keyboard to be handed back. Assistive tools see an image named "Overview",
+// described by the columns and rows in view.
 class TOverview : public QWidget {
     Q_OBJECT
   public:
@@ -21,6 +30,7 @@ class TOverview : public QWidget {
     using TCellColourHandler = std::function<QRgb(int col, int row)>;
 
     explicit TOverview(QWidget* parent = nullptr);
+    ~TOverview() override;
 
     void SetOnCellColour(TCellColourHandler handler);
     void SetCounts(int cols, int rows);  // counts >= 1
@@ -31,6 +41,8 @@ class TOverview : public QWidget {
     void AllCellsChanged();
     void SetViewCells(const TGridRect& cells);
     TGridRect ViewCells() const { return FView; }
+    // The cells in view, in words: "Columns 0 to 19, Rows 0 to 13 in view, of 40 x 40 cells".
+    QString ViewDescription() const;
 
     // The picture as it is now shown, brought up to date first.
     const QImage& Picture();
@@ -43,17 +55,24 @@ class TOverview : public QWidget {
     QSize sizeHint() const override;
 
   signals:
-    void ViewMoveRequested(int col, int row);
+    void ViewMoveRequested(int col, int row);  // centred on that cell
+    // Moved by so many cells across and down, as far as the level allows.
+    void ViewScrollRequested(int cols, int rows);
+    void KeyboardReturnRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QSize PictureSize() const;
     void DrawPixels(const QRect& pixels);
     QRect ViewFrame() const;  // the view's rectangle as drawn, in pixels
+    void ViewDescriptionChanged();
 
     TCellColourHandler FCellColour;
     int FCols = 1;
@@ -63,6 +82,7 @@ class TOverview : public QWidget {
     qint64 FDrawnPixels = 0;
     int FUpdates = 0;  // parts asked to be shown since the last paint
     TGridRect FView{0, 0, 0, 0};
+    QPointer<QFocusFrame> FFocusFrame;  // round the picture while it has the focus
 };
 
 }  // namespace lodeforge

@@ -9,7 +9,8 @@ tiles, with their column and row and their selection; the choosers are labelled 
 captions and the size fields named "Width" and "Height"; the current cell is the focused object
 and follows the keys pressed on the X server; the title takes Windows-1252's typographic
 characters typed there; File > Save, run through the menu item's action, writes the new level
-and its title's bytes to the named file; and the text map dialog's controls are named too.
+and its title's bytes to the named file; the text map dialog's controls are named too; and the
+overview is an image described by the cells in view, which its keys move.
 
 usage: accessible_tree.py PROGRAM
 """
@@ -33,6 +34,7 @@ CONTROL_ROLES = {
 XK_RIGHT = 0xFF53
 XK_DOWN = 0xFF54
 XK_ESCAPE = 0xFF1B
+XK_END = 0xFF57
 
 failures = []
 
@@ -279,6 +281,47 @@ def main():
                 press(XK_ESCAPE)
                 check(wait_for(lambda: all(child is None or child.name != "frmTextMap"
                                            for child in app)), "Escape left the dialog open")
+
+        # View > Overview: its window shows beside the editor, which keeps the keyboard; the
+        # overview is an image named "Overview" described by the cells in view. A click gives
+        # it the focus, the keys move the view, Escape hands the keyboard back.
+        item = next((node for node, _ in objects if node.getRoleName().endswith("menu item") and
+                     node.name == "Overview"), None)
+        if check(item is not None, "no menu item Overview"):
+            item.queryAction().doAction(0)
+            overview = wait_for(lambda: next((node for child in app if child is not None and
+                                              child != frame for node, _ in walk(child)
+                                              if node.name == "Overview" and
+                                              node.getRoleName() == "image"), None))
+            if check(overview is not None, "no image named Overview after View > Overview"):
+                for child in app:
+                    if child is not None and child != frame and any(
+                            node == overview for node, _ in walk(child)):
+                        for node, path in walk(child):
+                            check(node.getRoleName() != "unknown",
+                                  f"an object of unknown role in the overview's window: {path}")
+                described = lambda start: overview.description.startswith(start)
+                check(wait_for(lambda: overview.description.endswith(" in view, of 40 x 40 cells")
+                               and described("Columns 0 to ")),
+                      f"the overview is described {overview.description!r}")
+                check("active" in states(frame), "showing the overview took the keyboard")
+                extents = overview.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                pyatspi.Registry.generateMouseEvent(extents.x + 1, extents.y + 1, "b1c")
+                check(wait_for(lambda: "focused" in states(overview)),
+                      f"a click gave the overview no focus: {sorted(states(overview))}")
+                check(wait_for(lambda: focused and focused[-1][0] == "Overview"),
+                      f"the overview was not reported focused: {focused[-3:]}")
+                press(XK_RIGHT)
+                check(wait_for(lambda: not described("Columns 0 to ")),
+                      f"Right left the view where it was: {overview.description!r}")
+                press(XK_END)
+                check(wait_for(lambda: overview.description.endswith(
+                    " to 39 in view, of 40 x 40 cells") and " to 39, Rows " in
+                    overview.description), f"End: {overview.description!r}")
+                press(XK_ESCAPE)
+                check(wait_for(lambda: "active" in states(frame)),
+                      "Escape did not hand the keyboard back to the editor")
+                check("showing" in states(overview), "Escape closed the overview")
     finally:
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
         editor.kill()

@@ -135,13 +135,19 @@ TEST(ReadMapFile, SizeComesFromTheFirstMapLineAndTheLineCount) {
 // The lines are short enough to sit inside the string objects themselves, where a view kept
 // across a copy or a move would point into the old object.
 TEST(ReadMapFile, MapLinesReadTheSameInCopiesAndMovesOfTheMap) {
-    auto original = std::make_unique<TMapFile>(
-        ReadMapFile("t\r\nterrain 2\rbackground 1\nwater dark\nbb\r\nb\rbbbb\n\nab", "m"));
+    const std::string bytes = "t\r\nterrain 2\rbackground 1\nwater dark\nbb\r\nb\rbbbb\n\nab";
+    auto original = std::make_unique<TMapFile>(ReadMapFile(bytes, "m"));
     const TMapFile copied = *original;
     TMapFile moved;
     moved = std::move(*original);
     original.reset();
-    for (const TMapFile* map : std::initializer_list<const TMapFile*>{&copied, &moved}) {
+    // The bytes taken over as they are, and a copy of that map.
+    auto taking = std::make_unique<TMapFile>(ReadMapFileFrom(std::string(bytes), "m"));
+    const TMapFile taken = *taking;
+    taking.reset();
+    for (const TMapFile* map : std::initializer_list<const TMapFile*>{&copied, &moved, &taken}) {
+        EXPECT_EQ(map->Title, "t");
+        EXPECT_EQ(map->TerrainNumber, 2);
         L lines;
         for (std::size_t row = 0; row < map->MapLines.size(); ++row) {
             lines.emplace_back(map->MapLines[row]);

@@ -254,6 +254,18 @@ class HistoryTest : public QObject {
         QVERIFY(window->isVisible());
         QCOMPARE(counted(tile::WoodenCrate), QStringLiteral("Wooden Crate 20"));
         KeepTestPicture(window->grab().toImage(), QStringLiteral("tile-counts"));
+        // A brush stroke, counted once it ends.
+        editor->lbTiles->SetItemIndex(tile::SteelCrate);
+        editor->miBrush->trigger();
+        QWidget* view = editor->dgLevel->viewport();
+        QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(*editor, 10, 10));
+        QTest::mouseMove(view, CellCentre(*editor, 12, 10));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, CellCentre(*editor, 12, 10));
+        QCOMPARE(counted(tile::SteelCrate), QStringLiteral("Steel Crate 3"));
+        QCOMPARE(counted(-1), QStringLiteral("empty 777"));
+        Press(*editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(counted(tile::SteelCrate), QStringLiteral("Steel Crate 0"));
+        editor->miSelectTool->trigger();
     }
 
     // One notice label, newest wins; the fields stay shown with their texts beside it.

@@ -2,9 +2,10 @@
 // every zoom, the pointer tools' strokes, rectangles and fills, right-click picking, the wheel and
 // the middle button moving the view, double-clicks in the palette, the menu shortcuts from every
 // field, typing into the title, width and height fields, pastes into the title, saving and
-// reopening maps. After every save a fresh editor opens the file and must show what the window
-// shows. After each action the whole editor is compared with a small model of what the user should
-// now have, the grid's pixels included.
+// reopening maps, returning to an entry of Edit > History and View > Tile Counts shown and closed.
+// After every save a fresh editor opens the file and must show what the window shows. After each
+// action the whole editor is compared with a small model of what the user should now have, the
+// grid's pixels included.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -18,10 +19,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -31,6 +35,8 @@
 #include "TestPictures.h"
 #include "common/CellLine.h"
 #include "mapformat/TileCodes.h"
+#include "ui/HistoryDialog.h"
+#include "ui/TileCountsWindow.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -57,6 +63,11 @@ std::optional<char> Windows1252Byte(QChar c) {
 }
 
 constexpr int ActionsPerSeed = 1500;
+// One action in this many is one of the History dialog or the Tile Counts window, drawn from a
+// generator of its own, so that the other actions run as they would without them.
+constexpr int WindowActionOdds = 40;
+// The model keeps the cells right after the newest few history entries, to return to.
+constexpr std::size_t KeptEntries = 4;
 constexpr int HistoryLength = 20;
 // Typed sides stay below this, so the stored level stays small enough to compare every time.
 constexpr int LargestTypedSide = 1200;
@@ -131,6 +142,14 @@ struct Model {
     QString unwritable;                         // a map path in a folder that does not exist
     int cellSize = TDrawGrid::DefaultCellSize;  // the zoom
     int perPixel = 1;                           // cells a pixel, below a pixel a cell
+    // Edit > History: the entries it holds (each change of the cells, each Undo and Redo; New
+    // Level and Open start it again with one), and the cells right after the newest of them,
+    // newest last. The action in progress adds its entries when it ends (EndAction).
+    int entries = 1;
+    std::deque<Cells> afterEntries{EmptyCells(40, 40)};
+    int pendingEntries = 0;
+    bool historyStarted = false;
+    bool tileCounts = false;  // View > Tile Counts shown
 
     int StoredWidth() const { return static_cast<int>(level.size()); }
     int StoredHeight() const { return level.empty() ? 0 : static_cast<int>(level[0].size()); }
@@ -268,6 +287,7 @@ struct Model {
         undo = true;
         redo = false;
         snapshot = level;
+        ++pendingEntries;
     }
     void Exchange() {
         for (std::size_t i = 0; i < std::min(level.size(), snapshot.size()); ++i) {
@@ -281,6 +301,7 @@ struct Model {
             Exchange();
             undo = false;
             redo = true;
+            ++pendingEntries;
         }
     }
     void Redo() {
@@ -288,7 +309,57 @@ struct Model {
             Exchange();
             redo = false;
             undo = true;
+            ++pendingEntries;
         }
+    }
+
+    // ---- The history ----
+
+    void StartHistory() { historyStarted = true; }
+    void EndAction() {
+        if (historyStarted) {
+            entries = 1;
+            afterEntries = {level};
+        } else if (pendingEntries > 0) {
+            entries = std::min(entries + pendingEntries, int{TChangeHistory::MaxEntries});
+            if (pendingEntries > 1) {
+                afterEntries.clear();  // the cells between them are not known
+            }
+            afterEntries.push_back(level);
+            while (afterEntries.size() > KeptEntries) {
+                afterEntries.pop_front();
+            }
+        }
+        pendingEntries = 0;
+        historyStarted = false;
+    }
+    // Entries counted from the newest that the model can return to.
+    int ReturnableEntries() const {
+        return std::min(entries, static_cast<int>(afterEntries.size()));
+    }
+    // The stored cells as they were right after entry `index`, as a change of its own; a cell
+    // stored only since then was empty then.
+    void ReturnTo(int index) {
+        const Cells after = afterEntries[afterEntries.size() - 1 - static_cast<std::size_t>(index)];
+        TakeSnapshot();
+        for (std::size_t column = 0; column < level.size(); ++column) {
+            for (std::size_t row = 0; row < level[column].size(); ++row) {
+                level[column][row] = column < after.size() && row < after[column].size()
+                                         ? after[column][row]
+                                         : EmptyCell;
+            }
+        }
+    }
+    // The cells of the width and height holding each palette position, the empty ones first.
+    std::vector<long long> TileCounts() const {
+        std::vector<long long> counts(PaletteSize + 1, 0);
+        for (int column = 0; column < cols; ++column) {
+            for (int row = 0; row < rows; ++row) {
+                const TCell cell = Cell(column, row);
+                ++counts[IsEmptyCell(cell) ? 0 : static_cast<std::size_t>(cell) + 1];
+            }
+        }
+        return counts;
     }
 
     // ---- Cell editing ----
@@ -490,6 +561,7 @@ struct Model {
         title.clear();
         fileName.clear();
         TakeSnapshot();
+        StartHistory();
     }
     // Save, or Save As (which always asks). The error the save should show, or nothing.
     std::optional<QString> Save(const std::optional<QString>& chosen, bool saveAs) {
@@ -569,6 +641,7 @@ struct Model {
             current = anchor = IntoGrid(current);
         }
         TakeSnapshot();
+        StartHistory();
         fileName = *chosen;
         return std::nullopt;
     }
@@ -651,6 +724,7 @@ class WindowSoakTest : public QObject {
     void soak() {
         QFETCH(quint32, seed);
         generator.seed(seed);
+        windowGenerator.seed(seed);
         model = Model();
         history.clear();
         QTemporaryDir folder;
@@ -688,6 +762,9 @@ class WindowSoakTest : public QObject {
     using Action = QString (WindowSoakTest::*)();
 
     int Random(int n) { return static_cast<int>(generator() % static_cast<unsigned>(n)); }
+    int WindowRandom(int n) {
+        return static_cast<int>(windowGenerator() % static_cast<unsigned>(n));
+    }
     bool OneIn(int n) { return Random(n) == 0; }
     template <typename Choice>
     const Choice& PickWeighted(const std::vector<Choice>& choices) {
@@ -731,14 +808,19 @@ class WindowSoakTest : public QObject {
             {12, &WindowSoakTest::UseTool},
             {3, &WindowSoakTest::PressPlacingKey},
         };
-        const Action chosen = PickWeighted(actions).run;
+        // The History dialog twice as often as the Tile Counts window.
+        const Action chosen = WindowRandom(WindowActionOdds) != 0 ? PickWeighted(actions).run
+                              : WindowRandom(3) < 2               ? &WindowSoakTest::ReturnInHistory
+                                                    : &WindowSoakTest::ToggleTileCounts;
 
+        actionProblem.clear();
         expectedError.reset();
         currentMustBeInView = false;
         zoomedAround.reset();
         savedFile.reset();
         QString description;
         const QString shown = ErrorShownBy([&] { description = (this->*chosen)(); });
+        model.EndAction();
         history.push_back(QStringLiteral("%1: %2").arg(index).arg(description));
         if (history.size() > HistoryLength) {
             history.pop_front();
@@ -754,6 +836,9 @@ class WindowSoakTest : public QObject {
             }
         } else if (shown != QStringLiteral("<no message box>")) {
             return QStringLiteral("unexpected message box: ") + shown;
+        }
+        if (!actionProblem.isEmpty()) {
+            return actionProblem;
         }
         return StateDifference();
     }
@@ -1235,6 +1320,140 @@ class WindowSoakTest : public QObject {
                QStringLiteral("Ctrl+O in the %1, dialog: %2").arg(NameOf(model.focus), chosen);
     }
 
+    // ---- The History dialog and the Tile Counts window (their randomness their own) ----
+
+    // A window of the editor's own taking the activation leaves a number field as a click
+    // elsewhere would; the focus goes to a palette entry first, so the model knows the field's
+    // text.
+    QString LeaveNumberField() {
+        if (model.focus != Place::Width && model.focus != Place::Height) {
+            return {};
+        }
+        const int position = WindowRandom(PaletteSize);
+        QListWidgetItem* item = editor->lbTiles->item(position);
+        editor->lbTiles->scrollToItem(item);
+        QTest::mouseClick(editor->lbTiles->viewport(), Qt::LeftButton, {},
+                          editor->lbTiles->visualItemRect(item).center());
+        model.MoveFocus(Place::Palette);
+        model.palette = position;
+        return QStringLiteral("click palette entry %1, ").arg(position);
+    }
+
+    // Edit > History...: the dialog lists every entry; one of the newest is chosen by the keys
+    // or a double click and the level returns to it, or the dialog is closed.
+    QString ReturnInHistory() {
+        const QString left = LeaveNumberField();
+        const int returnable = model.ReturnableEntries();
+        const int chosen = WindowRandom(4) == 0 ? -1 : WindowRandom(returnable);
+        const bool byKeys = WindowRandom(2) == 0;
+        int listed = -1;
+        int tries = 0;
+        std::function<void()> drive = [&] {
+            auto* dialog = qobject_cast<TfrmHistory*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                if (++tries < 500) {
+                    QTimer::singleShot(5, drive);
+                }
+                return;
+            }
+            if (!QTest::qWaitForWindowExposed(dialog)) {
+                actionProblem = QStringLiteral("the History dialog did not show");
+            }
+            QTreeWidget* list = dialog->lvHistory;
+            listed = list->topLevelItemCount();
+            if (chosen < 0) {
+                QTest::keyClick(list, Qt::Key_Escape);
+            } else if (byKeys) {
+                for (int i = 0; i < chosen; ++i) {
+                    QTest::keyClick(list, Qt::Key_Down);
+                }
+                QTest::keyClick(list, Qt::Key_Return);
+            } else {
+                QTreeWidgetItem* item = list->topLevelItem(chosen);
+                list->scrollToItem(item);
+                const QPoint at = list->visualItemRect(item).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            }
+            if (dialog->isVisible()) {
+                actionProblem = QStringLiteral("the History dialog stayed open");
+                dialog->reject();
+            }
+        };
+        QTimer::singleShot(0, drive);
+        editor->miHistory->trigger();
+        // The dialog hands the activation back to the window; the next shortcut needs it.
+        if (!QTest::qWaitForWindowActive(editor.get())) {
+            actionProblem = QStringLiteral("the window did not become active again");
+        } else if (listed != model.entries) {
+            actionProblem = QStringLiteral("the history lists %1 entries, expected %2")
+                                .arg(listed)
+                                .arg(model.entries);
+        }
+        if (chosen >= 0) {
+            model.ReturnTo(chosen);
+        }
+        return left + (chosen < 0 ? QStringLiteral("History..., Escape")
+                                  : QStringLiteral("History..., return to entry %1 by %2")
+                                        .arg(chosen)
+                                        .arg(byKeys ? "the keys" : "a double click"));
+    }
+
+    // View > Tile Counts shows the window or hides it; shown, it is sometimes closed by its
+    // window's own close instead. The user then clicks back into the editor, which has its
+    // keyboard focus where it was.
+    QString ToggleTileCounts() {
+        const QString left = LeaveNumberField();
+        QString done;
+        if (model.tileCounts && WindowRandom(2) == 0) {
+            editor->frmTileCounts->close();
+            done = QStringLiteral("close the Tile Counts window");
+        } else {
+            editor->miTileCounts->trigger();
+            done = model.tileCounts ? QStringLiteral("View > Tile Counts, hidden")
+                                    : QStringLiteral("View > Tile Counts, shown");
+        }
+        model.tileCounts = !model.tileCounts;
+        if (model.tileCounts) {
+            // (The offscreen platform activates a window it shows.)
+            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() != editor.get(); },
+                                  200);
+        }
+        editor->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == editor.get(); })) {
+            actionProblem = QStringLiteral("the window did not become active again");
+        }
+        return left + done;
+    }
+
+    // What the Tile Counts window shows against the model's counts.
+    QString TileCountsDifference() const {
+        if (editor->miTileCounts->isChecked() != model.tileCounts ||
+            (editor->frmTileCounts != nullptr && editor->frmTileCounts->isVisible()) !=
+                model.tileCounts) {
+            return QStringLiteral("Tile Counts is %1, expected %2")
+                .arg(editor->miTileCounts->isChecked() ? "checked" : "unchecked",
+                     model.tileCounts ? "shown" : "hidden");
+        }
+        if (!model.tileCounts) {
+            return {};
+        }
+        const std::vector<long long> counts = model.TileCounts();
+        const QTreeWidget* list = editor->frmTileCounts->lvCounts;
+        for (int slot = 0; slot <= PaletteSize; ++slot) {
+            const QString shown = list->topLevelItem(slot)->text(1);
+            if (shown != QString::number(counts[static_cast<std::size_t>(slot)])) {
+                return QStringLiteral(
+                           "Tile Counts shows %1 cells of palette position %2, "
+                           "expected %3")
+                    .arg(shown)
+                    .arg(slot - 1)
+                    .arg(counts[static_cast<std::size_t>(slot)]);
+            }
+        }
+        return {};
+    }
+
     // ---- Checks ----
 
     QWidget* FocusWidget(Place place) const {
@@ -1399,6 +1618,9 @@ class WindowSoakTest : public QObject {
                 return QStringLiteral("%1 opened in a fresh editor: %2").arg(*savedFile, reopened);
             }
         }
+        if (const QString counts = TileCountsDifference(); !counts.isEmpty()) {
+            return counts;
+        }
         if (QGuiApplication::clipboard()->text() != ClipboardText) {
             return QStringLiteral("the system clipboard holds \"%1\"")
                 .arg(QGuiApplication::clipboard()->text());
@@ -1471,6 +1693,7 @@ class WindowSoakTest : public QObject {
 
     const QString ClipboardText = QStringLiteral("7");
     std::mt19937 generator;
+    std::mt19937 windowGenerator;  // the History dialog's and Tile Counts window's actions
     Model model;
     std::unique_ptr<TBrineholdEditor> editor;
     std::deque<QString> history;
@@ -1480,6 +1703,7 @@ class WindowSoakTest : public QObject {
     bool currentMustBeInView = false;
     std::optional<std::pair<QPoint, QPoint>> zoomedAround;  // the cell, the pointer over it
     std::optional<QString> savedFile;                       // the map file the last action wrote
+    QString actionProblem;  // what an action found wrong while it ran
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<std::tuple<int, bool, int>, QImage> expectedCells;  // value, selected, cell size

@@ -1,8 +1,10 @@
 // The whole level at a glance: the zoom below 25 % (cells touching, each pixel the average of
 // the pictures it covers, several cells a pixel), Fit Level, wheel steps that follow the zoom,
 // the selection's outline and the overview window.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +35,26 @@ void Settle() {
 
 QImage Grid(const TBrineholdEditor& editor) {
     return editor.dgLevel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the screen shows of the grid now (the window's backing store), without repainting.
+QImage Shown(const TBrineholdEditor& editor) {
+    const QWidget* view = editor.dgLevel->viewport();
+    const QPoint origin = view->mapTo(&editor, QPoint(0, 0));
+    return editor.windowHandle()
+        ->screen()
+        ->grabWindow(editor.winId(), origin.x(), origin.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the screen shows after the last change, and whether painting the whole grid afresh
+// shows the same: the change repainted every pixel it altered.
+bool RepaintedWhole(TBrineholdEditor& editor, QImage& shown) {
+    Settle();
+    shown = Shown(editor);
+    editor.dgLevel->viewport()->repaint();
+    return Shown(editor) == shown;
 }
 
 // Each channel within `tolerance`.
@@ -386,6 +408,102 @@ class ZoomedOutTest : public QObject {
         }
     }
 
+    // While the grid has the focus its current cell is marked at every step: below 25 % by a
+    // frame of black and white dots a pixel outside the selection's outline, from 25 % up by
+    // the dotted frame inside the cell and nothing else. Taking the focus, moving the current
+    // cell, scrolling and losing the focus each repaint what they change.
+    void currentCellShowsTheFocusAtEveryStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("block");
+        for (int step = 0; step < static_cast<int>(TDrawGrid::ZoomSteps.size()); ++step) {
+            const auto [size, perPixel] = TDrawGrid::ZoomSteps[static_cast<std::size_t>(step)];
+            for (const bool block : {false, true}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 a pixel, %3")
+                                             .arg(size)
+                                             .arg(perPixel)
+                                             .arg(block ? "a block" : "one cell")))
+                    << step << block;
+            }
+        }
+    }
+
+    void currentCellShowsTheFocusAtEveryStep() {
+        QFETCH(int, step);
+        QFETCH(bool, block);
+        TDrawGrid* grid = editor->dgLevel;
+        grid->SetZoomStep(step, QPoint(0, 0));
+        const int perPixel = grid->CellsPerPixel();
+        const bool small = grid->CellSize() < TDrawGrid::SmallestLinedCellSize;
+        const QPoint current(8 * perPixel, 4 * perPixel);  // its pixels well inside the view
+        // Crates up to the current cell, ladders to its right, empty cells below.
+        grid->SetSelection(TGridRect{0, 0, current.x(), current.y()});
+        DoubleClickTile(*editor, tile::WoodenCrate);
+        grid->SetSelection(TGridRect{current.x() + 1, 0, 39, current.y() + 3 * perPixel});
+        DoubleClickTile(*editor, PositionOfTile("Ladder"));
+        grid->SetSelection(block ? TGridRect{current.x() - 3 * perPixel, current.y() - 2 * perPixel,
+                                             current.x(), current.y()}
+                                 : TGridRect{current.x(), current.y(), current.x(), current.y()});
+        editor->lbTiles->setFocus();
+        Settle();
+        const QImage without = Shown(*editor);
+        grid->setFocus();
+        QImage with;
+        QVERIFY(RepaintedWhole(*editor, with));
+        QVERIFY(grid->hasFocus());
+        KeepTestPicture(with, QStringLiteral("focus-step-%1-%2").arg(step).arg(block));
+
+        const QRect cell = grid->CellRect(current.x(), current.y());
+        const QRect frame = cell.adjusted(-2, -2, 2, 2);
+        const QRgb outline = TDrawGrid::SelectionOutlineColour().rgb();
+        int black = 0;
+        int white = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            const auto* withRow = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+            const auto* withoutRow = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+            for (int x = 0; x < with.width(); ++x) {
+                const QPoint at(x, y);
+                const bool onFrame =
+                    frame.contains(at) && !frame.adjusted(1, 1, -1, -1).contains(at);
+                const QRgb pixel = withRow[x];
+                if (pixel == withoutRow[x] && !onFrame) {
+                    continue;
+                }
+                if (small && onFrame && withoutRow[x] != outline) {
+                    QVERIFY2(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255),
+                             qPrintable(QStringLiteral("frame pixel (%1,%2)").arg(x).arg(y)));
+                    black += pixel == qRgb(0, 0, 0);
+                    white += pixel == qRgb(255, 255, 255);
+                } else if (!small && cell.contains(at)) {
+                    white += pixel != withoutRow[x];  // the dotted frame
+                } else {
+                    QVERIFY2(pixel == withoutRow[x],
+                             qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(white > 0);
+        QVERIFY(!small || black > 0);
+
+        // Moved a pixel on (a cell, or the cells a pixel covers), scrolled until the current
+        // cell is just out of view, then the focus given away: no mark is left behind.
+        QImage shown;
+        for (int i = 0; i < perPixel; ++i) {
+            Press(*editor, Qt::Key_Right);
+        }
+        QVERIFY(RepaintedWhole(*editor, shown));
+        QVERIFY(shown != with);
+        grid->horizontalScrollBar()->setValue(grid->Col() / perPixel + 1);
+        QVERIFY(RepaintedWhole(*editor, shown));
+        grid->horizontalScrollBar()->setValue(0);
+        editor->lbTiles->setFocus();
+        QVERIFY(RepaintedWhole(*editor, shown));
+        grid->SetSelection(block ? TGridRect{current.x() - 3 * perPixel, current.y() - 2 * perPixel,
+                                             current.x(), current.y()}
+                                 : TGridRect{current.x(), current.y(), current.x(), current.y()});
+        QVERIFY(RepaintedWhole(*editor, shown));
+        QCOMPARE(shown, without);
+    }
+
     // The outline's colour is far from every pixel of every tile picture, in either style.
     void outlineColourStandsApartFromEveryPicture() {
         const QColor outline = TDrawGrid::SelectionOutlineColour();
@@ -458,6 +576,118 @@ class ZoomedOutTest : public QObject {
         QVERIFY(!editor->miOverview->isChecked());
         editor->miOverview->trigger();
         QTRY_VERIFY(editor->frmOverview->isVisible());
+    }
+
+    // The overview takes the keyboard by a click or when its window is activated, and shows
+    // it by a frame round the picture. The arrows move the view by a tenth of it, with Shift or
+    // the Page keys by a whole view, Home and End to the corners; the window's keys still work
+    // there; Escape hands the keyboard back, the overview staying. Assistive tools read it as
+    // an image named "Overview" described by the cells in view.
+    void overviewTakesTheKeyboard() {
+        editor->seWidth->SetValue(1000);
+        editor->seHeight->SetValue(500);
+        editor->miOverview->trigger();
+        TOverview* overview = editor->ovLevel;
+        QWidget* window = editor->frmOverview;
+        QTRY_VERIFY(window->isVisible());
+        // The offscreen platform activates every window it shows, a display does not activate
+        // this one: the editor is made active again, as it stays there.
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        Settle();
+        QVERIFY(!overview->hasFocus());
+        const QImage unfocused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // Activated, its window gives it the focus; a frame shows round the picture, in the
+        // window's margin, the picture itself unchanged.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(overview->hasFocus());
+        Settle();
+        const QImage focused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        KeepTestPicture(focused, QStringLiteral("overview-focused"));
+        const QRect picture = overview->geometry();
+        int framePixels = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                const bool differs = focused.pixel(x, y) != unfocused.pixel(x, y);
+                QVERIFY(!differs || !picture.contains(x, y));
+                framePixels += differs && picture.adjusted(-3, -3, 3, 3).contains(x, y);
+            }
+        }
+        QVERIFY2(framePixels >= 2 * (picture.width() + picture.height()),
+                 qPrintable(QString::number(framePixels)));
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(overview);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::Graphic);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Overview"));
+        QVERIFY(accessible->state().focusable && accessible->state().focused);
+        TDrawGrid* grid = editor->dgLevel;
+        const auto described = [&] {
+            const TGridRect view = grid->CellsInView();
+            return QStringLiteral("Columns %1 to %2, Rows %3 to %4 in view, of 1000 x 500 cells")
+                .arg(view.Left)
+                .arg(view.Right)
+                .arg(view.Top)
+                .arg(view.Bottom);
+        };
+        QCOMPARE(accessible->text(QAccessible::Description), described());
+
+        const TGridRect view = grid->CellsInView();
+        const int across = view.Width() / 10;
+        const int down = view.Height() / 10;
+        QVERIFY(across >= 1 && down >= 1);
+        struct TKeyCase {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            QPoint TopLeft;  // of the view, afterwards
+        };
+        const QList<TKeyCase> keys{
+            {Qt::Key_Right, {}, {across, 0}},
+            {Qt::Key_Down, {}, {across, down}},
+            {Qt::Key_Right, Qt::ShiftModifier, {across + view.Width(), down}},
+            {Qt::Key_PageDown, {}, {across + view.Width(), down + view.Height()}},
+            {Qt::Key_Left, {}, {view.Width(), down + view.Height()}},
+            {Qt::Key_Up, Qt::ShiftModifier, {view.Width(), down}},
+            {Qt::Key_PageUp, {}, {view.Width(), 0}},
+            {Qt::Key_Home, {}, {0, 0}},
+            {Qt::Key_Left, {}, {0, 0}},
+        };
+        for (const TKeyCase& key : keys) {
+            QTest::keyClick(window->windowHandle(), key.Key, key.Modifiers);
+            QCOMPARE(QPoint(grid->LeftCol(), grid->TopRow()), key.TopLeft);
+            QCOMPARE(overview->ViewCells(), grid->CellsInView());
+            QCOMPARE(accessible->text(QAccessible::Description), described());
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_End);
+        QCOMPARE(grid->CellsInView().Right, 999);
+        QCOMPARE(grid->CellsInView().Bottom, 499);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(0, 0));  // the current cell stays
+
+        // The window's commands by their keys, from the overview.
+        QTest::keyClick(window->windowHandle(), Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(grid->CellsPerPixel(), 2);
+        QTest::keyClick(window->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(grid->ZoomPercent(), 100);
+        QVERIFY(overview->hasFocus());
+
+        // Escape: back to the editor, where the keyboard was; the overview stays shown.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        QVERIFY(window->isVisible());
+        QVERIFY(editor->miOverview->isChecked());
+        QVERIFY(!overview->hasFocus());
+        Settle();
+        QCOMPARE(window->grab()
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32)
+                     .pixel(picture.topLeft() - QPoint(2, 2)),
+                 unfocused.pixel(picture.topLeft() - QPoint(2, 2)));
+
+        // A click into the overview gives it the focus too.
+        QTest::mouseClick(overview, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(overview->hasFocus() || window->focusWidget() == overview);
     }
 
     // An edit draws again only the overview's pixels over the changed cells; a command that

@@ -123,7 +123,7 @@ class DrawGridTest : public QObject {
     void smallStepsPaintAveragesWithoutLines();
     void keptColoursFollowPaintCellsNow();
     void wheelCrossesMoreCellsZoomedOut();
-    void fitLevelAndCentreOn();
+    void fitLevelCentreOnAndScrollByCells();
     void wheel_data();
     void wheel();
     void middleButtonPans();
@@ -997,7 +997,7 @@ void DrawGridTest::wheelCrossesMoreCellsZoomedOut() {
     QCOMPARE(grid_->LeftCol(), 99 * 4);
 }
 
-void DrawGridTest::fitLevelAndCentreOn() {
+void DrawGridTest::fitLevelCentreOnAndScrollByCells() {
     grid_->SetColCount(300);
     grid_->SetRowCount(40);
     grid_->horizontalScrollBar()->setValue(50);
@@ -1011,6 +1011,22 @@ void DrawGridTest::fitLevelAndCentreOn() {
     const TGridRect inView = grid_->CellsInView();
     QVERIFY(inView.Left <= 100 && inView.Right >= 100);
     QVERIFY(std::abs((inView.Left + inView.Right) / 2 - 100) <= 1);
+
+    // ScrollByCells: whole scroll steps, at least one where not 0, within the scroll range;
+    // the current cell stays.
+    grid_->SetColCount(3000);
+    grid_->SetZoomStep(0, QPoint(0, 0));  // 4 cells a pixel
+    grid_->horizontalScrollBar()->setValue(10);
+    grid_->ScrollByCells(1, 0);
+    QCOMPARE(grid_->LeftCol(), 44);
+    grid_->ScrollByCells(-5, 0);
+    QCOMPARE(grid_->LeftCol(), 36);
+    grid_->ScrollByCells(-100000, 0);
+    QCOMPARE(grid_->LeftCol(), 0);
+    grid_->ScrollByCells(100000, 100000);
+    QCOMPARE(grid_->CellsInView().Right, 2999);
+    QCOMPARE(grid_->TopRow(), 0);  // all 40 rows in view
+    QCOMPARE(QPoint(grid_->Col(), grid_->Row()), QPoint(0, 0));
 }
 
 void DrawGridTest::wheel_data() {

@@ -1,0 +1,313 @@
+#include "mapformat/CellBlocks.h"
+
+#include <array>
+#include <cstdint>
+
+#include "mapformat/TileCodes.h"
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define LODEFORGE_CELL_BLOCKS_X86 1
+#include <emmintrin.h>
+#include <immintrin.h>
+#include <tmmintrin.h>
+#endif
+
+namespace lodeforge {
+
+namespace {
+
+constexpr int Side = CellBlockSide;
+
+void WritePlainBlock(const TCell* const* columns, char* text, std::size_t pitch) {
+    for (int i = 0; i < Side; ++i) {
+        for (int j = 0; j < Side; ++j) {
+            text[static_cast<std::size_t>(i) * pitch + j] = MapCharOfPosition(columns[j][i]);
+        }
+    }
+}
+
+void ReadPlainBlock(const char* const* lines, TCell* const* columns) {
+    for (int j = 0; j < Side; ++j) {
+        for (int i = 0; i < Side; ++i) {
+            columns[j][i] = PositionOfMapChar(lines[i][j]);
+        }
+    }
+}
+
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+
+// A square's 16 rows (or columns) of 16 bytes in vector registers.
+struct TVectors {
+    __m128i Row[CellBlockSide];
+    __m128i& operator[](int i) { return Row[i]; }
+};
+
+// Turns the square around: byte j of vector i becomes byte i of vector j. Each round
+// interleaves vector i with vector i + 8; four rounds of that are the whole turn.
+__attribute__((always_inline)) inline void Transpose(TVectors& rows) {
+    for (int round = 0; round < 4; ++round) {
+        TVectors next;
+        for (int i = 0; i < Side / 2; ++i) {
+            next[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + Side / 2]);
+            next[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + Side / 2]);
+        }
+        rows = next;
+    }
+}
+
+void WriteSse2Block(const TCell* const* columns, char* text, std::size_t pitch) {
+    alignas(16) std::array<std::array<char, Side>, Side> chars;
+    for (int j = 0; j < Side; ++j) {
+        for (int i = 0; i < Side; ++i) {
+            chars[j][i] = MapCharOfPosition(columns[j][i]);
+        }
+    }
+    TVectors vectors;
+    for (int j = 0; j < Side; ++j) {
+        vectors[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(chars[j].data()));
+    }
+    Transpose(vectors);
+    for (int i = 0; i < Side; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + static_cast<std::size_t>(i) * pitch),
+                         vectors[i]);
+    }
+}
+
+void ReadSse2Block(const char* const* lines, TCell* const* columns) {
+    alignas(16) std::array<std::array<TCell, Side>, Side> cells;
+    for (int i = 0; i < Side; ++i) {
+        for (int j = 0; j < Side; ++j) {
+            cells[i][j] = PositionOfMapChar(lines[i][j]);
+        }
+    }
+    TVectors vectors;
+    for (int i = 0; i < Side; ++i) {
+        vectors[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(cells[i].data()));
+    }
+    Transpose(vectors);
+    for (int j = 0; j < Side; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), vectors[j]);
+    }
+}
+
+// The vector look-ups take a table of 16 bytes at a time. Byte values past the few stretches
+// of 16 that hold anything other than the default give the default: a space for a cell, an
+// empty cell for a character.
+constexpr int WrittenStretches = 3;  // cells 0 to 47
+constexpr int FirstReadStretch = 2;  // characters 32 to 127
+constexpr int ReadStretches = 6;
+
+constexpr bool WriteTableFits() {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = detail::MapCharTable[byte];
+        if (byte < 16 * WrittenStretches ? c == '\0' : c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(WriteTableFits(), "the cells past the looked-up stretches must write spaces");
+
+// A character's cell plus one, so that an empty cell (-1) is the 0 a look-up outside the
+// table gives.
+constexpr std::array<std::uint8_t, 16 * ReadStretches> BuildReadTable() {
+    std::array<std::uint8_t, 16 * ReadStretches> table{};
+    for (int i = 0; i < 16 * ReadStretches; ++i) {
+        table[i] = static_cast<std::uint8_t>(detail::PositionTable[16 * FirstReadStretch + i] + 1);
+    }
+    return table;
+}
+constexpr std::array<std::uint8_t, 16 * ReadStretches> ReadTable = BuildReadTable();
+
+constexpr bool ReadTableFits() {
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool inTable =
+            byte >= 16 * FirstReadStretch && byte < 16 * (FirstReadStretch + ReadStretches);
+        if (!inTable && detail::PositionTable[byte] != EmptyCell) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ReadTableFits(), "the characters past the looked-up stretches must read as empty");
+
+// Byte v of `values` looked up in the stretch of 16 table bytes for v = 16 * stretch to
+// 16 * stretch + 15, and 0 for every other v: v - 16 * stretch (wrapping) is below 16 just
+// for those, and adding 0x70 without wrapping sets the top bit, which the look-up answers with
+// 0, for all the rest.
+__attribute__((target("ssse3"), always_inline)) inline __m128i LookUpStretch(__m128i values,
+                                                                             const void* table,
+                                                                             int stretch) {
+    const __m128i shifted = _mm_sub_epi8(values, _mm_set1_epi8(static_cast<char>(16 * stretch)));
+    const __m128i index = _mm_adds_epu8(shifted, _mm_set1_epi8(0x70));
+    return _mm_shuffle_epi8(_mm_loadu_si128(static_cast<const __m128i*>(table)), index);
+}
+
+__attribute__((target("ssse3"))) void WriteSsse3Block(const TCell* const* columns, char* text,
+                                                      std::size_t pitch) {
+    TVectors vectors;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i spaces = _mm_set1_epi8(' ');
+    for (int j = 0; j < Side; ++j) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[j]));
+        __m128i chars = zero;
+        for (int stretch = 0; stretch < WrittenStretches; ++stretch) {
+            chars = _mm_or_si128(
+                chars, LookUpStretch(cells, detail::MapCharTable.data() + 16 * stretch, stretch));
+        }
+        // No map character is a NUL: a 0 is a cell past the table, written as a space.
+        vectors[j] = _mm_or_si128(chars, _mm_and_si128(_mm_cmpeq_epi8(chars, zero), spaces));
+    }
+    Transpose(vectors);
+    for (int i = 0; i < Side; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + static_cast<std::size_t>(i) * pitch),
+                         vectors[i]);
+    }
+}
+
+__attribute__((target("ssse3"))) void ReadSsse3Block(const char* const* lines,
+                                                     TCell* const* columns) {
+    TVectors vectors;
+    const __m128i one = _mm_set1_epi8(1);
+    for (int i = 0; i < Side; ++i) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[i]));
+        __m128i cells = _mm_setzero_si128();
+        for (int stretch = 0; stretch < ReadStretches; ++stretch) {
+            cells = _mm_or_si128(cells, LookUpStretch(chars, ReadTable.data() + 16 * stretch,
+                                                      FirstReadStretch + stretch));
+        }
+        vectors[i] = _mm_sub_epi8(cells, one);  // 0, no cell, becomes -1
+    }
+    Transpose(vectors);
+    for (int j = 0; j < Side; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), vectors[j]);
+    }
+}
+
+// With byte permutes a look-up takes one instruction for 64 bytes: four of the square's rows
+// go through the table together.
+#define LODEFORGE_VBMI target("avx512f,avx512bw,avx512vl,avx512vbmi")
+
+__attribute__((LODEFORGE_VBMI, always_inline)) inline __m512i FourRows(const void* a, const void* b,
+                                                                       const void* c,
+                                                                       const void* d) {
+    __m512i rows = _mm512_castsi128_si512(_mm_loadu_si128(static_cast<const __m128i*>(a)));
+    rows = _mm512_inserti32x4(rows, _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
+    rows = _mm512_inserti32x4(rows, _mm_loadu_si128(static_cast<const __m128i*>(c)), 2);
+    return _mm512_inserti32x4(rows, _mm_loadu_si128(static_cast<const __m128i*>(d)), 3);
+}
+
+__attribute__((LODEFORGE_VBMI, always_inline)) inline void SplitRows(__m512i rows,
+                                                                     TVectors& vectors, int at) {
+    vectors[at] = _mm512_castsi512_si128(rows);
+    vectors[at + 1] = _mm512_extracti32x4_epi32(rows, 1);
+    vectors[at + 2] = _mm512_extracti32x4_epi32(rows, 2);
+    vectors[at + 3] = _mm512_extracti32x4_epi32(rows, 3);
+}
+
+__attribute__((LODEFORGE_VBMI)) void WriteVbmiBlock(const TCell* const* columns, char* text,
+                                                    std::size_t pitch) {
+    static_assert(16 * WrittenStretches <= 64, "the written cells fit one table of 64");
+    const __m512i table = _mm512_loadu_si512(detail::MapCharTable.data());
+    const __m512i spaces = _mm512_set1_epi8(' ');
+    const __m512i tableEnd = _mm512_set1_epi8(64);
+    TVectors vectors;
+    for (int j = 0; j < Side; j += 4) {
+        const __m512i cells = FourRows(columns[j], columns[j + 1], columns[j + 2], columns[j + 3]);
+        // Cells past the table (negative ones too, read unsigned) are written as spaces.
+        const __mmask64 inTable = _mm512_cmplt_epu8_mask(cells, tableEnd);
+        SplitRows(_mm512_mask_permutexvar_epi8(spaces, inTable, cells, table), vectors, j);
+    }
+    Transpose(vectors);
+    for (int i = 0; i < Side; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + static_cast<std::size_t>(i) * pitch),
+                         vectors[i]);
+    }
+}
+
+__attribute__((LODEFORGE_VBMI)) void ReadVbmiBlock(const char* const* lines,
+                                                   TCell* const* columns) {
+    static_assert(FirstReadStretch + ReadStretches <= 8, "the read characters fit 0 to 127");
+    const __m512i low = _mm512_loadu_si512(detail::PositionTable.data());
+    const __m512i high = _mm512_loadu_si512(detail::PositionTable.data() + 64);
+    const __m512i empty = _mm512_set1_epi8(EmptyCell);
+    TVectors vectors;
+    for (int i = 0; i < Side; i += 4) {
+        const __m512i chars = FourRows(lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
+        // Characters 128 to 255 (the top bit set) read as empty cells.
+        const __mmask64 ascii = ~_mm512_movepi8_mask(chars);
+        const __m512i cells = _mm512_permutex2var_epi8(low, chars, high);
+        SplitRows(_mm512_mask_blend_epi8(ascii, empty, cells), vectors, i);
+    }
+    Transpose(vectors);
+    for (int j = 0; j < Side; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), vectors[j]);
+    }
+}
+
+#undef LODEFORGE_VBMI
+
+#endif
+
+}  // namespace
+
+std::vector<TCellBlockWay> CellBlockWays() {
+    std::vector<TCellBlockWay> ways{TCellBlockWay::Plain};
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+    ways.push_back(TCellBlockWay::Sse2);
+    if (__builtin_cpu_supports("ssse3")) {
+        ways.push_back(TCellBlockWay::Ssse3);
+    }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
+        ways.push_back(TCellBlockWay::Vbmi);
+    }
+#endif
+    return ways;
+}
+
+TCellBlockWay FastestCellBlockWay() {
+    static const TCellBlockWay Fastest = CellBlockWays().back();
+    return Fastest;
+}
+
+void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch) {
+    switch (way) {
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+        case TCellBlockWay::Vbmi:
+            WriteVbmiBlock(columns, text, pitch);
+            return;
+        case TCellBlockWay::Ssse3:
+            WriteSsse3Block(columns, text, pitch);
+            return;
+        case TCellBlockWay::Sse2:
+            WriteSse2Block(columns, text, pitch);
+            return;
+#endif
+        default:
+            WritePlainBlock(columns, text, pitch);
+            return;
+    }
+}
+
+void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns) {
+    switch (way) {
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+        case TCellBlockWay::Vbmi:
+            ReadVbmiBlock(lines, columns);
+            return;
+        case TCellBlockWay::Ssse3:
+            ReadSsse3Block(lines, columns);
+            return;
+        case TCellBlockWay::Sse2:
+            ReadSse2Block(lines, columns);
+            return;
+#endif
+        default:
+            ReadPlainBlock(lines, columns);
+            return;
+    }
+}
+
+}  // namespace lodeforge

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "document/Palette.h"
+
+namespace lodeforge {
+
+// The level keeps its cells column by column and a map file runs row by row, so writing and
+// reading the rows turns squares of 16 x 16 cells around. These are the ways this processor can
+// do it for a whole square at once; Plain does one cell at a time and runs everywhere, and
+// every way gives the same bytes.
+enum class TCellBlockWay {
+    Plain,
+    Sse2,   // the turn in vector registers, the table looked up one byte at a time
+    Ssse3,  // the table looked up in vector registers as well, 16 bytes at a time
+    Vbmi,   // the table looked up 64 bytes at a time (AVX-512 byte permutes)
+};
+
+// The ways this processor runs, Plain first and the one the reader and writer use last.
+std::vector<TCellBlockWay> CellBlockWays();
+
+// The way the reader and writer use.
+TCellBlockWay FastestCellBlockWay();
+
+inline constexpr int CellBlockSide = 16;
+
+// Writes the map characters of a square: column j's 16 cells from columns[j] on become byte j
+// of the 16 rows, row i written from text + i * pitch on.
+void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch);
+
+// The other way round: line i's 16 characters from lines[i] on become cell i of the 16
+// columns, column j written from columns[j] on.
+void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns);
+
+}  // namespace lodeforge
