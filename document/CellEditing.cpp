@@ -33,6 +33,10 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
     }
     placement.SingleInstance = true;
     std::vector<TCellPos>& emptied = placement.Emptied;
+    // Room for a copy in every 32 cells at once, so that even a level strewn with copies does
+    // not copy the list as it grows; room never written takes no memory.
+    emptied.reserve(static_cast<std::size_t>(level.ColumnCount()) *
+                    static_cast<std::size_t>(level.StoredHeight()) / 32);
     for (int column = 0; column < level.ColumnCount(); ++column) {
         TCell* const cells = level[column].data();
         const std::size_t length = level[column].size();
