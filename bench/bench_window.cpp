@@ -48,9 +48,13 @@ using lodeforge::tile::WoodenCrate;
 enum class TMapKind { Random, TilesOnly };
 
 // Runs every pending event, so that no earlier repaint falls into a measured span.
+// Delivers what the window has posted, as the application's event loop would. That includes
+// the deferred deletes processEvents leaves alone (the tool bar's layout makes one each time it
+// is laid out): kept, they pile up by the thousand and every later delivery walks past them.
 void Settle() {
     for (int pass = 0; pass < 3; ++pass) {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 }
