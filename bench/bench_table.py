@@ -385,6 +385,8 @@ IN_TURN = {
     "fill/ours": "pairs/fill",
     "clear/ours": "pairs/clear",
     "paste/ours": "pairs/paste",
+    "floodfill/ours": "pairs/floodfill",
+    "placement/ours": "pairs/placement",
     "textview/ours": "pairs/textview",
     "repaint25/ours": "pairs/repaint25",
 }

@@ -748,6 +748,60 @@ void PastePairs(benchmark::State& state) {
         });
 }
 
+// Fill clicked into a level of one tile, against writing every cell and one paint of the view,
+// every cell selected (the floor of the Fill row, without a snapshot).
+void FloodFillPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    TLevelGrid level = editor.Level();
+    const TGridRect view{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1};
+    TimePairs(
+        state,
+        [&] {
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            SelectWholeLevel(editor);
+            editor.lbTilesDblClick();
+            editor.lbTiles->SetItemIndex(SteelCrate);
+            Settle();
+        },
+        [&] { editor.dgLevelCellClicked(0, 0); }, [&] { SelectWholeLevel(editor); },
+        [&] {
+            for (TLevelGrid::TColumn& column : level.Columns()) {
+                std::fill(column.begin(), column.end(), TCell{SteelCrate});
+            }
+            benchmark::DoNotOptimize(level.Columns().data());
+            editor.dgLevel->PaintCellsNow(view);
+        });
+}
+
+// A single-instance placement on the random level, against reading every cell once.
+void PlacementPairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    editor.dgLevel->SetSelection(TGridRect{2, 2, 4, 3});
+    editor.lbTiles->SetItemIndex(HeartCrate);
+    Settle();
+    bool placed = false;
+    TimePairs(
+        state,
+        [&] {
+            if (placed) {
+                editor.miUndoClick();
+            }
+            placed = true;
+            Settle();
+        },
+        [&] { editor.lbTilesDblClick(); }, [] {},
+        [&] {
+            std::ptrdiff_t copies = 0;
+            for (const auto& column : editor.Level().Columns()) {
+                copies += std::count(column.begin(), column.end(), TCell{HeartCrate});
+            }
+            benchmark::DoNotOptimize(copies);
+        });
+    editor.miUndoClick();
+}
+
 // The framed text into the text view, against setPlainText of the joined text.
 void TextViewPairs(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
@@ -1025,6 +1079,8 @@ BENCHMARK(SavePairs)->Name("pairs/save")->Iterations(1)->UseRealTime();
 BENCHMARK(FillPairs)->Name("pairs/fill")->Iterations(1)->UseRealTime();
 BENCHMARK(ClearPairs)->Name("pairs/clear")->Iterations(1)->UseRealTime();
 BENCHMARK(PastePairs)->Name("pairs/paste")->Iterations(1)->UseRealTime();
+BENCHMARK(FloodFillPairs)->Name("pairs/floodfill")->Iterations(1)->UseRealTime();
+BENCHMARK(PlacementPairs)->Name("pairs/placement")->Iterations(1)->UseRealTime();
 BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
 BENCHMARK(Repaint25Pairs)->Name("pairs/repaint25")->Iterations(1)->UseRealTime();
 BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,13 @@
 
 namespace lodeforge {
 
+// One cell of a grid.
+struct TCellPos {
+    int Column = 0;
+    int Row = 0;
+    friend bool operator==(const TCellPos&, const TCellPos&) = default;
+};
+
 // A rectangle of grid cells, all four edges inclusive, Left <= Right and Top <= Bottom.
 struct TGridRect {
     int Left = 0;

@@ -32,19 +32,41 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
         return placement;
     }
     placement.SingleInstance = true;
+    std::vector<TCellPos>& emptied = placement.Emptied;
+    // Room for a copy in every 32 cells at once, so that even a level strewn with copies does
+    // not copy the list as it grows; room never written takes no memory.
+    emptied.reserve(static_cast<std::size_t>(level.ColumnCount()) *
+                    static_cast<std::size_t>(level.StoredHeight()) / 32);
     for (int column = 0; column < level.ColumnCount(); ++column) {
         TCell* const cells = level[column].data();
         const std::size_t length = level[column].size();
-        // memchr looks at many cells at a time, and most columns hold no copy at all.
-        for (std::size_t row = 0; row < length; ++row) {
-            const void* copy =
-                std::memchr(cells + row, static_cast<unsigned char>(value), length - row);
-            if (copy == nullptr) {
-                break;
+        // The column's copies are found first and emptied after, so that the search keeps its
+        // place in registers (a cell written may alias anything).
+        const std::size_t found = emptied.size();
+        std::size_t row = 0;
+#if defined(__SSE2__)
+        // Sixty-four cells compared at a time, sixteen by sixteen; most hold no copy.
+        const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+        const auto copiesIn = [&](std::size_t at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wide))));
+        };
+        for (; row + 64 <= length; row += 64) {
+            for (std::uint64_t copies = copiesIn(row) | copiesIn(row + 16) << 16 |
+                                        copiesIn(row + 32) << 32 | copiesIn(row + 48) << 48;
+                 copies != 0; copies &= copies - 1) {
+                emptied.push_back({column, static_cast<int>(row) + std::countr_zero(copies)});
             }
-            row = static_cast<std::size_t>(static_cast<const TCell*>(copy) - cells);
-            cells[row] = EmptyCell;
-            placement.Emptied.push_back({column, static_cast<int>(row)});
+        }
+#endif
+        for (; row < length; ++row) {
+            if (cells[row] == value) {
+                emptied.push_back({column, static_cast<int>(row)});
+            }
+        }
+        for (std::size_t i = found; i < emptied.size(); ++i) {
+            cells[emptied[i].Row] = EmptyCell;
         }
     }
     placement.Placed = {selection.Left, selection.Top};
@@ -135,6 +157,17 @@ int EndOfRun(const TCell* cells, int from, int end, TCell value) {
     int row = from;
 #if defined(__SSE2__)
     const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+    // Sixty-four cells at a time while they all hold the value, then sixteen.
+    const auto same = [&](int at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), wide);
+    };
+    for (; row + 64 <= end; row += 64) {
+        const __m128i all = _mm_and_si128(_mm_and_si128(same(row), same(row + 16)),
+                                          _mm_and_si128(same(row + 32), same(row + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) {
+            break;
+        }
+    }
     for (; row + 16 <= end; row += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
         const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;
@@ -260,6 +293,10 @@ std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell valu
         int Column;
         int Top;
         int Bottom;  // inclusive; the run may reach further once it is filled
+        // The run filled beside it that found it: those rows of that column hold the new value.
+        int FromColumn = -1;
+        int FromTop = 0;
+        int FromBottom = -1;
     };
     std::vector<TRun> pending{{start.Column, start.Row, start.Row}};
     TGridRect bounds{start.Column, start.Row, start.Column, start.Row};
@@ -287,11 +324,20 @@ std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell valu
             }
             const TCell* const beside = level[next].data();
             const int end = std::min(bottom + 1, height(next));
-            for (int row = StartOfRun(beside, top, end, old); row < end;
-                 row = StartOfRun(beside, row, end, old)) {
-                const int runEnd = EndOfRun(beside, row, end, old);
-                pending.push_back({next, row, runEnd - 1});
-                row = runEnd;
+            const auto look = [&](int from, int to) {
+                for (int row = StartOfRun(beside, from, to, old); row < to;
+                     row = StartOfRun(beside, row, to, old)) {
+                    const int runEnd = EndOfRun(beside, row, to, old);
+                    pending.push_back({next, row, runEnd - 1, run.Column, top, bottom});
+                    row = runEnd;
+                }
+            };
+            if (next == run.FromColumn) {
+                // The run that found this one is filled: only the rows past it are looked at.
+                look(top, std::min(end, run.FromTop));
+                look(std::max(top, run.FromBottom + 1), end);
+            } else {
+                look(top, end);
             }
         }
     }

@@ -8,12 +8,6 @@
 
 namespace lodeforge {
 
-struct TCellPos {
-    int Column = 0;
-    int Row = 0;
-    friend bool operator==(const TCellPos&, const TCellPos&) = default;
-};
-
 // What placing a tile changed, so the window can repaint it.
 struct TPlacement {
     // A single-instance tile: every former copy was emptied (Emptied, in column then row order,

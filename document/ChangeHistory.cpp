@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace lodeforge {
 
@@ -128,6 +129,8 @@ class TChangeCollector {
         : FBefore(before), FAfter(after), FReuse(std::move(reuse)) {
         FRuns.swap(FReuse.Runs);
         FRuns.clear();
+        FScattered.swap(FReuse.Scattered);
+        FScattered.clear();
     }
     TChangeCollector(const TChangeCollector&) = delete;
     TChangeCollector& operator=(const TChangeCollector&) = delete;
@@ -185,48 +188,84 @@ class TChangeCollector {
         }
     }
 
-    // Regions that are single cells both grids hold, in column then row order but for a few (a
-    // single-instance tile's emptied copies, thousands of them, and its placed cell after them),
-    // each looked at alone. False, with nothing kept, for regions of any other kind.
-    bool ScanSingleCells(const std::vector<TGridRect>& regions) {
+    // Single cells both grids hold, `cells` and then regions of one cell each, in column then
+    // row order but for a few (a single-instance tile's emptied copies, thousands of them, and
+    // its placed cell after them), each looked at alone. False, with nothing kept, for regions
+    // of any other kind.
+    bool ScanSingleCells(const std::vector<TCellPos>& cells,
+                         const std::vector<TGridRect>& regions) {
         constexpr std::size_t MostApart = 8;
-        if (regions.size() <= MostApart) {
+        if (cells.size() + regions.size() <= MostApart) {
             return false;
         }
+        for (const TGridRect& region : regions) {
+            if (region.Left != region.Right || region.Top != region.Bottom) {
+                return false;
+            }
+        }
         FRecount = true;  // a cell apart may change among the unchanged ones a run holds
-        std::array<const TGridRect*, MostApart> apart{};
+        std::array<TCellPos, MostApart> apart{};
         std::size_t apartCount = 0;
-        const TGridRect* previous = nullptr;
-        for (const TGridRect& cell : regions) {
-            if (cell.Left != cell.Right || cell.Top != cell.Bottom ||
-                !FBefore.Contains(cell.Left, cell.Top) || !FAfter.Contains(cell.Left, cell.Top)) {
+        std::optional<TCellPos> previous;
+        const auto look = [&](int column, int row) {
+            if (!FBefore.Contains(column, row) || !FAfter.Contains(column, row)) {
+                return false;
+            }
+            if (previous && !Before(previous->Column, previous->Row, column, row)) {
+                if (apartCount == MostApart) {
+                    return false;
+                }
+                apart[apartCount++] = {column, row};
+                return true;
+            }
+            previous = TCellPos{column, row};
+            KeepSingle(column, row);
+            return true;
+        };
+        // Column by column, each column's cells in order read through its two lists; any other
+        // cell is looked at alone.
+        const int columns = std::min(FBefore.ColumnCount(), FAfter.ColumnCount());
+        for (std::size_t i = 0; i < cells.size();) {
+            const int column = cells[i].Column;
+            int last = -1;
+            if (column >= 0 && column < columns && (!previous || column > previous->Column)) {
+                const TCell* a = FBefore[column].data();
+                const TCell* b = FAfter[column].data();
+                const int rows =
+                    std::min(FBefore.ColumnLength(column), FAfter.ColumnLength(column));
+                for (; i < cells.size() && cells[i].Column == column && cells[i].Row > last &&
+                       cells[i].Row < rows;
+                     ++i) {
+                    last = cells[i].Row;
+                    if (a[last] != b[last]) {
+                        KeepChanged(column, last, a[last], b[last]);
+                    }
+                }
+            }
+            if (last >= 0) {
+                previous = TCellPos{column, last};
+            } else if (look(column, cells[i].Row)) {
+                ++i;
+            } else {
                 Forget();
                 return false;
             }
-            if (previous != nullptr &&
-                !Before(previous->Left, previous->Top, cell.Left, cell.Top)) {
-                if (apartCount == MostApart) {
-                    Forget();
-                    return false;
-                }
-                apart[apartCount++] = &cell;
-                continue;
-            }
-            previous = &cell;
-            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top]) {
-                Keep(cell.Left, static_cast<std::size_t>(cell.Top),
-                     static_cast<std::size_t>(cell.Top) + 1);
+        }
+        for (const TGridRect& region : regions) {
+            if (!look(region.Left, region.Top)) {
+                Forget();
+                return false;
             }
         }
         // The cells out of order: one a run holds already is kept with it; any other changed
         // one gets a run of its own.
         const std::size_t ordered = FRuns.size();
         for (std::size_t i = 0; i < apartCount; ++i) {
-            const TGridRect& cell = *apart[i];
-            if (FBefore[cell.Left][cell.Top] != FAfter[cell.Left][cell.Top] &&
-                !Holds(ordered, cell.Left, cell.Top)) {
+            const TCellPos& cell = apart[i];
+            if (FBefore[cell.Column][cell.Row] != FAfter[cell.Column][cell.Row] &&
+                !Holds(ordered, cell.Column, cell.Row)) {
                 FRuns.push_back(
-                    NewRun(cell.Left, cell.Top, 1, FBeforeCells, false, FAfterCells, false));
+                    NewRun(cell.Column, cell.Row, 1, FBeforeCells, false, FAfterCells, false));
                 ++FBeforeCells;
                 ++FAfterCells;
             }
@@ -247,19 +286,17 @@ class TChangeCollector {
         for (const TCellRun& run : change.Runs) {
             const TCell* a = FBefore[run.Column].data() + run.Top;
             const TCell* b = FAfter[run.Column].data() + run.Top;
-            if (run.BeforeStored() == 1) {
-                change.Before.push_back(*a);
-            } else {
-                change.Before.insert(change.Before.end(), a, a + run.Length);
-            }
-            if (run.AfterStored() == 1) {
-                change.After.push_back(*b);
-            } else {
-                change.After.insert(change.After.end(), b, b + run.Length);
-            }
+            change.Before.insert(change.Before.end(), a, a + run.BeforeStored());
+            change.After.insert(change.After.end(), b, b + run.AfterStored());
         }
+        if (FScattered.capacity() > 2 * FScattered.size() + 64) {
+            FScattered.shrink_to_fit();
+        }
+        change.Scattered = std::move(FScattered);
+        change.ScatteredBefore = FScatteredBefore;
+        change.ScatteredAfter = FScatteredAfter;
         if (FRecount) {
-            change.CellsChanged = 0;
+            change.CellsChanged = static_cast<long long>(change.Scattered.size());
             for (const TCellRun& run : change.Runs) {
                 change.CellsChanged += ChangedIn(change, run);
             }
@@ -288,6 +325,7 @@ class TChangeCollector {
         FBeforeCells = 0;
         FAfterCells = 0;
         FRecount = false;
+        FScattered.clear();
     }
 
     // Keeps rows [top, end) of a column, found in order, each side as one value where it is
@@ -316,6 +354,31 @@ class TChangeCollector {
         FAfterCells += afterUniform ? 1 : end - top;
     }
 
+    // A single cell found in order, kept when it changed.
+    void KeepSingle(int column, int row) {
+        if (FBefore[column][row] != FAfter[column][row]) {
+            KeepChanged(column, row, FBefore[column][row], FAfter[column][row]);
+        }
+    }
+    // A single cell found in order that changed from `was` to `is`: among the scattered cells
+    // when it changed as the first of them did, else in a run.
+    void KeepChanged(int column, int row, TCell was, TCell is) {
+        if (FScattered.empty()) {
+            FScatteredBefore = was;
+            FScatteredAfter = is;
+        }
+        if (was == FScatteredBefore && is == FScatteredAfter) {
+            FScattered.push_back(PackedCell(column, row));
+        } else if (!FRuns.empty() && !FScattered.empty() &&
+                   FScattered.back() > PackedCell(FRuns.back().Column,
+                                                  FRuns.back().Top + FRuns.back().Length - 1)) {
+            // A run of its own: joined to the run before, it would hold a scattered cell too.
+            FRuns.push_back(NewRun(column, row, 1, FBeforeCells++, false, FAfterCells++, false));
+        } else {
+            Keep(column, static_cast<std::size_t>(row), static_cast<std::size_t>(row) + 1);
+        }
+    }
+
     // Whether a kept run holds the cell: the first `ordered` runs are in column then row order,
     // the others are looked through one by one.
     bool Holds(std::size_t ordered, int column, int row) const {
@@ -334,6 +397,9 @@ class TChangeCollector {
         if (after != first && holds(*(after - 1))) {
             return true;
         }
+        if (std::binary_search(FScattered.begin(), FScattered.end(), PackedCell(column, row))) {
+            return true;
+        }
         return std::any_of(last, FRuns.end(), holds);
     }
 
@@ -345,6 +411,9 @@ class TChangeCollector {
     std::size_t FAfterCells = 0;   // and in its After list
     long long FChanged = 0;        // counted as found, unless a cell apart calls for a recount
     bool FRecount = false;
+    std::vector<std::uint32_t> FScattered;  // in column then row order
+    TCell FScatteredBefore = EmptyCell;
+    TCell FScatteredAfter = EmptyCell;
 };
 
 // The stretches of the regions that both grids hold, in column then row order, overlapping and
@@ -409,20 +478,31 @@ std::vector<TStretch> Stretches(const TLevelGrid& before, const TLevelGrid& afte
 
 std::size_t THistoryEntry::Bytes() const {
     return sizeof(THistoryEntry) + What.capacity() + Runs.capacity() * sizeof(TCellRun) +
-           Before.capacity() + After.capacity();
+           Before.capacity() + After.capacity() + Scattered.capacity() * sizeof(std::uint32_t);
 }
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions, THistoryEntry reuse) {
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse,
+                          const std::vector<TCellPos>& cells) {
     TChangeCollector collector(before, after, std::move(reuse));
-    if (regions != nullptr && collector.ScanSingleCells(*regions)) {
+    if (regions != nullptr && collector.ScanSingleCells(cells, *regions)) {
         return collector.Finish();
+    }
+    // Otherwise the cells are regions like the others.
+    std::vector<TGridRect> joined;
+    if (regions != nullptr && !cells.empty()) {
+        joined.reserve(regions->size() + cells.size());
+        joined = *regions;
+        for (const TCellPos& cell : cells) {
+            joined.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+        }
+        regions = &joined;
     }
     // Regions by the thousand, a few cells each, are looked through quicker as the whole level.
     const int columns = std::min(before.ColumnCount(), after.ColumnCount());
-    const long long cells = static_cast<long long>(columns) * before.StoredHeight();
+    const long long stored = static_cast<long long>(columns) * before.StoredHeight();
     if (regions != nullptr && regions->size() > 1024 &&
-        static_cast<long long>(regions->size()) * 64 > cells) {
+        static_cast<long long>(regions->size()) * 64 > stored) {
         regions = nullptr;
     }
     if (regions == nullptr) {
@@ -473,6 +553,7 @@ void TChangeHistory::ReleaseCells(THistoryEntry& entry) {
     FSpare.Runs.swap(entry.Runs);
     FSpare.Before.swap(entry.Before);
     FSpare.After.swap(entry.After);
+    FSpare.Scattered.swap(entry.Scattered);
     FBytes = FBytes - held + entry.Bytes();
 }
 
@@ -505,6 +586,14 @@ std::vector<TGridRect> TChangeHistory::ReturnTo(TLevelGrid& level, int index) co
                             static_cast<std::size_t>(length));
             }
             written.push_back({run.Column, run.Top, run.Column, run.Top + length - 1});
+        }
+        for (const std::uint32_t cell : entry.Scattered) {
+            const int column = PackedColumn(cell);
+            const int row = PackedRow(cell);
+            if (level.Contains(column, row)) {
+                level[column][row] = entry.ScatteredBefore;
+                written.push_back({column, row, column, row});
+            }
         }
     }
     return written;

@@ -34,7 +34,10 @@ struct TCellRun {
 
 // One change of the level's cells: what it was, how many cells it changed and when, and the
 // cells it changed, before and after. Only changed cells are kept (with the few unchanged ones
-// between two changed cells of a column close together), never a whole level.
+// between two changed cells of a column close together), never a whole level. Each cell kept is
+// in one run, or else among the scattered cells: single cells apart that all changed from one
+// value to one other (a single-instance tile's emptied copies, thousands of them), each kept as
+// its place alone, with the two values once.
 struct THistoryEntry {
     std::string What;
     long long CellsChanged = 0;
@@ -42,6 +45,9 @@ struct THistoryEntry {
     std::vector<TCellRun> Runs;
     std::vector<TCell> Before;
     std::vector<TCell> After;
+    std::vector<std::uint32_t> Scattered;  // PackedCell of each, in column then row order
+    TCell ScatteredBefore = EmptyCell;
+    TCell ScatteredAfter = EmptyCell;
 
     // The memory the entry holds, as the history's cap counts it.
     std::size_t Bytes() const;
@@ -96,13 +102,26 @@ class TChangeHistory {
 };
 
 // The change that turned `before` into `after`, grids of one shape: the cells of `regions`
-// (which may overlap, and may reach past the stored extent) whose values differ, or of every
-// stored cell when `regions` is null. The regions must hold every cell that may differ: given
-// thousands of them, the whole level may be compared instead. The change is written into the
-// storage of `reuse` where it fits (TChangeHistory::Spare). Its name and time are the history's
-// to give.
+// (which may overlap, and may reach past the stored extent) and of `cells` whose values differ,
+// or of every stored cell when `regions` is null. The regions and cells must hold every cell
+// that may differ: given thousands of regions, the whole level may be compared instead. `cells`
+// are single cells by the thousand in column then row order (a single-instance tile's emptied
+// copies). The change is written into the storage of `reuse` where it fits
+// (TChangeHistory::Spare). Its name and time are the history's to give.
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
-                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {});
+                          const std::vector<TGridRect>* regions, THistoryEntry reuse = {},
+                          const std::vector<TCellPos>& cells = {});
+
+// A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
+inline std::uint32_t PackedCell(int column, int row) {
+    return static_cast<std::uint32_t>(column) << 16 | static_cast<std::uint32_t>(row);
+}
+inline int PackedColumn(std::uint32_t packed) {
+    return static_cast<int>(packed >> 16);
+}
+inline int PackedRow(std::uint32_t packed) {
+    return static_cast<int>(packed & 0xFFFFu);
+}
 
 // The values before and after the change of cell `i` of one of its runs.
 inline TCell BeforeCell(const THistoryEntry& change, const TCellRun& run, int i) {
@@ -112,13 +131,17 @@ inline TCell AfterCell(const THistoryEntry& change, const TCellRun& run, int i) 
     return change.After[run.AfterAt + (run.AfterUniform ? 0u : static_cast<std::uint32_t>(i))];
 }
 
-// Calls `visit(column, row, before, after)` for every cell of a change's runs.
+// Calls `visit(column, row, before, after)` for every cell of a change's runs, and then for its
+// scattered cells.
 template <typename Visit>
 void VisitCells(const THistoryEntry& change, Visit visit) {
     for (const TCellRun& run : change.Runs) {
         for (int i = 0; i < run.Length; ++i) {
             visit(run.Column, run.Top + i, BeforeCell(change, run, i), AfterCell(change, run, i));
         }
+    }
+    for (const std::uint32_t cell : change.Scattered) {
+        visit(PackedColumn(cell), PackedRow(cell), change.ScatteredBefore, change.ScatteredAfter);
     }
 }
 

@@ -12,7 +12,7 @@ void TTileCounts::Recount(const TLevelGrid& level, int columns, int rows) {
 }
 
 // Each side of a run counted on its own: a side kept as one value at once, for the cells of the
-// run inside the counted area.
+// run inside the counted area; the scattered cells inside it by their two values at once.
 void TTileCounts::Apply(const THistoryEntry& change) {
     for (const TCellRun& run : change.Runs) {
         if (run.Column >= FColumns) {
@@ -37,6 +37,12 @@ void TTileCounts::Apply(const THistoryEntry& change) {
             }
         }
     }
+    long long scattered = 0;
+    for (const std::uint32_t cell : change.Scattered) {
+        scattered += PackedColumn(cell) < FColumns && PackedRow(cell) < FRows ? 1 : 0;
+    }
+    FCounts[Slot(change.ScatteredBefore)] -= scattered;
+    FCounts[Slot(change.ScatteredAfter)] += scattered;
 }
 
 void TTileCounts::Resize(const TLevelGrid& level, int columns, int rows) {

@@ -68,7 +68,7 @@ void TLevelDocument::Snapshot(TLevelChange& change) {
 
 void TLevelDocument::BeginChange(TLevelChange& change, std::string_view label) {
     Snapshot(change);
-    FOpenChange = TOpenChange{std::string(label), {}, false};
+    FOpenChange = TOpenChange{std::string(label), {}, {}, false};
 }
 
 void TLevelDocument::NoteChange(const TLevelChange& change) {
@@ -80,6 +80,8 @@ void TLevelDocument::NoteChange(const TLevelChange& change) {
     } else {
         FOpenChange->Cells.insert(FOpenChange->Cells.end(), change.Cells.begin(),
                                   change.Cells.end());
+        FOpenChange->Emptied.insert(FOpenChange->Emptied.end(), change.Emptied.begin(),
+                                    change.Emptied.end());
     }
 }
 
@@ -89,10 +91,19 @@ void TLevelDocument::RecordChange() {
     }
     TOpenChange open = std::move(*FOpenChange);
     FOpenChange.reset();
-    Record(std::move(open.What), open.AllCells ? nullptr : &open.Cells);
+    Record(std::move(open.What), open.AllCells ? nullptr : &open.Cells, open.Emptied);
 }
 
 void TLevelDocument::EndChange(const TLevelChange& change) {
+    // A change of one step is recorded from the cells it reports, without a copy of them (a
+    // single-instance tile's thousands of emptied copies).
+    if (FOpenChange && FOpenChange->Cells.empty() && FOpenChange->Emptied.empty() &&
+        !FOpenChange->AllCells && !(change.AllCells && change.Cells.empty())) {
+        std::string what = std::move(FOpenChange->What);
+        FOpenChange.reset();
+        Record(std::move(what), &change.Cells, change.Emptied);
+        return;
+    }
     NoteChange(change);
     RecordChange();
 }
@@ -106,8 +117,9 @@ TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) 
     return change;
 }
 
-void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions) {
-    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare());
+void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions,
+                            const std::vector<TCellPos>& emptied) {
+    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare(), emptied);
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
@@ -137,15 +149,17 @@ void TLevelDocument::CountArea() {
     }
 }
 
-void TLevelDocument::AddPlacement(const TPlacement& placement, const TGridRect& rect,
+void TLevelDocument::AddPlacement(TPlacement placement, const TGridRect& rect,
                                   TLevelChange& change) {
     if (!placement.SingleInstance) {
         change.Cells.push_back(rect);
         return;
     }
-    change.Cells.reserve(change.Cells.size() + placement.Emptied.size() + 1);
-    for (const TCellPos& cell : placement.Emptied) {
-        change.Cells.push_back({cell.Column, cell.Row, cell.Column, cell.Row});
+    if (change.Emptied.empty()) {
+        change.Emptied = std::move(placement.Emptied);
+    } else {
+        change.Emptied.insert(change.Emptied.end(), placement.Emptied.begin(),
+                              placement.Emptied.end());
     }
     const TCellPos& placed = placement.Placed;
     change.Cells.push_back({placed.Column, placed.Row, placed.Column, placed.Row});

@@ -24,6 +24,9 @@ struct TLevelChange {
     bool AllCells = false;         // any cell may have changed: repaint every one in view
     std::vector<TGridRect> Cells;  // otherwise these cells changed; with AllCells, the cells
                                    // that changed when they are known, for the history
+    // Single cells that changed as well, before Cells, in column then row order: the copies a
+    // single-instance tile emptied, thousands of them on a large level.
+    std::vector<TCellPos> Emptied;
     std::optional<TGridRect> Selection;
     std::optional<int> ColumnCount;  // the grid view shows this many columns
     std::optional<int> RowCount;
@@ -175,15 +178,15 @@ class TLevelDocument {
     TLevelChange Edit(std::string_view label, TEditCells editCells);
     // Records a change whose cells before it the snapshot holds, over `regions` (null: every
     // stored cell), and keeps the tile counts with it.
-    void Record(std::string what, const std::vector<TGridRect>* regions);
+    void Record(std::string what, const std::vector<TGridRect>* regions,
+                const std::vector<TCellPos>& emptied = {});
     // The tile counts follow a new width or height.
     void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
     // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
     void BeginStrokeChange(TLevelChange& change);
     // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
-    static void AddPlacement(const TPlacement& placement, const TGridRect& rect,
-                             TLevelChange& change);
+    static void AddPlacement(TPlacement placement, const TGridRect& rect, TLevelChange& change);
 
     struct TStroke {
         std::string_view Label;
@@ -206,6 +209,7 @@ class TLevelDocument {
     struct TOpenChange {
         std::string What;
         std::vector<TGridRect> Cells;
+        std::vector<TCellPos> Emptied;
         bool AllCells = false;
     };
     std::optional<TOpenChange> FOpenChange;

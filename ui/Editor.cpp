@@ -551,8 +551,9 @@ void TBrineholdEditor::CreateStatusBar() {
     stFileName = new TElidedLabel(sbStatus);
     stFileName->setFixedHeight(stFileName->sizeHint().height());
     sbStatus->addPermanentWidget(stFileName, 1);
-    // Shown only while the level is modified: the notice keeps its room otherwise.
-    stModified = new QLabel(sbStatus);
+    // Shown only while the level is modified: the notice keeps its room otherwise. Its text stays,
+    // so that showing it measures nothing again.
+    stModified = new QLabel(QStringLiteral("modified"), sbStatus);
     sbStatus->addPermanentWidget(stModified, 0);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
@@ -976,9 +977,12 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
             ovLevel->AllCellsChanged();
         }
     } else {
-        for (const TGridRect& cells : change.Cells) {
-            RedrawCell(cells);
-            if (ovLevel != nullptr) {
+        // Cells out of view are painted when they scroll into it; those in view are painted in
+        // one repaint.
+        dgLevel->PaintCellsNow(change.Emptied, change.Cells);
+        if (ovLevel != nullptr) {
+            ovLevel->CellsChanged(change.Emptied);
+            for (const TGridRect& cells : change.Cells) {
                 ovLevel->CellsChanged(cells);
             }
         }
@@ -1269,8 +1273,17 @@ void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
 // ---- Unsaved work ----
 
 void TBrineholdEditor::ShowModified() {
-    stModified->setText(FModified ? QStringLiteral("modified") : QString());
+    // The status bar is laid out again when the event loop comes round, as after a change of any
+    // of its fields' texts, not at once: an edit's cells are shown first.
+    QLayout* fields = sbStatus->layout();
+    const bool laidOut = fields != nullptr && fields->isEnabled();
+    if (laidOut) {
+        fields->setEnabled(false);
+    }
     stModified->setVisible(FModified);
+    if (laidOut) {
+        fields->setEnabled(true);
+    }
 }
 
 void TBrineholdEditor::LevelChanged() {

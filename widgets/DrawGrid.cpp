@@ -268,6 +268,42 @@ void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
     }
 }
 
+void TDrawGrid::PaintCellsNow(const std::vector<TCellPos>& cells,
+                              const std::vector<TGridRect>& blocks) {
+    if (cells.empty() && blocks.size() == 1) {
+        PaintCellsNow(blocks.front());
+        return;
+    }
+    if (FCellSize == 1 && FCellImage && !FColoursStale) {
+        for (const TCellPos& cell : cells) {
+            UpdateColours(TGridRect{cell.Column, cell.Row, cell.Column, cell.Row});
+        }
+        for (const TGridRect& block : blocks) {
+            UpdateColours(block);
+        }
+    } else {
+        FColoursStale = true;  // made again when next shown
+    }
+    const TGridRect view = CellsInView();
+    QRegion pixels;
+    const auto add = [&](const TGridRect& block) {
+        if (const QRect rect = CellsRectInViewport(block); !rect.isEmpty()) {
+            pixels += rect;
+        }
+    };
+    for (const TCellPos& cell : cells) {
+        if (view.Contains(cell.Column, cell.Row)) {
+            add(TGridRect{cell.Column, cell.Row, cell.Column, cell.Row});
+        }
+    }
+    for (const TGridRect& block : blocks) {
+        add(block);
+    }
+    if (!pixels.isEmpty()) {
+        viewport()->repaint(pixels);
+    }
+}
+
 int TDrawGrid::Pitch() const {
     return FCellSize + LineWidth();
 }

@@ -120,6 +120,10 @@ class TDrawGrid : public QAbstractScrollArea {
     // its own state (selected where the selection holds it); nothing for cells out of view. The
     // cells may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
+    // The same for many single cells and blocks at once (thousands of cells scattered over a
+    // large level), in one repaint: those out of view are passed over after a look at their
+    // column and row.
+    void PaintCellsNow(const std::vector<TCellPos>& cells, const std::vector<TGridRect>& blocks);
 
     int CellSize() const { return FCellSize; }  // pixels, without the grid line
     int Pitch() const;                          // CellSize() plus the line, where there is one

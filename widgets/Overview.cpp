@@ -140,6 +140,16 @@ void TOverview::CellsChanged(const TGridRect& cells) {
     }
 }
 
+void TOverview::CellsChanged(const std::vector<TCellPos>& cells) {
+    for (const TCellPos& cell : cells) {
+        if (FStale || !isVisible()) {
+            FStale = true;
+            return;
+        }
+        CellsChanged(TGridRect{cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+}
+
 const QImage& TOverview::Picture() {
     if (FStale) {
         FPicture = QImage(PictureSize(), QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "common/GridRect.h"
 
@@ -36,6 +37,7 @@ class TOverview : public QWidget {
     int ColCount() const { return FCols; }
     int RowCount() const { return FRows; }
     void CellsChanged(const TGridRect& cells);
+    void CellsChanged(const std::vector<TCellPos>& cells);
     void AllCellsChanged();
     void SetViewCells(const TGridRect& cells);
     TGridRect ViewCells() const { return FView; }

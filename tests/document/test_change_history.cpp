@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "GridMatchers.h"
 #include "document/ChangeHistory.h"
+#include "document/TileCounts.h"
 
 namespace lodeforge {
 namespace {
@@ -100,6 +102,110 @@ TEST(CellChanges, SingleCellsInOrderButForAFewAreEachKeptOnce) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());  // no cell twice
 }
+
+// Single cells reported one by one (a single-instance tile's emptied copies, and the cell it went
+// to) are kept as scattered cells where they changed alike: the change reads, counts, returns and
+// moves tile counts exactly as the change found by comparing the whole level does.
+struct TSingleCellsCase {
+    const char* Name;
+    // Cells of column 5 changed to other values among the emptied copies, listed with them.
+    std::vector<int> OtherRows;
+    bool PlacedOnACopy;  // the tile goes back into one of its emptied copies
+    bool OutOfLevel;     // one listed cell lies past the stored level
+    bool Repeated;       // two cells listed again at the end, out of order
+};
+
+class SingleCells : public testing::TestWithParam<TSingleCellsCase> {};
+
+TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
+    const TSingleCellsCase& c = GetParam();
+    constexpr TCell tile = 11;
+    TLevelGrid before(40, 60);
+    std::mt19937 random(3);
+    for (int column = 0; column < 40; ++column) {
+        for (int row = 0; row < 60; ++row) {
+            before[column][row] = static_cast<TCell>(random() % 10);
+        }
+    }
+    for (int row = 0; row < 60; row += 3) {
+        before[5][row] = tile;  // copies close together, as a join of runs would take them
+        before[(row * 7) % 40][row] = tile;
+    }
+    TLevelGrid after = before;
+    std::vector<TCellPos> cells;
+    for (int column = 0; column < 40; ++column) {
+        for (int row = 0; row < 60; ++row) {
+            const bool other = column == 5 && std::find(c.OtherRows.begin(), c.OtherRows.end(),
+                                                        row) != c.OtherRows.end();
+            if (before[column][row] == tile || other) {
+                after[column][row] = other ? static_cast<TCell>(tile + 1) : EmptyCell;
+                cells.push_back({column, row});
+            }
+        }
+    }
+    if (c.OutOfLevel) {
+        cells.push_back({45, 0});
+    }
+    if (c.Repeated) {
+        cells.push_back(cells[3]);
+        cells.push_back(cells[0]);
+    }
+    const TCellPos placed = c.PlacedOnACopy ? TCellPos{5, 9} : TCellPos{20, 1};
+    after[placed.Column][placed.Row] = tile;
+    const std::vector<TGridRect> regions{{placed.Column, placed.Row, placed.Column, placed.Row}};
+
+    const THistoryEntry kept = CellChanges(before, after, &regions, {}, cells);
+    const THistoryEntry plain = CellChanges(before, after, nullptr);
+    EXPECT_EQ(kept.CellsChanged, plain.CellsChanged);
+    const auto changedCells = [](const THistoryEntry& change) {
+        std::vector<std::tuple<int, int, int, int>> changed;
+        VisitCells(change, [&](int column, int row, TCell was, TCell is) {
+            if (was != is) {
+                changed.emplace_back(column, row, was, is);
+            }
+        });
+        std::sort(changed.begin(), changed.end());
+        return changed;
+    };
+    EXPECT_EQ(changedCells(kept), changedCells(plain));
+    std::vector<std::pair<int, int>> visited;
+    VisitCells(kept, [&](int column, int row, TCell was, TCell is) {
+        EXPECT_EQ(was, before[column][row]);
+        EXPECT_EQ(is, after[column][row]);
+        visited.emplace_back(column, row);
+    });
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(std::adjacent_find(visited.begin(), visited.end()), visited.end());  // once each
+    if (!c.OutOfLevel && !c.Repeated) {
+        EXPECT_GE(kept.Scattered.size(), cells.size() - c.OtherRows.size() - 1);
+        EXPECT_LT(kept.Bytes(), plain.Bytes());
+    }
+
+    TTileCounts counts;
+    counts.Recount(before, 30, 50);  // part of the level counted
+    counts.Apply(kept);
+    TTileCounts recounted;
+    recounted.Recount(after, 30, 50);
+    for (int position = -1; position < PaletteSize; ++position) {
+        EXPECT_EQ(counts.Count(position), recounted.Count(position)) << "position " << position;
+    }
+
+    THistoryOn on(before);
+    on.History.Add("Place", CellChanges(before, after, &regions, on.History.Spare(), cells));
+    TLevelGrid level = after;
+    on.History.ReturnTo(level, 1);
+    EXPECT_EQ(level, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellChanges, SingleCells,
+    testing::Values(TSingleCellsCase{"EmptiedCopies", {}, false, false, false},
+                    TSingleCellsCase{"PlacedOnACopy", {}, true, false, false},
+                    TSingleCellsCase{
+                        "OtherChangesAmongThem", {4, 7, 8, 10, 13, 59}, false, false, false},
+                    TSingleCellsCase{"ACellPastTheLevel", {7}, false, true, false},
+                    TSingleCellsCase{"CellsListedAgain", {7}, false, false, true}),
+    [](const testing::TestParamInfo<TSingleCellsCase>& info) { return info.param.Name; });
 
 // Changes far apart in a long column are kept apart: the cells between are not held.
 TEST(CellChanges, HoldsTheChangedCellsNotTheLevel) {

@@ -19,6 +19,10 @@ void PrintTo(const TLevelChange& change, std::ostream* out) {
     if (change.AllCells) {
         *out << "all cells ";
     }
+    for (const TCellPos& cell : change.Emptied) {
+        *out << "emptied ";
+        rect({cell.Column, cell.Row, cell.Column, cell.Row});
+    }
     for (const TGridRect& cells : change.Cells) {
         rect(cells);
     }
@@ -61,6 +65,13 @@ TLevelChange CellsChanged(std::vector<TGridRect> cells, std::optional<TUndoAvail
     return change;
 }
 
+// A single-instance tile placed: its former copies emptied, then the cell it went to.
+TLevelChange Placed(std::vector<TCellPos> emptied, const TGridRect& placed) {
+    TLevelChange change = CellsChanged({placed}, UndoOn);
+    change.Emptied = std::move(emptied);
+    return change;
+}
+
 TLevelChange AllChanged(std::optional<TUndoAvailability> undo) {
     TLevelChange change;
     change.AllCells = true;
@@ -95,8 +106,7 @@ TEST(LevelDocument, ASingleInstanceTileReportsEveryCopyItEmptiedThenThePlacedCel
     }
     document.SetWidth(30);
     const TLevelChange change = document.PlaceTile(TGridRect{1, 1, 3, 2}, HeartCrate);
-    EXPECT_EQ(change,
-              CellsChanged({Cell(1, 1), Cell(2, 1), Cell(5, 5), Cell(39, 0), Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(change, Placed({{1, 1}, {2, 1}, {5, 5}, {39, 0}}, Cell(1, 1)));
     EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
     EXPECT_EQ(document.Level()[1][1], TCell{HeartCrate});
 }
@@ -400,8 +410,7 @@ TEST(LevelDocument, ASingleInstanceStrokeEndsInItsLastCellAlone) {
     document.SetWidth(40);
     document.PlaceTile(Cell(1, 1), 4);
     document.PlaceTile(Cell(2, 1), 5);
-    EXPECT_EQ(document.BeginBrush({1, 1}, HeartCrate),
-              CellsChanged({Cell(45, 3), Cell(1, 1)}, UndoOn));
+    EXPECT_EQ(document.BeginBrush({1, 1}, HeartCrate), Placed({{45, 3}}, Cell(1, 1)));
     EXPECT_EQ(document.ContinueStroke({{2, 1}}),
               CellsChanged({Cell(1, 1), Cell(2, 1)}, std::nullopt));
     EXPECT_EQ(document.ContinueStroke({{3, 2}}),
@@ -421,7 +430,7 @@ TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
               CellsChanged({TGridRect{1, 1, 3, 2}}, UndoOn));
     EXPECT_EQ(CountOf(document.Level(), 1), 6);
     EXPECT_EQ(document.PaintRectangle(TGridRect{2, 2, 5, 5}, HeartCrate),
-              CellsChanged({Cell(7, 7), Cell(2, 2)}, UndoOn));
+              Placed({{7, 7}}, Cell(2, 2)));
     EXPECT_EQ(document.Level()[2][2], TCell{HeartCrate});
     EXPECT_EQ(document.Level()[3][3], EmptyCell);
 
@@ -436,8 +445,7 @@ TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
     EXPECT_EQ(CountOf(document.Level(), 4), 0);
     document.Redo();
     // A single-instance tile lands in the clicked cell alone.
-    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40),
-              CellsChanged({Cell(2, 2), Cell(9, 9)}, UndoOn));
+    EXPECT_EQ(document.Fill({9, 9}, HeartCrate, 40, 40), Placed({{2, 2}}, Cell(9, 9)));
     EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
 }
 
