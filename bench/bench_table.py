@@ -276,7 +276,7 @@ PATHS = [
      "brush/ours", "limit/brush_paint", Ratio(1.5)),
     ("Fill of the whole level, every cell of one tile (dgLevelCellClicked)", LEVELS,
      "floodfill/ours", None,
-     LimitOfParts(1.5, [("limit/fill_writes", "the cell writes"), VIEW_PAINT])),
+     LimitOfParts(1.5, [SNAPSHOT, ("limit/fill_writes", "the cell writes"), VIEW_PAINT])),
     ("Rectangle over the whole level (dgLevelRectangleDragged)", LEVELS, "rectangle/ours",
      "fill/ours", Ratio(1.3)),
     ("History: return to the oldest of 100 states after 100 edits of 1,000 cells (History...)",

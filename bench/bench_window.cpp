@@ -748,8 +748,9 @@ void PastePairs(benchmark::State& state) {
         });
 }
 
-// Fill clicked into a level of one tile, against writing every cell and one paint of the view,
-// every cell selected (the floor of the Fill row, without a snapshot).
+// Fill clicked into a level of one tile, against the undo snapshot every command that changes
+// cells takes, writing every cell and one paint of the view, every cell selected (the floor of
+// the Fill row, as of the whole-level rows).
 void FloodFillPairs(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
     LoadLevel(editor, TMapKind::Random, LargeSide);
@@ -766,6 +767,7 @@ void FloodFillPairs(benchmark::State& state) {
         },
         [&] { editor.dgLevelCellClicked(0, 0); }, [&] { SelectWholeLevel(editor); },
         [&] {
+            editor.TakeUndoSnapshot();
             for (TLevelGrid::TColumn& column : level.Columns()) {
                 std::fill(column.begin(), column.end(), TCell{SteelCrate});
             }
