@@ -783,17 +783,23 @@ void PlacementPairs(benchmark::State& state) {
     editor.dgLevel->SetSelection(TGridRect{2, 2, 4, 3});
     editor.lbTiles->SetItemIndex(HeartCrate);
     Settle();
+    // Each of the two runs after the placement before it was undone, so that both find the
+    // level's cells as far out of the caches as the Undo's repaint leaves them.
     bool placed = false;
+    const auto undoPlacement = [&] {
+        if (placed) {
+            editor.miUndoClick();
+            placed = false;
+        }
+        Settle();
+    };
     TimePairs(
         state,
         [&] {
-            if (placed) {
-                editor.miUndoClick();
-            }
+            undoPlacement();
             placed = true;
-            Settle();
         },
-        [&] { editor.lbTilesDblClick(); }, [] {},
+        [&] { editor.lbTilesDblClick(); }, undoPlacement,
         [&] {
             std::ptrdiff_t copies = 0;
             for (const auto& column : editor.Level().Columns()) {
@@ -801,7 +807,7 @@ void PlacementPairs(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(copies);
         });
-    editor.miUndoClick();
+    undoPlacement();
 }
 
 // The framed text into the text view, against setPlainText of the joined text.
