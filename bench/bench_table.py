@@ -386,6 +386,7 @@ IN_TURN = {
     "clear/ours": "pairs/clear",
     "paste/ours": "pairs/paste",
     "floodfill/ours": "pairs/floodfill",
+    "rectangle/ours": "pairs/rectangle",
     "placement/ours": "pairs/placement",
     "textview/ours": "pairs/textview",
     "repaint25/ours": "pairs/repaint25",

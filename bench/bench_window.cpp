@@ -776,6 +776,25 @@ void FloodFillPairs(benchmark::State& state) {
         });
 }
 
+// A Rectangle over the whole level against the whole-level placement (the palette's double
+// click), each of the other crate than the level holds, so that both change every cell.
+void RectanglePairs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, LargeSide);
+    const auto otherCrate = [&] {
+        editor.lbTiles->SetItemIndex(editor.Level()[0][0] == WoodenCrate ? SteelCrate
+                                                                         : WoodenCrate);
+        SelectWholeLevel(editor);
+    };
+    TimePairs(
+        state, otherCrate,
+        [&] {
+            editor.dgLevelRectangleDragged(
+                TGridRect{0, 0, editor.dgLevel->ColCount() - 1, editor.dgLevel->RowCount() - 1});
+        },
+        otherCrate, [&] { editor.lbTilesDblClick(); });
+}
+
 // A single-instance placement on the random level, against reading every cell once.
 void PlacementPairs(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
@@ -1088,6 +1107,7 @@ BENCHMARK(FillPairs)->Name("pairs/fill")->Iterations(1)->UseRealTime();
 BENCHMARK(ClearPairs)->Name("pairs/clear")->Iterations(1)->UseRealTime();
 BENCHMARK(PastePairs)->Name("pairs/paste")->Iterations(1)->UseRealTime();
 BENCHMARK(FloodFillPairs)->Name("pairs/floodfill")->Iterations(1)->UseRealTime();
+BENCHMARK(RectanglePairs)->Name("pairs/rectangle")->Iterations(1)->UseRealTime();
 BENCHMARK(PlacementPairs)->Name("pairs/placement")->Iterations(1)->UseRealTime();
 BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
 BENCHMARK(Repaint25Pairs)->Name("pairs/repaint25")->Iterations(1)->UseRealTime();
