@@ -1028,10 +1028,10 @@ void TBrineholdEditor::cbTerrainTypeClick() {
 }
 
 void TBrineholdEditor::ShowTerrain(int terrain) {
-    const int terrainTile = Palette[tile::Terrain].ImageIndex;
-    const QImage shown = ilTiles.Render(terrainTile, TDrawingStyle::Normal);
+    // The list keeps its revision when given the picture it holds.
+    const int revision = ilTiles.Revision();
     ShowTerrainPicture(ilTiles, ilTerrain, terrain);
-    if (ilTiles.Render(terrainTile, TDrawingStyle::Normal) != shown) {
+    if (ilTiles.Revision() != revision) {
         lbTiles->Refresh();
     }
 }

@@ -15,48 +15,8 @@ namespace lodeforge {
 
 TfrmTextMap* frmTextMap = nullptr;
 
-void TTextLines::BeginUpdate() {
-    ++FUpdateDepth;
-}
-
-void TTextLines::EndUpdate() {
-    if (FUpdateDepth > 0 && --FUpdateDepth == 0) {
-        Publish();
-    }
-}
-
-void TTextLines::Clear() {
-    FLines.clear();
-    if (FUpdateDepth == 0) {
-        Publish();
-    }
-}
-
-void TTextLines::Add(const QString& line) {
-    FLines.append(line);
-    if (FUpdateDepth == 0) {
-        Publish();
-    }
-}
-
 void TTextLines::SetText(const QString& text) {
-    FLines = QStringList{text};
-    if (FUpdateDepth == 0) {
-        Publish();
-    }
-}
-
-int TTextLines::Count() const {
-    int count = 0;
-    for (const QString& lines : FLines) {
-        count += static_cast<int>(lines.count(u'\n')) + 1;
-    }
-    return count;
-}
-
-void TTextLines::Publish() {
-    // A single piece is shown as it is: joining would copy it.
-    FView->setPlainText(FLines.size() == 1 ? FLines.front() : FLines.join(u'\n'));
+    FView->setPlainText(text);
 }
 
 TfrmTextMap::TfrmTextMap(QWidget* owner)

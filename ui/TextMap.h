@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QStringList>
 
 class QFrame;
 class QPlainTextEdit;
@@ -9,28 +8,16 @@ class QPushButton;
 
 namespace lodeforge {
 
-// The lines of a text view, changed in one update: lines added between BeginUpdate and
-// EndUpdate reach the view at once when the update ends, so a million characters are laid out
+// The lines of a text view, replaced in one piece so that a million characters are laid out
 // once rather than line by line.
 class TTextLines {
   public:
     explicit TTextLines(QPlainTextEdit* view) : FView(view) {}
-    void BeginUpdate();
-    void EndUpdate();
-    void Clear();
-    void Add(const QString& line);
-    // Replaces every line with `text`, its lines parted by "\n": as many lines taken in one
-    // piece, without a string for each.
+    // Replaces every line with `text`, its lines parted by "\n".
     void SetText(const QString& text);
-    // The lines the view shows once the update ends.
-    int Count() const;
 
   private:
-    void Publish();
-
     QPlainTextEdit* FView;
-    QStringList FLines;
-    int FUpdateDepth = 0;
 };
 
 // The dialog that shows the level as framed map text, from which it can be copied.
