@@ -35,6 +35,14 @@ void ReadPlainBlock(const char* const* lines, TCell* const* columns) {
     }
 }
 
+void ReadPlainPart(const char* const* lines, const std::uint8_t* counts, TCell* const* columns) {
+    for (int i = 0; i < Side; ++i) {
+        for (int j = 0; j < counts[i]; ++j) {
+            columns[j][i] = PositionOfMapChar(lines[i][j]);
+        }
+    }
+}
+
 #ifdef LODEFORGE_CELL_BLOCKS_X86
 
 // A square's 16 rows (or columns) of 16 bytes in vector registers.
@@ -226,23 +234,110 @@ __attribute__((LODEFORGE_VBMI)) void WriteVbmiBlock(const TCell* const* columns,
     }
 }
 
-__attribute__((LODEFORGE_VBMI)) void ReadVbmiBlock(const char* const* lines,
-                                                   TCell* const* columns) {
-    static_assert(FirstReadStretch + ReadStretches <= 8, "the read characters fit 0 to 127");
+__attribute__((LODEFORGE_VBMI, always_inline)) inline __m128i LoadLine(const char* const* lines,
+                                                                       const __mmask16* loaded,
+                                                                       int i) {
+    return loaded == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[i]))
+                             : _mm_maskz_loadu_epi8(loaded[i], lines[i]);
+}
+
+// The square's 16 lines of 16 characters, four to a register (line i at byte 16 * (i % 4)
+// of register i / 4), looked up in the table: characters 128 to 255 (the top bit set) read as
+// empty cells. With `loaded`, line i reads just the characters its mask loaded[i] names; the
+// others read as 0 and are not touched in memory.
+__attribute__((LODEFORGE_VBMI, always_inline)) inline void LookUpLines(const char* const* lines,
+                                                                       const __mmask16* loaded,
+                                                                       __m512i* rows) {
     const __m512i low = _mm512_loadu_si512(detail::PositionTable.data());
     const __m512i high = _mm512_loadu_si512(detail::PositionTable.data() + 64);
     const __m512i empty = _mm512_set1_epi8(EmptyCell);
-    TVectors vectors;
-    for (int i = 0; i < Side; i += 4) {
-        const __m512i chars = FourRows(lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
-        // Characters 128 to 255 (the top bit set) read as empty cells.
+    for (int r = 0; r < 4; ++r) {
+        __m512i chars = _mm512_castsi128_si512(LoadLine(lines, loaded, 4 * r));
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 1), 1);
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 2), 2);
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 3), 3);
         const __mmask64 ascii = ~_mm512_movepi8_mask(chars);
-        const __m512i cells = _mm512_permutex2var_epi8(low, chars, high);
-        SplitRows(_mm512_mask_blend_epi8(ascii, empty, cells), vectors, i);
+        rows[r] = _mm512_mask_blend_epi8(ascii, empty, _mm512_permutex2var_epi8(low, chars, high));
     }
-    Transpose(vectors);
-    for (int j = 0; j < Side; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), vectors[j]);
+}
+
+// Where byte p of the register for columns 4k to 4k + 3 comes from in two registers of lines:
+// column 4k + p / 16 of line p % 16, the first register pair holding lines 0 to 7 and the
+// second lines 8 to 15 at the same places.
+constexpr std::array<std::array<std::uint8_t, 64>, 4> BuildTurnIndex() {
+    std::array<std::array<std::uint8_t, 64>, 4> index{};
+    for (int k = 0; k < 4; ++k) {
+        for (int p = 0; p < 64; ++p) {
+            index[k][p] = static_cast<std::uint8_t>((p % 8) * 16 + 4 * k + p / 16);
+        }
+    }
+    return index;
+}
+alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 4> TurnIndex = BuildTurnIndex();
+
+// Turns the square around in its four registers: afterwards register k holds columns 4k to
+// 4k + 3, 16 cells each, by two byte permutes across register pairs and a blend.
+__attribute__((LODEFORGE_VBMI, always_inline)) inline void TurnSquare(const __m512i* rows,
+                                                                      __m512i* columns) {
+    constexpr __mmask64 LowerLines = 0x00FF00FF00FF00FFull;
+    for (int k = 0; k < 4; ++k) {
+        const __m512i index = _mm512_load_si512(TurnIndex[k].data());
+        const __m512i lower = _mm512_permutex2var_epi8(rows[0], index, rows[1]);
+        const __m512i upper = _mm512_permutex2var_epi8(rows[2], index, rows[3]);
+        columns[k] = _mm512_mask_blend_epi8(LowerLines, upper, lower);
+    }
+}
+
+// Column j's 16 cells; with `reach` (line i's character count at 32-bit element i) just those
+// of the lines that reach past column j, and nothing where none does.
+__attribute__((LODEFORGE_VBMI, always_inline)) inline void StoreColumn(TCell* const* columns,
+                                                                       const __m512i* reach, int j,
+                                                                       __m128i cells) {
+    if (reach == nullptr) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), cells);
+        return;
+    }
+    const __mmask16 written = _mm512_cmpgt_epi32_mask(*reach, _mm512_set1_epi32(j));
+    if (written != 0) {
+        _mm_mask_storeu_epi8(columns[j], written, cells);
+    }
+}
+
+__attribute__((LODEFORGE_VBMI)) void ReadVbmiBlock(const char* const* lines,
+                                                   TCell* const* columns) {
+    static_assert(FirstReadStretch + ReadStretches <= 8, "the read characters fit 0 to 127");
+    __m512i rows[4];
+    __m512i turned[4];
+    LookUpLines(lines, nullptr, rows);
+    TurnSquare(rows, turned);
+    for (int k = 0; k < 4; ++k) {
+        StoreColumn(columns, nullptr, 4 * k, _mm512_castsi512_si128(turned[k]));
+        StoreColumn(columns, nullptr, 4 * k + 1, _mm512_extracti32x4_epi32(turned[k], 1));
+        StoreColumn(columns, nullptr, 4 * k + 2, _mm512_extracti32x4_epi32(turned[k], 2));
+        StoreColumn(columns, nullptr, 4 * k + 3, _mm512_extracti32x4_epi32(turned[k], 3));
+    }
+}
+
+__attribute__((LODEFORGE_VBMI)) void ReadVbmiPart(const char* const* lines,
+                                                  const std::uint8_t* counts,
+                                                  TCell* const* columns) {
+    // Masked loads and stores touch only the bytes their masks name, so lines that end early
+    // are not read past their end and columns past the lines are not written at all.
+    std::array<__mmask16, Side> loaded{};
+    for (int i = 0; i < Side; ++i) {
+        loaded[i] = static_cast<__mmask16>((1u << counts[i]) - 1);
+    }
+    __m512i rows[4];
+    __m512i turned[4];
+    LookUpLines(lines, loaded.data(), rows);
+    TurnSquare(rows, turned);
+    const __m512i reach =
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)));
+    for (int k = 0; k < 4; ++k) {
+        StoreColumn(columns, &reach, 4 * k, _mm512_castsi512_si128(turned[k]));
+        StoreColumn(columns, &reach, 4 * k + 1, _mm512_extracti32x4_epi32(turned[k], 1));
+        StoreColumn(columns, &reach, 4 * k + 2, _mm512_extracti32x4_epi32(turned[k], 2));
+        StoreColumn(columns, &reach, 4 * k + 3, _mm512_extracti32x4_epi32(turned[k], 3));
     }
 }
 
@@ -308,6 +403,19 @@ void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* co
             ReadPlainBlock(lines, columns);
             return;
     }
+}
+
+void ReadCellBlockPart(TCellBlockWay way, const char* const* lines, const std::uint8_t* counts,
+                       TCell* const* columns) {
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+    if (way == TCellBlockWay::Vbmi) {
+        ReadVbmiPart(lines, counts, columns);
+        return;
+    }
+#endif
+    // The other ways would look up and turn whole squares for a few cells here and there.
+    (void)way;
+    ReadPlainPart(lines, counts, columns);
 }
 
 }  // namespace lodeforge

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "document/Palette.h"
@@ -33,5 +34,12 @@ void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, 
 // The other way round: line i's 16 characters from lines[i] on become cell i of the 16
 // columns, column j written from columns[j] on.
 void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns);
+
+// The same for a square the lines fill in part: line i gives its first counts[i] characters
+// (0 to 16) and only those are read, and only the cells they give are written, the others
+// keeping what they held. A line of no characters is not read at all, nor written a column
+// that no line reaches.
+void ReadCellBlockPart(TCellBlockWay way, const char* const* lines, const std::uint8_t* counts,
+                       TCell* const* columns);
 
 }  // namespace lodeforge

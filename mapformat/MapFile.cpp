@@ -325,9 +325,8 @@ TMapFile ReadMapFileFrom(std::string&& bytes, const std::string& fileName) {
 
 namespace {
 
-// Decodes up to 8 lines from line `top` on into the level, from column `first` on.
-void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int blockRows,
-                     int first) {
+// Decodes up to 8 lines from line `top` on into the level: the plain way, one cell at a time.
+void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int blockRows) {
     // The cells a block of lines gives one column are decoded together and stored at once,
     // and the block's lines are read side by side, each front to back.
     constexpr int BlockRows = 8;
@@ -343,7 +342,7 @@ void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int 
         allReach = std::min(allReach, length[i]);
         longest = std::max(longest, length[i]);
     }
-    int column = first;
+    int column = 0;
     for (; column < allReach; ++column) {
         std::uint64_t cells = 0;
         for (int i = 0; i < BlockRows; ++i) {
@@ -373,47 +372,81 @@ void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level) {
 }
 
 void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way) {
-    // The lines run across the columns, so the rows go in bands. Where the band's lines all
-    // reach past 16 columns, it is read as squares of 16 x 16 cells turned around whole, a
-    // cache line of each column (64 rows) at a time; the rest goes 8 lines at a time.
     const int rows = std::min(static_cast<int>(mapLines.size()), level.StoredHeight());
-    const int columns = level.ColumnCount();
-    constexpr int MostBandRows = 4 * CellBlockSide;
-    int top = 0;
-    if (way != TCellBlockWay::Plain) {
-        while (top + CellBlockSide <= rows) {
-            const int bandRows = rows - top >= MostBandRows ? MostBandRows : CellBlockSide;
-            std::array<const char*, MostBandRows> text{};
-            int allReach = columns;
-            for (int i = 0; i < bandRows; ++i) {
-                const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
-                text[i] = line.data();
-                allReach = static_cast<int>(std::min<std::size_t>(line.size(), allReach));
-            }
-            int column = 0;
-            for (; column + CellBlockSide <= allReach; column += CellBlockSide) {
-                std::array<TCell*, CellBlockSide> out{};
-                for (int j = 0; j < CellBlockSide; ++j) {
-                    out[j] = level[column + j].data() + top;
-                }
-                for (int square = 0; square < bandRows; square += CellBlockSide) {
-                    ReadCellBlock(way, text.data() + square, out.data());
-                    for (TCell*& cells : out) {
-                        cells += CellBlockSide;
-                    }
-                }
-                for (int i = 0; i < bandRows; ++i) {
-                    text[i] += CellBlockSide;
-                }
-            }
-            for (int lines = 0; lines < bandRows; lines += 8) {
-                DecodeLineBlock(mapLines, level, top + lines, 8, column);
-            }
-            top += bandRows;
+    if (way == TCellBlockWay::Plain) {
+        for (int top = 0; top < rows; top += 8) {
+            DecodeLineBlock(mapLines, level, top, std::min(8, rows - top));
         }
+        return;
     }
-    for (; top < rows; top += 8) {
-        DecodeLineBlock(mapLines, level, top, std::min(8, rows - top), 0);
+    // The lines run across the columns, so the rows go in bands, read as squares of 16 x 16
+    // cells turned around whole, a cache line of each column (64 rows) at a time. Up to the
+    // shortest of the band's lines every square is whole; past it, to the longest, each square
+    // reads what its lines hold and writes just those cells.
+    constexpr int Side = CellBlockSide;
+    constexpr int MostBandRows = 4 * Side;
+    const int columns = level.ColumnCount();
+    for (int top = 0; top < rows;) {
+        const int bandRows = rows - top >= MostBandRows ? MostBandRows : std::min(Side, rows - top);
+        std::array<const char*, MostBandRows> text{};
+        std::array<int, MostBandRows> length{};  // cut at the level's width; 0 past the band
+        int allReach = bandRows % Side == 0 ? columns : 0;
+        int longest = 0;
+        for (int i = 0; i < bandRows; ++i) {
+            const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
+            text[i] = line.data();
+            length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
+            allReach = std::min(allReach, length[i]);
+            longest = std::max(longest, length[i]);
+        }
+        std::array<TCell*, Side> out{};
+        int column = 0;
+        for (; column + Side <= allReach; column += Side) {
+            for (int j = 0; j < Side; ++j) {
+                out[j] = level[column + j].data() + top;
+            }
+            for (int square = 0; square < bandRows; square += Side) {
+                ReadCellBlock(way, text.data() + square, out.data());
+                for (TCell*& cells : out) {
+                    cells += Side;
+                }
+            }
+            for (int i = 0; i < bandRows; ++i) {
+                text[i] += Side;
+            }
+        }
+        for (; column < longest; column += Side) {
+            for (int square = 0; square < bandRows; square += Side) {
+                for (int j = 0; j < Side; ++j) {
+                    out[j] =
+                        column + j < columns ? level[column + j].data() + top + square : nullptr;
+                }
+                std::array<const char*, Side> lines{};
+                std::array<std::uint8_t, Side> counts{};
+                int whole = 0;
+                int some = 0;
+                for (int i = 0; i < Side; ++i) {
+                    const int count = std::clamp(length[square + i] - column, 0, Side);
+                    counts[i] = static_cast<std::uint8_t>(count);
+                    // A line not read at all still points into the text: a masked load
+                    // of nothing from an address far off can cost the processor dearly.
+                    lines[i] = count > 0 ? text[square + i] : text[0];
+                    whole += count == Side ? 1 : 0;
+                    some += count > 0 ? 1 : 0;
+                }
+                if (whole == Side) {
+                    ReadCellBlock(way, lines.data(), out.data());
+                } else if (some > 0) {
+                    ReadCellBlockPart(way, lines.data(), counts.data(), out.data());
+                }
+            }
+            for (int i = 0; i < bandRows; ++i) {
+                if (length[i] > column + Side) {
+                    text[i] += Side;
+                }
+            }
+        }
+        top += bandRows;
     }
 }
 

@@ -25,16 +25,18 @@ const char* WayName(TCellBlockWay way) {
 }
 
 // Sizes around the 16-cell squares, with `ragged` columns or lines a few cells short (or, for
-// lines, long) here and there.
+// lines, long) here and there, or with every line's length its own.
 struct TBlockCase {
     int Width;
     int Height;
     bool Ragged;
+    bool EveryLineRagged = false;
 };
 
 const TBlockCase BlockCases[] = {
-    {1, 1, false},   {15, 17, false}, {16, 16, false}, {17, 33, false}, {33, 16, false},
-    {48, 47, false}, {64, 64, true},  {50, 70, true},  {129, 40, true},
+    {1, 1, false},   {15, 17, false},       {16, 16, false},      {17, 33, false},
+    {33, 16, false}, {48, 47, false},       {64, 64, true},       {50, 70, true},
+    {129, 40, true}, {100, 75, true, true}, {7, 140, true, true},
 };
 
 // Every byte value a cell can hold, in random order, so the tables are read at every entry.
@@ -80,7 +82,7 @@ TEST(CellBlocks, EveryWayReadsTheLinesThePlainWayReads) {
         TMapLines lines;
         for (int row = 0; row < shape.Height; ++row) {
             int length = shape.Width;
-            if (shape.Ragged && row % 5 == 2) {
+            if (shape.Ragged && (row % 5 == 2 || shape.EveryLineRagged)) {
                 length = static_cast<int>(random() % static_cast<unsigned>(shape.Width + 20));
             }
             std::string line(static_cast<std::size_t>(length), ' ');
