@@ -7,6 +7,7 @@
 
 #include "common/IntegerText.h"
 #include "mapformat/CellBlocks.h"
+#include "mapformat/LineEnds.h"
 #include "mapformat/TileCodes.h"
 
 namespace lodeforge {
@@ -60,31 +61,22 @@ void CheckWritableSize(const TLevelProperties& properties) {
 
 namespace {
 
-// Calls `take` with each line SplitMapLines finds, in order, until it returns false.
+// Calls `take` with each line SplitMapLines finds, in order, until it returns false. Each byte
+// is looked at once, for all three of CR, LF and NUL together.
 template <typename TTake>
 void ForEachMapLine(std::string_view bytes, TTake take) {
-    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-        bytes =
-            bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
-    }
-    const char* const end = bytes.data() + bytes.size();
-    const auto find = [end](const char* from, char c) {
-        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return found == nullptr ? end : static_cast<const char*>(found);
-    };
-    // The next CR and the next LF are each kept until the reading passes them, so memchr looks
-    // at every byte at most twice instead of testing each byte against both.
+    const TLineEndWay way = FastestLineEndWay();
     const char* start = bytes.data();
-    const char* nextCr = find(start, '\r');
-    const char* nextLf = find(start, '\n');
+    const char* const end = start + bytes.size();
     while (start < end) {
-        if (nextCr < start) {
-            nextCr = find(start, '\r');
+        const char* const lineEnd = FindLineEnd(way, start, end);
+        if (lineEnd < end && *lineEnd == '\0') {
+            // The bytes end at the first NUL.
+            if (lineEnd > start) {
+                take(std::string_view(start, static_cast<std::size_t>(lineEnd - start)));
+            }
+            break;
         }
-        if (nextLf < start) {
-            nextLf = find(start, '\n');
-        }
-        const char* const lineEnd = std::min(nextCr, nextLf);
         if (!take(std::string_view(start, static_cast<std::size_t>(lineEnd - start))) ||
             lineEnd == end) {
             break;

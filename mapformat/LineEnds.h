@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+namespace lodeforge {
+
+// Finding where a map file's lines end means looking at every byte for a CR, an LF or a NUL.
+// These are the ways this processor can look at many bytes at once; Plain looks at one at a
+// time and runs everywhere, and every way finds the same byte.
+enum class TLineEndWay {
+    Plain,
+    Sse2,  // 64 bytes a step in four 16-byte registers
+    Avx2,  // 64 bytes a step in two 32-byte registers
+};
+
+// The ways this processor runs, Plain first and the one the reader uses last.
+std::vector<TLineEndWay> LineEndWays();
+
+// The way the reader uses.
+TLineEndWay FastestLineEndWay();
+
+// The first CR, LF or NUL from `from` on and before `end`, or `end` when there is none.
+const char* FindLineEnd(TLineEndWay way, const char* from, const char* end);
+
+}  // namespace lodeforge
