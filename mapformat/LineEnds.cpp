@@ -1,6 +1,7 @@
 #include "mapformat/LineEnds.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -27,47 +28,58 @@ const char* FindPlain(const char* from, const char* end) {
 
 #ifdef LODEFORGE_LINE_ENDS_X86
 
-// Each step first asks whether any of its bytes is 13 or below, as CR (13), LF (10) and NUL
-// are and the text of a map hardly ever is; only then are the three looked for one by one.
-// What is left past the last whole step goes the plain way.
+// Each step looks at 64 bytes. It first asks whether any of them is 13 or below, as CR (13),
+// LF (10) and NUL are and the text of a map hardly ever is; only then are the three looked for
+// one by one. After the first step the steps go from 64-byte boundaries on, so that no load
+// takes bytes from two cache lines; what is left past the last whole step goes the plain way.
 constexpr char HighestLineEnd = '\r';
 static_assert('\n' < HighestLineEnd && '\0' < HighestLineEnd);
+constexpr std::ptrdiff_t Step = 64;
+
+// The first 64-byte boundary past `from`.
+const char* NextBoundary(const char* from) {
+    return from +
+           (Step - static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(from) % Step));
+}
+
+// Bit i set where byte i of the 64 from `at` on ends a line.
+std::uint64_t Sse2Step(const char* at) {
+    const __m128i highest = _mm_set1_epi8(HighestLineEnd);
+    __m128i bytes[4];
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(bytes[i], highest), bytes[i]));
+    }
+    if (_mm_movemask_epi8(any) == 0) {
+        return 0;
+    }
+    std::uint64_t found = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes[i], _mm_set1_epi8('\r')),
+                                      _mm_cmpeq_epi8(bytes[i], _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(bytes[i], _mm_setzero_si128()));
+        found |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(ends))} << (16 * i);
+    }
+    return found;
+}
 
 const char* FindSse2(const char* from, const char* end) {
-    const __m128i highest = _mm_set1_epi8(HighestLineEnd);
-    const auto low = [&](__m128i bytes) {
-        return _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes);
-    };
-    const auto ends = [](__m128i bytes) {
-        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                                           _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found)));
-    };
-    for (; end - from >= 64; from += 64) {
-        __m128i bytes[4];
-        for (int i = 0; i < 4; ++i) {
-            bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-        }
-        const __m128i any = _mm_or_si128(_mm_or_si128(low(bytes[0]), low(bytes[1])),
-                                         _mm_or_si128(low(bytes[2]), low(bytes[3])));
-        if (_mm_movemask_epi8(any) == 0) {
-            continue;
-        }
-        const std::uint64_t found =
-            ends(bytes[0]) | ends(bytes[1]) << 16 | ends(bytes[2]) << 32 | ends(bytes[3]) << 48;
-        if (found != 0) {
+    if (end - from >= Step) {
+        if (const std::uint64_t found = Sse2Step(from)) {
             return from + std::countr_zero(found);
+        }
+        for (from = NextBoundary(from); end - from >= Step; from += Step) {
+            if (const std::uint64_t found = Sse2Step(from)) {
+                return from + std::countr_zero(found);
+            }
         }
     }
     return FindPlain(from, end);
 }
 
 #define LODEFORGE_AVX2 target("avx2")
-
-__attribute__((LODEFORGE_AVX2, always_inline)) inline __m256i LowBytes(__m256i bytes) {
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(HighestLineEnd)), bytes);
-}
 
 __attribute__((LODEFORGE_AVX2, always_inline)) inline std::uint64_t LineEndBits(__m256i bytes) {
     const __m256i found =
@@ -77,17 +89,37 @@ __attribute__((LODEFORGE_AVX2, always_inline)) inline std::uint64_t LineEndBits(
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
 }
 
+// Bit i set where byte i of the 64 from `at` on ends a line.
+__attribute__((LODEFORGE_AVX2, always_inline)) inline std::uint64_t Avx2Ends(const char* at) {
+    return LineEndBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))) |
+           LineEndBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32))) << 32;
+}
+
+// Whether any of the 128 bytes from `at` on is 13 or below: the lowest of them is.
+__attribute__((LODEFORGE_AVX2, always_inline)) inline bool Avx2AnyLow(const char* at) {
+    const __m256i* const bytes = reinterpret_cast<const __m256i*>(at);
+    const __m256i lowest = _mm256_min_epu8(
+        _mm256_min_epu8(_mm256_loadu_si256(bytes), _mm256_loadu_si256(bytes + 1)),
+        _mm256_min_epu8(_mm256_loadu_si256(bytes + 2), _mm256_loadu_si256(bytes + 3)));
+    const __m256i highest = _mm256_set1_epi8(HighestLineEnd);
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(lowest, highest), lowest);
+    return !_mm256_testz_si256(low, low);
+}
+
 __attribute__((LODEFORGE_AVX2)) const char* FindAvx2(const char* from, const char* end) {
-    for (; end - from >= 64; from += 64) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-        const __m256i any = _mm256_or_si256(LowBytes(first), LowBytes(second));
-        if (_mm256_testz_si256(any, any)) {
-            continue;
-        }
-        const std::uint64_t found = LineEndBits(first) | LineEndBits(second) << 32;
-        if (found != 0) {
+    if (end - from >= Step) {
+        if (const std::uint64_t found = Avx2Ends(from)) {
             return from + std::countr_zero(found);
+        }
+        for (from = NextBoundary(from); end - from >= 2 * Step; from += 2 * Step) {
+            if (!Avx2AnyLow(from)) {
+                continue;
+            }
+            for (int half = 0; half < 2 * Step; half += Step) {
+                if (const std::uint64_t found = Avx2Ends(from + half)) {
+                    return from + half + std::countr_zero(found);
+                }
+            }
         }
     }
     return FindPlain(from, end);

@@ -10,7 +10,7 @@ namespace lodeforge {
 enum class TLineEndWay {
     Plain,
     Sse2,  // 64 bytes a step in four 16-byte registers
-    Avx2,  // 64 bytes a step in two 32-byte registers
+    Avx2,  // 128 bytes a step in four 32-byte registers
 };
 
 // The ways this processor runs, Plain first and the one the reader uses last.
