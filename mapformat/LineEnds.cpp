@@ -28,10 +28,11 @@ const char* FindPlain(const char* from, const char* end) {
 
 #ifdef LODEFORGE_LINE_ENDS_X86
 
-// Each step looks at 64 bytes. It first asks whether any of them is 13 or below, as CR (13),
-// LF (10) and NUL are and the text of a map hardly ever is; only then are the three looked for
-// one by one. After the first step the steps go from 64-byte boundaries on, so that no load
-// takes bytes from two cache lines; what is left past the last whole step goes the plain way.
+// Each step looks at 64 bytes (the AVX2 way asks of two steps at once). It first asks whether any
+// of them is 13 or below, as CR (13), LF (10) and NUL are and the text of a map hardly ever is;
+// only then are the three looked for one by one. After the first step the steps go from 64-byte
+// boundaries on, so that no load takes bytes from two cache lines; what is left past the last whole
+// step goes the plain way.
 constexpr char HighestLineEnd = '\r';
 static_assert('\n' < HighestLineEnd && '\0' < HighestLineEnd);
 constexpr std::ptrdiff_t Step = 64;
