@@ -235,10 +235,11 @@ __attribute__((LODEFORGE_VBMI)) void WriteVbmiBlock(const TCell* const* columns,
 }
 
 __attribute__((LODEFORGE_VBMI, always_inline)) inline __m128i LoadLine(const char* const* lines,
+                                                                       std::size_t offset,
                                                                        const __mmask16* loaded,
                                                                        int i) {
-    return loaded == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[i]))
-                             : _mm_maskz_loadu_epi8(loaded[i], lines[i]);
+    return loaded == nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[i] + offset))
+                             : _mm_maskz_loadu_epi8(loaded[i], lines[i] + offset);
 }
 
 // The square's 16 lines of 16 characters, four to a register (line i at byte 16 * (i % 4)
@@ -246,16 +247,17 @@ __attribute__((LODEFORGE_VBMI, always_inline)) inline __m128i LoadLine(const cha
 // empty cells. With `loaded`, line i reads just the characters its mask loaded[i] names; the
 // others read as 0 and are not touched in memory.
 __attribute__((LODEFORGE_VBMI, always_inline)) inline void LookUpLines(const char* const* lines,
+                                                                       std::size_t offset,
                                                                        const __mmask16* loaded,
                                                                        __m512i* rows) {
     const __m512i low = _mm512_loadu_si512(detail::PositionTable.data());
     const __m512i high = _mm512_loadu_si512(detail::PositionTable.data() + 64);
     const __m512i empty = _mm512_set1_epi8(EmptyCell);
     for (int r = 0; r < 4; ++r) {
-        __m512i chars = _mm512_castsi128_si512(LoadLine(lines, loaded, 4 * r));
-        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 1), 1);
-        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 2), 2);
-        chars = _mm512_inserti32x4(chars, LoadLine(lines, loaded, 4 * r + 3), 3);
+        __m512i chars = _mm512_castsi128_si512(LoadLine(lines, offset, loaded, 4 * r));
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, offset, loaded, 4 * r + 1), 1);
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, offset, loaded, 4 * r + 2), 2);
+        chars = _mm512_inserti32x4(chars, LoadLine(lines, offset, loaded, 4 * r + 3), 3);
         const __mmask64 ascii = ~_mm512_movepi8_mask(chars);
         rows[r] = _mm512_mask_blend_epi8(ascii, empty, _mm512_permutex2var_epi8(low, chars, high));
     }
@@ -292,9 +294,10 @@ __attribute__((LODEFORGE_VBMI, always_inline)) inline void TurnSquare(const __m5
 // of the lines that reach past column j, and nothing where none does.
 __attribute__((LODEFORGE_VBMI, always_inline)) inline void StoreColumn(TCell* const* columns,
                                                                        const __m512i* reach, int j,
-                                                                       __m128i cells) {
+                                                                       __m128i cells,
+                                                                       int down = 0) {
     if (reach == nullptr) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j]), cells);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[j] + down), cells);
         return;
     }
     const __mmask16 written = _mm512_cmpgt_epi32_mask(*reach, _mm512_set1_epi32(j));
@@ -308,13 +311,30 @@ __attribute__((LODEFORGE_VBMI)) void ReadVbmiBlock(const char* const* lines,
     static_assert(FirstReadStretch + ReadStretches <= 8, "the read characters fit 0 to 127");
     __m512i rows[4];
     __m512i turned[4];
-    LookUpLines(lines, nullptr, rows);
+    LookUpLines(lines, 0, nullptr, rows);
     TurnSquare(rows, turned);
     for (int k = 0; k < 4; ++k) {
         StoreColumn(columns, nullptr, 4 * k, _mm512_castsi512_si128(turned[k]));
         StoreColumn(columns, nullptr, 4 * k + 1, _mm512_extracti32x4_epi32(turned[k], 1));
         StoreColumn(columns, nullptr, 4 * k + 2, _mm512_extracti32x4_epi32(turned[k], 2));
         StoreColumn(columns, nullptr, 4 * k + 3, _mm512_extracti32x4_epi32(turned[k], 3));
+    }
+}
+
+__attribute__((LODEFORGE_VBMI)) void ReadVbmiBlocks(const char* const* lines, int squares,
+                                                    std::size_t offset, TCell* const* columns) {
+    for (int square = 0; square < squares; ++square) {
+        __m512i rows[4];
+        __m512i turned[4];
+        LookUpLines(lines + Side * square, offset, nullptr, rows);
+        TurnSquare(rows, turned);
+        const int down = Side * square;
+        for (int k = 0; k < 4; ++k) {
+            StoreColumn(columns, nullptr, 4 * k, _mm512_castsi512_si128(turned[k]), down);
+            StoreColumn(columns, nullptr, 4 * k + 1, _mm512_extracti32x4_epi32(turned[k], 1), down);
+            StoreColumn(columns, nullptr, 4 * k + 2, _mm512_extracti32x4_epi32(turned[k], 2), down);
+            StoreColumn(columns, nullptr, 4 * k + 3, _mm512_extracti32x4_epi32(turned[k], 3), down);
+        }
     }
 }
 
@@ -329,7 +349,7 @@ __attribute__((LODEFORGE_VBMI)) void ReadVbmiPart(const char* const* lines,
     }
     __m512i rows[4];
     __m512i turned[4];
-    LookUpLines(lines, loaded.data(), rows);
+    LookUpLines(lines, 0, loaded.data(), rows);
     TurnSquare(rows, turned);
     const __m512i reach =
         _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)));
@@ -402,6 +422,25 @@ void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* co
         default:
             ReadPlainBlock(lines, columns);
             return;
+    }
+}
+
+void ReadCellBlocks(TCellBlockWay way, const char* const* lines, int squares, std::size_t offset,
+                    TCell* const* columns) {
+#ifdef LODEFORGE_CELL_BLOCKS_X86
+    if (way == TCellBlockWay::Vbmi) {
+        ReadVbmiBlocks(lines, squares, offset, columns);
+        return;
+    }
+#endif
+    for (int square = 0; square < squares; ++square) {
+        std::array<const char*, Side> squareLines{};
+        std::array<TCell*, Side> squareColumns{};
+        for (int i = 0; i < Side; ++i) {
+            squareLines[i] = lines[Side * square + i] + offset;
+            squareColumns[i] = columns[i] + Side * square;
+        }
+        ReadCellBlock(way, squareLines.data(), squareColumns.data());
     }
 }
 

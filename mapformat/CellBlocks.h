@@ -35,6 +35,11 @@ void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, 
 // columns, column j written from columns[j] on.
 void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns);
 
+// Squares stacked down the same 16 columns: square s reads lines[16 s] to lines[16 s + 15],
+// each from `offset` characters on, and writes cells 16 s to 16 s + 15 of each column.
+void ReadCellBlocks(TCellBlockWay way, const char* const* lines, int squares, std::size_t offset,
+                    TCell* const* columns);
+
 // The same for a square the lines fill in part: line i gives its first counts[i] characters
 // (0 to 16) and only those are read, and only the cells they give are written, the others
 // keeping what they held. A line of no characters is not read at all, nor written a column

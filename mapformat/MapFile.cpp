@@ -397,15 +397,11 @@ void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay 
             for (int j = 0; j < Side; ++j) {
                 out[j] = level[column + j].data() + top;
             }
-            for (int square = 0; square < bandRows; square += Side) {
-                ReadCellBlock(way, text.data() + square, out.data());
-                for (TCell*& cells : out) {
-                    cells += Side;
-                }
-            }
-            for (int i = 0; i < bandRows; ++i) {
-                text[i] += Side;
-            }
+            ReadCellBlocks(way, text.data(), bandRows / Side, static_cast<std::size_t>(column),
+                           out.data());
+        }
+        for (int i = 0; i < bandRows; ++i) {
+            text[i] += column;
         }
         for (; column < longest; column += Side) {
             for (int square = 0; square < bandRows; square += Side) {
