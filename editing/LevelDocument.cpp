@@ -314,8 +314,8 @@ TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelG
     if (FSnapshotIsLevel) {
         // The snapshot is the level: exchanging them changes no cell, only the commands.
         exchange(FLevel, FLevel, FUndoState);
-        static const std::vector<TGridRect> noCells;
-        Record(what, &noCells);
+        static const std::vector<TGridRect> NoCells;
+        Record(what, &NoCells);
     } else {
         FSaved.Exchanging(FLevel, FUndoLevel);
         exchange(FLevel, FUndoLevel, FUndoState);
