@@ -283,13 +283,18 @@ TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
     if (!FPasteEnabled) {
         return {};
     }
-    return Edit("Paste", [&](TLevelChange& change) {
-        if (const std::optional<TGridRect> pasted =
-                PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
-            change.Selection = *pasted;
-            change.Cells.push_back(*pasted);
-        }
-    });
+    TLevelChange change;
+    BeginChange(change, "Paste");
+    // The view repaints every cell written, now selected; the history looks only through the
+    // columns the block changed.
+    TLevelChange written;
+    if (const std::optional<TGridRect> pasted =
+            PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top, &written.Cells)) {
+        change.Selection = *pasted;
+        change.Cells.push_back(*pasted);
+    }
+    EndChange(written);
+    return change;
 }
 
 TLevelChange TLevelDocument::Undo() {
