@@ -101,7 +101,14 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
         !FOpenChange->AllCells && !(change.AllCells && change.Cells.empty())) {
         std::string what = std::move(FOpenChange->What);
         FOpenChange.reset();
-        Record(std::move(what), &change.Cells, change.Emptied);
+        // In one step, the emptied cells are the copies of one tile that its placement emptied
+        // (the tile went to a cell of Cells): the history takes them so, without reading them.
+        std::optional<TCell> emptiedFrom;
+        if (!change.Emptied.empty() &&
+            FUndoLevel.Contains(change.Emptied.front().Column, change.Emptied.front().Row)) {
+            emptiedFrom = FUndoLevel[change.Emptied.front().Column][change.Emptied.front().Row];
+        }
+        Record(std::move(what), &change.Cells, change.Emptied, emptiedFrom);
         return;
     }
     NoteChange(change);
@@ -118,8 +125,10 @@ TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) 
 }
 
 void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions,
-                            const std::vector<TCellPos>& emptied) {
-    THistoryEntry cells = CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare(), emptied);
+                            const std::vector<TCellPos>& emptied,
+                            std::optional<TCell> emptiedFrom) {
+    THistoryEntry cells =
+        CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare(), emptied, emptiedFrom);
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
