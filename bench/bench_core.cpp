@@ -124,7 +124,9 @@ void UndoBaseline(benchmark::State& state) {
 }
 
 // Whether the level differs from its saved state, at its slowest: the level is the saved one
-// (an Undo back to it), so every column is compared and no difference ends the look early.
+// again, in storage of its own, after a change of every cell was taken back through the
+// history, too large a change to count its cells, so every column is compared and no
+// difference ends the look early.
 void DiffersOurs(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     TLevelDocument document;
@@ -132,12 +134,17 @@ void DiffersOurs(benchmark::State& state) {
                                                       PropertiesFor(side), {0, 0, 0, 0}, {0, 0});
     const TLevelProperties properties = loaded.Properties;
     document.MarkSaved(properties);
+    const TGridRect whole{0, 0, side - 1, side - 1};
     for (auto _ : state) {
+        state.PauseTiming();
+        document.PlaceTile(whole, tile::WoodenCrate);
+        document.ReturnTo(1);  // the state before the placement
+        state.ResumeTiming();
         benchmark::DoNotOptimize(document.Differs(properties));
     }
 }
 
-BENCHMARK(DiffersOurs)->Name("recovery/differs")->Apply(SideArguments);
+BENCHMARK(DiffersOurs)->Name("recovery/differs")->Apply(SideArguments)->Iterations(200);
 BENCHMARK(DecodeOurs)->Name("decode/ours")->Apply(SideArguments);
 BENCHMARK(DecodeBaseline)->Name("decode/baseline")->Apply(SideArguments);
 BENCHMARK(EncodeOurs)->Name("encode/ours")->Apply(SideArguments);

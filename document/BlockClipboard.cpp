@@ -1,6 +1,7 @@
 #include "document/BlockClipboard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lodeforge {
 
@@ -26,7 +27,8 @@ TLevelGrid CopyBlock(const TLevelGrid& level, const TGridRect& selection) {
     return block;
 }
 
-std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top) {
+std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, int left, int top,
+                                    std::vector<TGridRect>* changed) {
     std::optional<TGridRect> pasted;
     if (left < 0 || top < 0) {
         return pasted;
@@ -38,8 +40,16 @@ std::optional<TGridRect> PasteBlock(TLevelGrid& level, const TLevelGrid& block, 
         if (rows <= 0) {
             continue;
         }
-        std::copy_n(source.begin(), rows, level[left + i].begin() + top);
         pasted = TGridRect{left, top, left + i, top + rows - 1};
+        TCell* target = level[left + i].data() + top;
+        const auto bytes = static_cast<std::size_t>(rows) * sizeof(TCell);
+        if (std::memcmp(target, source.data(), bytes) == 0) {
+            continue;  // the column holds these cells already
+        }
+        std::memcpy(target, source.data(), bytes);
+        if (changed != nullptr) {
+            changed->push_back({left + i, top, left + i, top + rows - 1});
+        }
     }
     return pasted;
 }

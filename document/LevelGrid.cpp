@@ -7,6 +7,26 @@ void ResetLevel(TLevelGrid& level, TLevelGrid& snapshot) {
     snapshot = TLevelGrid(NewLevelSize, NewLevelSize);
 }
 
+bool SameShape(const TLevelGrid& a, const TLevelGrid& b) {
+    if (a.ColumnCount() != b.ColumnCount()) {
+        return false;
+    }
+    for (int column = 0; column < a.ColumnCount(); ++column) {
+        if (a.ColumnLength(column) != b.ColumnLength(column)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyGrid(const TLevelGrid& from, TLevelGrid& to) {
+    // Assigning column by column reuses the storage of every column of the same length.
+    to.Columns().resize(from.Columns().size());
+    for (int column = 0; column < from.ColumnCount(); ++column) {
+        to[column] = from[column];
+    }
+}
+
 TSizeRefusal WidthRefusal(const TLevelGrid& level, int width) {
     if (width <= 0) {
         return TSizeRefusal::Ignored;

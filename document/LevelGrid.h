@@ -40,6 +40,11 @@ class TLevelGrid {
     std::vector<TColumn> FColumns;
 };
 
+// Whether two grids have as many columns, each of the same length.
+bool SameShape(const TLevelGrid& a, const TLevelGrid& b);
+// Makes `to` a copy of `from`, reusing its storage where the shapes already agree.
+void CopyGrid(const TLevelGrid& from, TLevelGrid& to);
+
 // The side of a fresh level, in both directions.
 inline constexpr int NewLevelSize = 40;
 

@@ -7,11 +7,7 @@ namespace lodeforge {
 void TakeUndoSnapshot(const TLevelGrid& level, TLevelGrid& snapshot, TUndoAvailability& state) {
     state.UndoEnabled = true;
     state.RedoEnabled = false;
-    // Assigning column by column reuses the snapshot's storage when the shapes already agree.
-    snapshot.Columns().resize(level.Columns().size());
-    for (int column = 0; column < level.ColumnCount(); ++column) {
-        snapshot[column] = level[column];
-    }
+    CopyGrid(level, snapshot);
 }
 
 void ExchangeWithSnapshot(TLevelGrid& level, TLevelGrid& snapshot) {

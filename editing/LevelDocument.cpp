@@ -62,7 +62,20 @@ TLevelDocument::TLevelDocument() {
 void TLevelDocument::Snapshot(TLevelChange& change) {
     RecordChange();
     FStroke.reset();
+    FSaved.SnapshotTaking(FUndoLevel);
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
+    FSnapshotIsLevel = false;
+    FSaved.SnapshotTaken();
+    change.Undo = FUndoState;
+}
+
+void TLevelDocument::SnapshotOfNewLevel(TLevelChange& change) {
+    RecordChange();
+    FStroke.reset();
+    // What TakeUndoSnapshot would make of the commands, without the copy.
+    FUndoState.UndoEnabled = true;
+    FUndoState.RedoEnabled = false;
+    FSnapshotIsLevel = true;
     change.Undo = FUndoState;
 }
 
@@ -104,9 +117,9 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
         // In one step, the emptied cells are the copies of one tile that its placement emptied
         // (the tile went to a cell of Cells): the history takes them so, without reading them.
         std::optional<TCell> emptiedFrom;
-        if (!change.Emptied.empty() &&
-            FUndoLevel.Contains(change.Emptied.front().Column, change.Emptied.front().Row)) {
-            emptiedFrom = FUndoLevel[change.Emptied.front().Column][change.Emptied.front().Row];
+        const TCellPos* first = change.Emptied.empty() ? nullptr : &change.Emptied.front();
+        if (first != nullptr && UndoLevel().Contains(first->Column, first->Row)) {
+            emptiedFrom = UndoLevel()[first->Column][first->Row];
         }
         Record(std::move(what), &change.Cells, change.Emptied, emptiedFrom);
         return;
@@ -128,7 +141,8 @@ void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regi
                             const std::vector<TCellPos>& emptied,
                             std::optional<TCell> emptiedFrom) {
     THistoryEntry cells =
-        CellChanges(FUndoLevel, FLevel, regions, FHistory.Spare(), emptied, emptiedFrom);
+        CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom);
+    FSaved.Recorded(cells, UndoLevel());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
@@ -205,6 +219,7 @@ void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
 
 TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
     RecordChange();
+    FSaved.Keep(FLevel, FUndoLevel);
     ResetLevel(FLevel, FUndoLevel);
     TWholeLevelChange fresh;
     ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
@@ -277,40 +292,52 @@ TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
     if (!FPasteEnabled) {
         return {};
     }
-    return Edit("Paste", [&](TLevelChange& change) {
-        if (const std::optional<TGridRect> pasted =
-                PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top)) {
-            change.Selection = *pasted;
-            change.Cells.push_back(*pasted);
-        }
-    });
-}
-
-TLevelChange TLevelDocument::Undo() {
     TLevelChange change;
-    if (!FUndoState.UndoEnabled) {
-        return change;
+    BeginChange(change, "Paste");
+    // The view repaints every cell written, now selected; the history looks only through the
+    // columns the block changed.
+    TLevelChange written;
+    if (const std::optional<TGridRect> pasted =
+            PasteBlock(FLevel, FClipBlock, selection.Left, selection.Top, &written.Cells)) {
+        change.Selection = *pasted;
+        change.Cells.push_back(*pasted);
     }
-    RecordChange();
-    FStroke.reset();
-    lodeforge::UndoLevel(FLevel, FUndoLevel, FUndoState);
-    change.AllCells = true;
-    change.Undo = FUndoState;
-    Record("Undo", nullptr);  // the exchange leaves the cells before it in the snapshot
+    EndChange(written);
     return change;
 }
 
-TLevelChange TLevelDocument::Redo() {
-    TLevelChange change;
-    if (!FUndoState.RedoEnabled) {
-        return change;
+TLevelChange TLevelDocument::Undo() {
+    if (!FUndoState.UndoEnabled) {
+        return {};
     }
+    return Exchange("Undo", lodeforge::UndoLevel);
+}
+
+TLevelChange TLevelDocument::Redo() {
+    if (!FUndoState.RedoEnabled) {
+        return {};
+    }
+    return Exchange("Redo", lodeforge::RedoLevel);
+}
+
+TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelGrid&, TLevelGrid&,
+                                                                         TUndoAvailability&)) {
+    TLevelChange change;
     RecordChange();
     FStroke.reset();
-    RedoLevel(FLevel, FUndoLevel, FUndoState);
+    if (FSnapshotIsLevel) {
+        // The snapshot is the level: exchanging them changes no cell, only the commands.
+        exchange(FLevel, FLevel, FUndoState);
+        static const std::vector<TGridRect> NoCells;
+        Record(what, &NoCells);
+    } else {
+        FSaved.Exchanging(FLevel, FUndoLevel);
+        exchange(FLevel, FUndoLevel, FUndoState);
+        FSaved.Exchanged();
+        Record(what, nullptr);  // the exchange leaves the cells before it in the snapshot
+    }
     change.AllCells = true;
     change.Undo = FUndoState;
-    Record("Redo", nullptr);
     return change;
 }
 
@@ -343,10 +370,16 @@ TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelPrope
     TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
     RecordChange();  // before the level it changed goes
     // The loaded level already covers what the fields will show.
-    LoadLevel(map, FLevel);
+    const TSavedLevel::THolder kept = FSaved.Keep(FLevel, FUndoLevel);
+    try {
+        LoadLevel(map, FLevel);
+    } catch (...) {
+        FSaved.GiveBack(kept, FLevel, FUndoLevel);
+        throw;
+    }
     ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
                    current);
-    Snapshot(loaded.Change);
+    SnapshotOfNewLevel(loaded.Change);
     FHistory.Start("Open");
     FTileCountsValid = false;
     return loaded;

@@ -59,7 +59,7 @@ class TLevelDocument {
     TLevelDocument();
 
     const TLevelGrid& Level() const { return FLevel; }
-    const TLevelGrid& UndoLevel() const { return FUndoLevel; }
+    const TLevelGrid& UndoLevel() const { return FSnapshotIsLevel ? FLevel : FUndoLevel; }
     const TLevelGrid& ClipBlock() const { return FClipBlock; }
     TUndoAvailability UndoState() const { return FUndoState; }
     bool PasteEnabled() const { return FPasteEnabled; }
@@ -146,18 +146,26 @@ class TLevelDocument {
     // properties the panel holds, differ from what it would have written right after the last
     // Save, Open or New Level. The window marks those moments with MarkSaved and asks after
     // each change it shows, so every command, whatever it changes, is judged by the same rule.
-    void MarkSaved(const TLevelProperties& properties) { FSaved.Take(FLevel, properties); }
+    void MarkSaved(const TLevelProperties& properties) {
+        FSaved.Take(FLevel, properties, FOpenChange.has_value());
+    }
     // No saved state to come back to (a level brought back from a recovery copy): the level is
     // modified until the next MarkSaved.
     void MarkUnsaved() { FSaved.Forget(); }
     bool Differs(const TLevelProperties& properties) const {
-        return FSaved.Differs(FLevel, properties);
+        return FSaved.Differs(FLevel, UndoLevel(), properties, FOpenChange.has_value());
     }
 
   private:
     // Every command that changes cells takes its snapshot here; a change still being recorded
     // (a stroke) is recorded first, while the snapshot still holds its cells before it.
     void Snapshot(TLevelChange& change);
+    // A snapshot of a level just put in place whole, which is the level itself until the next
+    // snapshot: none is copied for a level that may be left as it is.
+    void SnapshotOfNewLevel(TLevelChange& change);
+    // Undo and Redo: the level exchanged with the snapshot, by `exchange`.
+    TLevelChange Exchange(const char* what,
+                          void (*exchange)(TLevelGrid&, TLevelGrid&, TUndoAvailability&));
     // The counts and the selection of a whole new level, for the view.
     void ShowWholeLevel(TLevelChange& change, int width, int height, const TGridRect& selection,
                         TCellPos current);
@@ -200,6 +208,7 @@ class TLevelDocument {
 
     TLevelGrid FLevel;
     TLevelGrid FUndoLevel;
+    bool FSnapshotIsLevel = false;  // the snapshot's cells are the level's; FUndoLevel has none
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;

@@ -16,65 +16,171 @@ TCell WrittenCell(const TLevelGrid& level, int column, int row) {
     return level.Contains(column, row) ? level[column][row] : EmptyCell;
 }
 
+// More cells than this in one change, and counting them one by one would cost more than the
+// look at the level it saves: the count is dropped instead.
+constexpr long long MostCountedCells = 4096;
+
 }  // namespace
 
-void TSavedLevel::Take(const TLevelGrid& level, const TLevelProperties& properties) {
+void TSavedLevel::Take(const TLevelGrid& level, const TLevelProperties& properties,
+                       bool changeOpen) {
     FHeader = MapHeaderLines(properties);
     FWidth = std::max(properties.Width, 0);
     FHeight = std::max(properties.Height, 0);
-    // One pass over the saved cells: each column's stored part copied, the rest (past a
-    // column's end, or past the stored level) written as empty cells.
-    FCells.clear();
-    FCells.reserve(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight));
-    for (int column = 0; column < FWidth; ++column) {
-        const int stored =
-            column < level.ColumnCount() ? std::min(FHeight, level.ColumnLength(column)) : 0;
-        if (stored > 0) {
-            const TLevelGrid::TColumn& cells = level[column];
-            FCells.insert(FCells.end(), cells.begin(), cells.begin() + stored);
-        }
-        FCells.insert(FCells.end(), static_cast<std::size_t>(FHeight - stored), EmptyCell);
-    }
     FTaken = true;
     FLastColumn = -1;
     FLastRow = -1;
+    if (changeOpen) {
+        CopyGrid(level, FOwn);
+        FHolder = THolder::Own;
+        FDiffering.reset();  // the change's cells still to be recorded are in the copy
+        return;
+    }
+    FHolder = THolder::Level;
+    FDiffering = 0;
 }
 
 void TSavedLevel::Forget() {
     FTaken = false;
     FHeader.clear();
-    FCells.clear();
-    FCells.shrink_to_fit();
+    FOwn = TLevelGrid();
+    FHolder = THolder::Nothing;
+    FDiffering.reset();
     FWidth = 0;
     FHeight = 0;
 }
 
-bool TSavedLevel::Differs(const TLevelGrid& level, const TLevelProperties& properties) const {
+void TSavedLevel::SnapshotTaking(TLevelGrid& snapshot) {
+    if (FHolder == THolder::Snapshot) {
+        FOwn.Columns().swap(snapshot.Columns());
+        FHolder = THolder::Own;
+    }
+}
+
+void TSavedLevel::SnapshotTaken() {
+    if (FHolder == THolder::Level) {
+        FHolder = THolder::Snapshot;  // the level is about to change; the snapshot keeps them
+    }
+}
+
+void TSavedLevel::Exchanging(const TLevelGrid& level, const TLevelGrid& snapshot) {
+    // Grids of two shapes exchange only the cells both hold: the saved cells would be split.
+    if ((FHolder == THolder::Level || FHolder == THolder::Snapshot) &&
+        !SameShape(level, snapshot)) {
+        CopyGrid(FHolder == THolder::Level ? level : snapshot, FOwn);
+        FHolder = THolder::Own;
+    }
+}
+
+void TSavedLevel::Exchanged() {
+    if (FHolder == THolder::Level) {
+        FHolder = THolder::Snapshot;
+    } else if (FHolder == THolder::Snapshot) {
+        FHolder = THolder::Level;
+    }
+}
+
+TSavedLevel::THolder TSavedLevel::Keep(TLevelGrid& level, TLevelGrid& snapshot) {
+    FDiffering.reset();
+    FLastColumn = -1;
+    FLastRow = -1;
+    const THolder holder = FHolder;
+    if (holder == THolder::Level) {
+        FOwn.Columns().swap(level.Columns());
+        FHolder = THolder::Own;
+    } else if (holder == THolder::Snapshot) {
+        FOwn.Columns().swap(snapshot.Columns());
+        FHolder = THolder::Own;
+    }
+    return holder;
+}
+
+void TSavedLevel::GiveBack(THolder holder, TLevelGrid& level, TLevelGrid& snapshot) {
+    if (holder == THolder::Level) {
+        FOwn.Columns().swap(level.Columns());
+    } else if (holder == THolder::Snapshot) {
+        FOwn.Columns().swap(snapshot.Columns());
+    } else {
+        return;
+    }
+    FHolder = holder;
+}
+
+void TSavedLevel::Recorded(const THistoryEntry& change, const TLevelGrid& snapshot) {
+    if (!FTaken || !FDiffering || (change.Runs.empty() && change.Scattered.empty())) {
+        return;
+    }
+    if (FHolder == THolder::Level || change.CellsChanged > MostCountedCells) {
+        FDiffering.reset();
+        return;
+    }
+    const TLevelGrid& saved = FHolder == THolder::Own ? FOwn : snapshot;
+    long long differing = *FDiffering;
+    VisitCells(change, [&](int column, int row, TCell before, TCell after) {
+        if (column >= FWidth || row >= FHeight) {
+            return;  // not written
+        }
+        const char savedChar = MapCharOfPosition(WrittenCell(saved, column, row));
+        differing += (MapCharOfPosition(after) != savedChar ? 1 : 0) -
+                     (MapCharOfPosition(before) != savedChar ? 1 : 0);
+    });
+    FDiffering = differing;
+}
+
+const TLevelGrid& TSavedLevel::SavedCells(const TLevelGrid& level,
+                                          const TLevelGrid& snapshot) const {
+    switch (FHolder) {
+        case THolder::Level:
+            return level;
+        case THolder::Snapshot:
+            return snapshot;
+        case THolder::Own:
+        case THolder::Nothing:
+            break;
+    }
+    return FOwn;
+}
+
+bool TSavedLevel::Differs(const TLevelGrid& level, const TLevelGrid& snapshot,
+                          const TLevelProperties& properties, bool changeOpen) const {
     if (!FTaken || properties.Width != FWidth || properties.Height != FHeight ||
         MapHeaderLines(properties) != FHeader) {
         return true;
     }
-    const auto savedChar = [this](int column, int row) {
-        return MapCharOfPosition(FCells[static_cast<std::size_t>(column) * FHeight + row]);
+    if (FDiffering && !changeOpen) {
+        return *FDiffering > 0;
+    }
+    const TLevelGrid& saved = SavedCells(level, snapshot);
+    if (&saved == &level) {
+        return false;
+    }
+    const auto differsAt = [&](int column, int row) {
+        return MapCharOfPosition(WrittenCell(level, column, row)) !=
+               MapCharOfPosition(WrittenCell(saved, column, row));
     };
     if (FLastColumn >= 0 && FLastColumn < FWidth && FLastRow < FHeight &&
-        MapCharOfPosition(WrittenCell(level, FLastColumn, FLastRow)) !=
-            savedChar(FLastColumn, FLastRow)) {
+        differsAt(FLastColumn, FLastRow)) {
         return true;
     }
+    const auto whole = [this](const TLevelGrid& grid, int column) {
+        return column < grid.ColumnCount() && grid.ColumnLength(column) >= FHeight;
+    };
     for (int column = 0; column < FWidth; ++column) {
-        const TCell* saved = FCells.data() + static_cast<std::ptrdiff_t>(column) * FHeight;
-        if (column < level.ColumnCount() && level.ColumnLength(column) >= FHeight &&
-            std::memcmp(level[column].data(), saved, static_cast<std::size_t>(FHeight)) == 0) {
+        if (whole(level, column) && whole(saved, column) &&
+            std::memcmp(level[column].data(), saved[column].data(),
+                        static_cast<std::size_t>(FHeight)) == 0) {
             continue;  // the same cells: the same characters
         }
         for (int row = 0; row < FHeight; ++row) {
-            if (MapCharOfPosition(WrittenCell(level, column, row)) != savedChar(column, row)) {
+            if (differsAt(column, row)) {
                 FLastColumn = column;
                 FLastRow = row;
                 return true;
             }
         }
+    }
+    if (!changeOpen) {
+        FDiffering = 0;
     }
     return false;
 }

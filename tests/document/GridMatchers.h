@@ -68,18 +68,6 @@ inline bool IsRectangular(const TLevelGrid& grid) {
     return true;
 }
 
-inline bool SameShape(const TLevelGrid& a, const TLevelGrid& b) {
-    if (a.ColumnCount() != b.ColumnCount()) {
-        return false;
-    }
-    for (int column = 0; column < a.ColumnCount(); ++column) {
-        if (a.ColumnLength(column) != b.ColumnLength(column)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 inline int CountOf(const TLevelGrid& grid, TCell value) {
     int count = 0;
     for (const auto& column : grid.Columns()) {

@@ -25,6 +25,19 @@ TEST(PasteBlock, WritesTheWholeBlockAndSelectsIt) {
     EXPECT_EQ(CopyBlock(level, *pasted), block);  // the empty block cell overwrote the 5
 }
 
+// Only the columns the block changes are reported: the history looks through no other.
+TEST(PasteBlock, ReportsTheColumnsItChanged) {
+    TLevelGrid level = GridOf({"abc", "d.f", "ghi"});
+    const TLevelGrid block = GridOf({"bx", "..", "hi"});
+    std::vector<TGridRect> changed;
+    const auto pasted = PasteBlock(level, block, 1, 0, &changed);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(*pasted, (TGridRect{1, 0, 2, 2}));
+    EXPECT_EQ(CopyBlock(level, *pasted), block);
+    // Column 1 held the block's first column already: it is neither written nor reported.
+    EXPECT_EQ(changed, (std::vector<TGridRect>{{2, 0, 2, 2}}));
+}
+
 struct CutOffCase {
     const char* name;
     int left, top;

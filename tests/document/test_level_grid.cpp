@@ -8,7 +8,6 @@ namespace {
 
 using testkit::CountOf;
 using testkit::IsRectangular;
-using testkit::SameShape;
 
 class LevelGridTest : public ::testing::Test {
   protected:

@@ -8,7 +8,6 @@ namespace lodeforge {
 namespace {
 
 using testkit::GridOf;
-using testkit::SameShape;
 
 class UndoTest : public ::testing::Test {
   protected:

@@ -177,7 +177,7 @@ TEST(LevelDocument, WidthAndHeightReportTheCountToShowUnlessIgnored) {
         rows.Notice = past.empty() ? "" : "Height" + past + "high";
         EXPECT_EQ(document.SetHeight(c.value), rows) << c.value;
         EXPECT_EQ(document.Level().StoredHeight(), c.stored) << c.value;
-        EXPECT_TRUE(testkit::SameShape(document.Level(), document.UndoLevel())) << c.value;
+        EXPECT_TRUE(SameShape(document.Level(), document.UndoLevel())) << c.value;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/Palette.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TileCodes.h"
 
 namespace lodeforge {
 namespace {
@@ -105,7 +106,9 @@ TEST(SavedLevel, ForgottenDiffersUntilMarked) {
 }
 
 // The rule against its definition: after every step of a long random session, Differs says
-// exactly whether Save's bytes now are not those it gave at the last mark.
+// exactly whether Save's bytes now are not those it gave at the last mark. The session runs
+// every kind of change, small ones and ones of thousands of cells, maps opened in its midst,
+// strokes asked about while they are drawn and marks made during them.
 TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     std::mt19937 random(19);
     TEdited edited;
@@ -113,33 +116,108 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     const auto pick = [&](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(random);
     };
+    const auto tile = [&] { return pick(PaletteSize + 1) - 1; };
+    // A map of random cells, as a file would hold it: most often with the level's properties,
+    // so that only its cells can tell it apart.
+    const auto randomMap = [&] {
+        std::string text;
+        TLevelProperties properties = edited.Properties;
+        if (pick(3) == 0) {
+            properties.Title = "Cave";
+            properties.Width = 10 + pick(100);
+            properties.Height = 10 + pick(100);
+        }
+        for (const std::string& line : MapHeaderLines(properties)) {
+            text += line + "\n";
+        }
+        const int width = properties.Width;
+        const int height = properties.Height;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                text += pick(3) == 0 ? MapCharOfPosition(CellOfPosition(tile())) : ' ';
+            }
+            text += '\n';
+        }
+        return ReadMapFile(text, "cave.txt");
+    };
     int differing = 0;
-    for (int step = 0; step < 4000; ++step) {
+    int checks = 0;
+    for (int step = 0; step < 6000; ++step) {
         TLevelDocument& document = edited.Document;
-        const int column = pick(edited.Properties.Width);
-        const int row = pick(edited.Properties.Height);
-        switch (pick(9)) {
+        const int width = edited.Properties.Width;
+        const int height = edited.Properties.Height;
+        const int column = pick(width);
+        const int row = pick(height);
+        const auto check = [&] {
+            const bool differs = WriteMapFile(document.Level(), edited.Properties) != saved;
+            differing += differs ? 1 : 0;
+            ++checks;
+            ASSERT_EQ(edited.Modified(), differs) << "step " << step;
+        };
+        switch (pick(16)) {
             case 0:
             case 1:
-                document.PlaceTile(Cell(column, row), pick(PaletteSize + 1) - 1);
+                document.PlaceTile(Cell(column, row), tile());
                 break;
             case 2:
                 document.Clear({column / 2, row / 2, column, row});
                 break;
             case 3:
+            case 4:
                 document.Undo();
                 break;
-            case 4:
+            case 5:
                 document.Redo();
                 break;
-            case 5:
-                edited.SetWidth(20 + pick(25));
-                break;
             case 6:
-                edited.SetHeight(20 + pick(25));
+                edited.SetWidth(20 + pick(pick(8) == 0 ? 120 : 25));
                 break;
             case 7:
+                edited.SetHeight(20 + pick(pick(8) == 0 ? 120 : 25));
+                break;
+            case 8:
                 edited.Properties.Terrain = pick(5) - 1;
+                break;
+            case 9:
+                document.Fill({column, row}, tile(), width, height);
+                break;
+            case 10:
+                document.Copy({column / 2, row / 2, column, row});
+                document.Paste(Cell(pick(width), pick(height)));
+                break;
+            case 11:
+                document.ReturnTo(pick(document.History().Count()));
+                break;
+            case 12: {
+                // A stroke, asked about after each of its steps and sometimes marked saved in
+                // its midst.
+                document.BeginBrush({column, row}, tile());
+                for (int move = 0; move < 3; ++move) {
+                    check();
+                    document.ContinueStroke({{pick(width), pick(height)}});
+                    if (pick(6) == 0) {
+                        document.MarkSaved(edited.Properties);
+                        saved = WriteMapFile(document.Level(), edited.Properties);
+                    }
+                }
+                check();
+                document.EndStroke();
+                break;
+            }
+            case 13:
+                if (pick(4) == 0) {
+                    if (pick(2) == 0) {  // the saved cells are then the level's own
+                        document.MarkSaved(edited.Properties);
+                        saved = WriteMapFile(document.Level(), edited.Properties);
+                    }
+                    const TWholeLevelChange loaded =
+                        document.LoadMap(randomMap(), edited.Properties, Cell(0, 0), {0, 0});
+                    edited.Properties = loaded.Properties;
+                    if (pick(3) != 0) {
+                        document.MarkSaved(edited.Properties);
+                        saved = WriteMapFile(document.Level(), edited.Properties);
+                    }
+                }
                 break;
             default:
                 if (pick(2) == 0) {
@@ -148,13 +226,14 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
                 }
                 break;
         }
-        const bool differs = WriteMapFile(document.Level(), edited.Properties) != saved;
-        differing += differs ? 1 : 0;
-        ASSERT_EQ(edited.Modified(), differs) << "step " << step;
+        check();
+        if (HasFatalFailure()) {
+            return;
+        }
     }
     // Both answers came up often enough to mean something.
-    EXPECT_GT(differing, 400);
-    EXPECT_LT(differing, 3900);
+    EXPECT_GT(differing, checks / 10);
+    EXPECT_LT(differing, checks - checks / 10);
 }
 
 }  // namespace

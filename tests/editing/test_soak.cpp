@@ -903,7 +903,7 @@ std::string Disagreement(const TDocumentUnderTest& sut, const TModel& model) {
     if (!testkit::IsRectangular(level)) {
         return "level columns differ in length";
     }
-    if (!testkit::SameShape(level, sut.Document.UndoLevel())) {
+    if (!SameShape(level, sut.Document.UndoLevel())) {
         return "snapshot lost the level's shape";
     }
     const auto covers = [&](int columns, int rows) {
