@@ -1,6 +1,7 @@
 #include "document/CellEditing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,112 @@ void FillCells(TLevelGrid& level, const TGridRect& rect, TCell value) {
     }
 }
 
+namespace {
+
+// How many bits are set, in plain 64-bit arithmetic: the build targets every x86-64 processor,
+// and the first of them lack a bit-count instruction (std::popcount would call a function).
+int BitCount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// Finds the cells of one column holding `value`, a stretch of at most StretchCells cells at a
+// time, empties them and lists them in `emptied`, in row order.
+class TCopyFinder {
+  public:
+    static constexpr std::size_t StretchCells = 1024;
+
+    TCopyFinder(TCell value, std::vector<TCellPos>& emptied) : FValue(value), FEmptied(emptied) {
+#if defined(__SSE2__)
+        FWide = _mm_set1_epi8(static_cast<char>(value));
+#endif
+    }
+
+    void Column(int column, TCell* cells, std::size_t length) {
+        for (std::size_t start = 0; start < length; start += StretchCells) {
+            const std::size_t end = std::min(start + StretchCells, length);
+            FFound = 0;
+            std::size_t row = start;
+#if defined(__SSE2__)
+            for (; row + 64 <= end; row += 64) {
+                Note(CopiesIn(cells + row), row);
+            }
+            // The last cells of a column of 64 or more: the 64 ending with it, less those
+            // looked at already.
+            if (row < end && length >= 64) {
+                Note(CopiesIn(cells + end - 64) >> (64 - (end - row)), row);
+                row = end;
+            }
+#endif
+            for (; row < end; ++row) {
+                if (cells[row] == FValue) {
+                    FRows[FFound++] = static_cast<std::uint16_t>(row);
+                }
+            }
+            for (std::size_t i = 0; i < FFound; ++i) {
+                cells[FRows[i]] = EmptyCell;
+            }
+            const std::size_t listed = FEmptied.size();
+            FEmptied.resize(listed + FFound);
+            TCellPos* const emptied = FEmptied.data() + listed;
+            for (std::size_t i = 0; i < FFound; ++i) {
+                emptied[i] = {column, FRows[i]};
+            }
+        }
+    }
+
+  private:
+#if defined(__SSE2__)
+    // Bit i set where cell i of the 64 at `cells` holds the value, sixteen compared at a time.
+    std::uint64_t CopiesIn(const TCell* cells) const {
+        const auto part = [&](int at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, FWide))));
+        };
+        return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
+    }
+#endif
+
+    // Lists the rows of the bits set, from row `first` on. Most 64 cells hold no copy or a
+    // few: four are written whether there or not (into the room past the list), which spares
+    // the search a branch it would often guess wrong.
+    void Note(std::uint64_t copies, std::size_t first) {
+        const int count = BitCount(copies);
+        std::uint16_t* const rows = FRows.data() + FFound;
+        const auto base = static_cast<unsigned>(first);
+        // The lowest bit set; with none left any row will do (the top bit keeps the count
+        // of zeros defined, which spares a branch too).
+        const auto next = [&] {
+            const auto row = static_cast<std::uint16_t>(
+                base + static_cast<unsigned>(std::countr_zero(copies | std::uint64_t{1} << 63)));
+            copies &= copies - 1;
+            return row;
+        };
+        for (int i = 0; i < 4; ++i) {
+            rows[i] = next();
+        }
+        for (int i = 4; i < count; ++i) {
+            rows[i] = next();
+        }
+        FFound += static_cast<std::size_t>(count);
+    }
+
+    TCell FValue;
+    std::vector<TCellPos>& FEmptied;
+#if defined(__SSE2__)
+    __m128i FWide;
+#endif
+    // The rows found in the stretch (16 bits hold any: no column is longer than
+    // MaxStoredExtent), with room for four written past the last of them.
+    std::array<std::uint16_t, StretchCells + 4> FRows{};
+    std::size_t FFound = 0;
+};
+
+}  // namespace
+
 TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position) {
     TPlacement placement;
     const TCell value = CellOfPosition(position);
@@ -32,42 +139,13 @@ TPlacement PlaceTile(TLevelGrid& level, const TGridRect& selection, int position
         return placement;
     }
     placement.SingleInstance = true;
-    std::vector<TCellPos>& emptied = placement.Emptied;
     // Room for a copy in every 32 cells at once, so that even a level strewn with copies does
     // not copy the list as it grows; room never written takes no memory.
-    emptied.reserve(static_cast<std::size_t>(level.ColumnCount()) *
-                    static_cast<std::size_t>(level.StoredHeight()) / 32);
+    placement.Emptied.reserve(static_cast<std::size_t>(level.ColumnCount()) *
+                              static_cast<std::size_t>(level.StoredHeight()) / 32);
+    TCopyFinder finder(value, placement.Emptied);
     for (int column = 0; column < level.ColumnCount(); ++column) {
-        TCell* const cells = level[column].data();
-        const std::size_t length = level[column].size();
-        // The column's copies are found first and emptied after, so that the search keeps its
-        // place in registers (a cell written may alias anything).
-        const std::size_t found = emptied.size();
-        std::size_t row = 0;
-#if defined(__SSE2__)
-        // Sixty-four cells compared at a time, sixteen by sixteen; most hold no copy.
-        const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
-        const auto copiesIn = [&](std::size_t at) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-            return static_cast<std::uint64_t>(
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wide))));
-        };
-        for (; row + 64 <= length; row += 64) {
-            for (std::uint64_t copies = copiesIn(row) | copiesIn(row + 16) << 16 |
-                                        copiesIn(row + 32) << 32 | copiesIn(row + 48) << 48;
-                 copies != 0; copies &= copies - 1) {
-                emptied.push_back({column, static_cast<int>(row) + std::countr_zero(copies)});
-            }
-        }
-#endif
-        for (; row < length; ++row) {
-            if (cells[row] == value) {
-                emptied.push_back({column, static_cast<int>(row)});
-            }
-        }
-        for (std::size_t i = found; i < emptied.size(); ++i) {
-            cells[emptied[i].Row] = EmptyCell;
-        }
+        finder.Column(column, level[column].data(), level[column].size());
     }
     placement.Placed = {selection.Left, selection.Top};
     if (level.Contains(selection.Left, selection.Top)) {

@@ -192,18 +192,29 @@ class TChangeCollector {
     // row order but for a few (a single-instance tile's emptied copies, thousands of them, and
     // its placed cell after them), each looked at alone. False, with nothing kept, for regions
     // of any other kind.
-    bool ScanSingleCells(const std::vector<TCellPos>& cells,
-                         const std::vector<TGridRect>& regions) {
+    // With `emptiedFrom`, each of `cells` that no region covers is taken as changed from that
+    // value to EmptyCell without a look at either grid.
+    bool ScanSingleCells(const std::vector<TCellPos>& cells, const std::vector<TGridRect>& regions,
+                         std::optional<TCell> emptiedFrom) {
         constexpr std::size_t MostApart = 8;
         if (cells.size() + regions.size() <= MostApart) {
             return false;
         }
+        if (regions.size() > MostApart) {
+            emptiedFrom.reset();  // each cell would be looked for among them
+        }
+        const auto covered = [&](int column, int row) {
+            return std::any_of(regions.begin(), regions.end(), [&](const TGridRect& region) {
+                return region.Left == column && region.Top == row;
+            });
+        };
         for (const TGridRect& region : regions) {
             if (region.Left != region.Right || region.Top != region.Bottom) {
                 return false;
             }
         }
         FRecount = true;  // a cell apart may change among the unchanged ones a run holds
+        FScattered.reserve(cells.size());  // most are, for a single-instance tile's copies
         std::array<TCellPos, MostApart> apart{};
         std::size_t apartCount = 0;
         std::optional<TCellPos> previous;
@@ -233,11 +244,29 @@ class TChangeCollector {
                 const TCell* b = FAfter[column].data();
                 const int rows =
                     std::min(FBefore.ColumnLength(column), FAfter.ColumnLength(column));
-                for (; i < cells.size() && cells[i].Column == column && cells[i].Row > last &&
-                       cells[i].Row < rows;
-                     ++i) {
+                const auto inColumn = [&] {
+                    return i < cells.size() && cells[i].Column == column && cells[i].Row > last &&
+                           cells[i].Row < rows;
+                };
+                // A column no region reaches, its cells vouched for: each one straight among
+                // the scattered cells, as KeepChanged would keep it.
+                if (emptiedFrom &&
+                    std::none_of(regions.begin(), regions.end(),
+                                 [&](const TGridRect& region) { return region.Left == column; }) &&
+                    (FScattered.empty() ||
+                     (FScatteredBefore == *emptiedFrom && FScatteredAfter == EmptyCell))) {
+                    FScatteredBefore = *emptiedFrom;
+                    FScatteredAfter = EmptyCell;
+                    for (; inColumn(); ++i) {
+                        last = cells[i].Row;
+                        FScattered.push_back(PackedCell(column, last));
+                    }
+                }
+                for (; inColumn(); ++i) {
                     last = cells[i].Row;
-                    if (a[last] != b[last]) {
+                    if (emptiedFrom && !covered(column, last)) {
+                        KeepChanged(column, last, *emptiedFrom, EmptyCell);
+                    } else if (a[last] != b[last]) {
                         KeepChanged(column, last, a[last], b[last]);
                     }
                 }
@@ -483,9 +512,9 @@ std::size_t THistoryEntry::Bytes() const {
 
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions, THistoryEntry reuse,
-                          const std::vector<TCellPos>& cells) {
+                          const std::vector<TCellPos>& cells, std::optional<TCell> emptiedFrom) {
     TChangeCollector collector(before, after, std::move(reuse));
-    if (regions != nullptr && collector.ScanSingleCells(cells, *regions)) {
+    if (regions != nullptr && collector.ScanSingleCells(cells, *regions, emptiedFrom)) {
         return collector.Finish();
     }
     // Otherwise the cells are regions like the others.

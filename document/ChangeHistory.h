@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,15 @@ class TChangeHistory {
 // or of every stored cell when `regions` is null. The regions and cells must hold every cell
 // that may differ: given thousands of regions, the whole level may be compared instead. `cells`
 // are single cells by the thousand in column then row order (a single-instance tile's emptied
-// copies). The change is written into the storage of `reuse` where it fits
-// (TChangeHistory::Spare). Its name and time are the history's to give.
+// copies). With `emptiedFrom` the caller vouches that each of `cells` no region covers held
+// that value before and is empty after (the copies a single-instance tile emptied, the tile
+// placed among the regions): those are kept so without reading either grid. The change is
+// written into the storage of `reuse` where it fits (TChangeHistory::Spare). Its name and time
+// are the history's to give.
 THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TGridRect>* regions, THistoryEntry reuse = {},
-                          const std::vector<TCellPos>& cells = {});
+                          const std::vector<TCellPos>& cells = {},
+                          std::optional<TCell> emptiedFrom = {});
 
 // A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
 inline std::uint32_t PackedCell(int column, int row) {

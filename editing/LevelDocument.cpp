@@ -114,7 +114,14 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
         !FOpenChange->AllCells && !(change.AllCells && change.Cells.empty())) {
         std::string what = std::move(FOpenChange->What);
         FOpenChange.reset();
-        Record(std::move(what), &change.Cells, change.Emptied);
+        // In one step, the emptied cells are the copies of one tile that its placement emptied
+        // (the tile went to a cell of Cells): the history takes them so, without reading them.
+        std::optional<TCell> emptiedFrom;
+        const TCellPos* first = change.Emptied.empty() ? nullptr : &change.Emptied.front();
+        if (first != nullptr && UndoLevel().Contains(first->Column, first->Row)) {
+            emptiedFrom = UndoLevel()[first->Column][first->Row];
+        }
+        Record(std::move(what), &change.Cells, change.Emptied, emptiedFrom);
         return;
     }
     NoteChange(change);
@@ -131,8 +138,10 @@ TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) 
 }
 
 void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions,
-                            const std::vector<TCellPos>& emptied) {
-    THistoryEntry cells = CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied);
+                            const std::vector<TCellPos>& emptied,
+                            std::optional<TCell> emptiedFrom) {
+    THistoryEntry cells =
+        CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom);
     FSaved.Recorded(cells, UndoLevel());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);

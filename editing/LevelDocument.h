@@ -185,9 +185,10 @@ class TLevelDocument {
     template <typename TEditCells>
     TLevelChange Edit(std::string_view label, TEditCells editCells);
     // Records a change whose cells before it the snapshot holds, over `regions` (null: every
-    // stored cell), and keeps the tile counts with it.
+    // stored cell), and keeps the tile counts with it. `emptied` and `emptiedFrom` as
+    // CellChanges takes them.
     void Record(std::string what, const std::vector<TGridRect>* regions,
-                const std::vector<TCellPos>& emptied = {});
+                const std::vector<TCellPos>& emptied = {}, std::optional<TCell> emptiedFrom = {});
     // The tile counts follow a new width or height.
     void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);

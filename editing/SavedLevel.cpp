@@ -152,6 +152,7 @@ bool TSavedLevel::Differs(const TLevelGrid& level, const TLevelGrid& snapshot,
     }
     const TLevelGrid& saved = SavedCells(level, snapshot);
     if (&saved == &level) {
+        FDiffering = 0;  // never while a change is open: the saved cells were copied then
         return false;
     }
     const auto differsAt = [&](int column, int row) {

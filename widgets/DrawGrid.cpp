@@ -26,6 +26,30 @@ namespace lodeforge {
 
 namespace {
 
+// The region of cells' rectangles in the viewport, built in one go instead of one rectangle at
+// a time (which costs as many passes over the region as there are rectangles). The rectangles
+// of cells of one row share their top and height, and those of other rows do not overlap them
+// vertically (they are cells of one grid, clipped by one viewport), so sorted by top and then
+// left, with those that overlap or touch in a row joined, they are the region's bands.
+// `rects` is sorted in place.
+QRegion CellsRegion(std::vector<QRect>& rects) {
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    std::size_t kept = 0;
+    for (const QRect& rect : rects) {
+        if (kept > 0 && rects[kept - 1].top() == rect.top() &&
+            rect.left() <= rects[kept - 1].right() + 1) {
+            rects[kept - 1].setRight(std::max(rects[kept - 1].right(), rect.right()));
+        } else {
+            rects[kept++] = rect;
+        }
+    }
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(kept));
+    return region;
+}
+
 constexpr int AutoScrollIntervalMs = 60;
 constexpr int WheelNotch = 120;  // angle delta of one wheel notch
 
@@ -284,20 +308,27 @@ void TDrawGrid::PaintCellsNow(const std::vector<TCellPos>& cells,
     } else {
         FColoursStale = true;  // made again when next shown
     }
+    // In column then row order: only the cells of the columns in view are looked at.
+    Q_ASSERT(std::is_sorted(cells.begin(), cells.end(), [](const TCellPos& a, const TCellPos& b) {
+        return a.Column != b.Column ? a.Column < b.Column : a.Row < b.Row;
+    }));
     const TGridRect view = CellsInView();
-    QRegion pixels;
-    const auto add = [&](const TGridRect& block) {
+    FPaintRects.clear();
+    for (auto cell = std::lower_bound(
+             cells.begin(), cells.end(), view.Left,
+             [](const TCellPos&listed, int column) { return listed.Column < column; });
+         cell != cells.end() && cell->Column <= view.Right; ++cell) {
+        if (cell->Row >= view.Top && cell->Row <= view.Bottom) {
+            if (const QRect rect = CellRect(cell->Column, cell->Row); !rect.isEmpty()) {
+                FPaintRects.push_back(rect);
+            }
+        }
+    }
+    QRegion pixels = CellsRegion(FPaintRects);
+    for (const TGridRect& block : blocks) {
         if (const QRect rect = CellsRectInViewport(block); !rect.isEmpty()) {
             pixels += rect;
         }
-    };
-    for (const TCellPos& cell : cells) {
-        if (view.Contains(cell.Column, cell.Row)) {
-            add(TGridRect{cell.Column, cell.Row, cell.Column, cell.Row});
-        }
-    }
-    for (const TGridRect& block : blocks) {
-        add(block);
     }
     if (!pixels.isEmpty()) {
         viewport()->repaint(pixels);
@@ -633,16 +664,24 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
         } else {
             PaintLinedCells(painter, *cells, selection, focused, widgetColour, lineColour);
         }
-        // The selection's outline lies over the focus mark where the two cross.
-        for (const QRect& ring : focusMark) {
-            painter.fillRect(ring, Qt::white);
-            painter.fillRect(ring, QBrush(Qt::black, Qt::Dense4Pattern));
-        }
-        for (const QRect& ring : outline) {
-            painter.fillRect(ring, outlineColour);
-        }
-        PaintRectangleOutline(painter);
     }
+    // What lies over the cells, drawn once over the whole region (each pixel of it once: the
+    // region's rectangles do not overlap). The selection's outline lies over the focus mark
+    // where the two cross.
+    if (focusMark.isEmpty() && outline.isEmpty() && !DraggedRectangle()) {
+        return;
+    }
+    if (event->region().rectCount() > 1) {
+        painter.setClipRegion(event->region());
+    }
+    for (const QRect& ring : focusMark) {
+        painter.fillRect(ring, Qt::white);
+        painter.fillRect(ring, QBrush(Qt::black, Qt::Dense4Pattern));
+    }
+    for (const QRect& ring : outline) {
+        painter.fillRect(ring, outlineColour);
+    }
+    PaintRectangleOutline(painter);
 }
 
 void TDrawGrid::PaintLinedCells(QPainter& painter, const TGridRect& cells,

@@ -121,8 +121,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // cells may have changed, also those out of view.
     void PaintCellsNow(const TGridRect& cells);
     // The same for many single cells and blocks at once (thousands of cells scattered over a
-    // large level), in one repaint: those out of view are passed over after a look at their
-    // column and row.
+    // large level), in one repaint. The cells come in column then row order: only those of the
+    // columns in view are looked at.
     void PaintCellsNow(const std::vector<TCellPos>& cells, const std::vector<TGridRect>& blocks);
 
     int CellSize() const { return FCellSize; }  // pixels, without the grid line
@@ -263,7 +263,8 @@ class TDrawGrid : public QAbstractScrollArea {
     TDrawCellHandler FDrawCell;
     TCellImageHandler FCellImage;
     TCellNameHandler FCellName;
-    QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
+    QImage FCellImageFrame;          // PaintCellImages' buffer, kept between paints
+    std::vector<QRect> FPaintRects;  // PaintCellsNow's cells in view, kept between repaints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;
     int FCellsPerPixel = 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "GridMatchers.h"
 #include "common/CellLine.h"
 #include "document/CellEditing.h"
@@ -95,6 +97,41 @@ TEST(PlaceTile, SingleInstanceReachesHiddenCellsBeyondTheVisibleLevel) {
     EXPECT_EQ(level[2][2], EmptyCell);
     EXPECT_EQ(level[0][0], tile::Enemy1);
     EXPECT_EQ(placement.Emptied.size(), 2u);
+}
+
+// The search looks at 64 cells at a time and 1,024 at most before emptying what it found:
+// columns of lengths around those steps, with copies from none to every cell, the level's
+// columns of different lengths, each compared with a plain look at every cell.
+TEST(PlaceTile, SingleInstanceFindsEveryCopyWhateverTheColumnsLengthsAndCopies) {
+    std::mt19937 random(17);
+    const std::vector<int> lengths{0, 1, 5, 63, 64, 65, 127, 128, 1000, 1023, 1024, 1025, 2100};
+    for (const int inEvery : {1, 2, 7, 43, 1000000}) {
+        TLevelGrid level;
+        for (const int length : lengths) {
+            TLevelGrid::TColumn column(static_cast<std::size_t>(length));
+            for (TCell& cell : column) {
+                const auto other = static_cast<TCell>(random() % (PaletteSize + 1)) - 1;
+                cell = random() % static_cast<unsigned>(inEvery) == 0 ? TCell{tile::HeartCrate}
+                       : other == tile::HeartCrate                    ? EmptyCell
+                                                                      : other;
+            }
+            level.Columns().push_back(std::move(column));
+        }
+        TLevelGrid expected = level;
+        std::vector<TCellPos> emptied;
+        for (int column = 0; column < expected.ColumnCount(); ++column) {
+            for (int row = 0; row < expected.ColumnLength(column); ++row) {
+                if (expected[column][row] == tile::HeartCrate) {
+                    expected[column][row] = EmptyCell;
+                    emptied.push_back({column, row});
+                }
+            }
+        }
+        expected[4][3] = tile::HeartCrate;
+        const TPlacement placement = PlaceTile(level, {4, 3, 4, 3}, tile::HeartCrate);
+        EXPECT_EQ(level, expected) << "one copy in every " << inEvery;
+        EXPECT_EQ(placement.Emptied, emptied) << "one copy in every " << inEvery;
+    }
 }
 
 TEST(ClearCells, EmptiesTheSelectionOnly) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -110,9 +111,10 @@ struct TSingleCellsCase {
     const char* Name;
     // Cells of column 5 changed to other values among the emptied copies, listed with them.
     std::vector<int> OtherRows;
-    bool PlacedOnACopy;  // the tile goes back into one of its emptied copies
-    bool OutOfLevel;     // one listed cell lies past the stored level
-    bool Repeated;       // two cells listed again at the end, out of order
+    bool PlacedOnACopy;    // the tile goes back into one of its emptied copies
+    bool OutOfLevel;       // one listed cell lies past the stored level
+    bool Repeated;         // two cells listed again at the end, out of order
+    bool Vouched = false;  // told that the copies went from the tile to empty, not read
 };
 
 class SingleCells : public testing::TestWithParam<TSingleCellsCase> {};
@@ -154,8 +156,19 @@ TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
     after[placed.Column][placed.Row] = tile;
     const std::vector<TGridRect> regions{{placed.Column, placed.Row, placed.Column, placed.Row}};
 
-    const THistoryEntry kept = CellChanges(before, after, &regions, {}, cells);
+    const std::optional<TCell> emptiedFrom =
+        c.Vouched ? std::optional<TCell>(tile) : std::optional<TCell>();
+    const THistoryEntry kept = CellChanges(before, after, &regions, {}, cells, emptiedFrom);
     const THistoryEntry plain = CellChanges(before, after, nullptr);
+    if (c.Vouched) {  // what the cells' look keeps, without it
+        const THistoryEntry looked = CellChanges(before, after, &regions, {}, cells);
+        EXPECT_EQ(kept.Scattered, looked.Scattered);
+        EXPECT_EQ(kept.ScatteredBefore, looked.ScatteredBefore);
+        EXPECT_EQ(kept.ScatteredAfter, looked.ScatteredAfter);
+        EXPECT_EQ(kept.Before, looked.Before);
+        EXPECT_EQ(kept.After, looked.After);
+        EXPECT_EQ(kept.Runs.size(), looked.Runs.size());
+    }
     EXPECT_EQ(kept.CellsChanged, plain.CellsChanged);
     const auto changedCells = [](const THistoryEntry& change) {
         std::vector<std::tuple<int, int, int, int>> changed;
@@ -191,7 +204,8 @@ TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {
     }
 
     THistoryOn on(before);
-    on.History.Add("Place", CellChanges(before, after, &regions, on.History.Spare(), cells));
+    on.History.Add("Place",
+                   CellChanges(before, after, &regions, on.History.Spare(), cells, emptiedFrom));
     TLevelGrid level = after;
     on.History.ReturnTo(level, 1);
     EXPECT_EQ(level, before);
@@ -204,7 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TSingleCellsCase{
                         "OtherChangesAmongThem", {4, 7, 8, 10, 13, 59}, false, false, false},
                     TSingleCellsCase{"ACellPastTheLevel", {7}, false, true, false},
-                    TSingleCellsCase{"CellsListedAgain", {7}, false, false, true}),
+                    TSingleCellsCase{"CellsListedAgain", {7}, false, false, true},
+                    TSingleCellsCase{"VouchedEmptiedCopies", {}, false, false, false, true},
+                    TSingleCellsCase{"VouchedPlacedOnACopy", {}, true, false, false, true},
+                    TSingleCellsCase{"VouchedWithACellPastTheLevel", {}, false, true, false, true},
+                    TSingleCellsCase{"VouchedAndListedAgain", {}, true, false, true, true}),
     [](const testing::TestParamInfo<TSingleCellsCase>& info) { return info.param.Name; });
 
 // Changes far apart in a long column are kept apart: the cells between are not held.

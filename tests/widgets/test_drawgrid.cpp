@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +123,8 @@ class DrawGridTest : public QObject {
     void smallStepsPaintAveragesWithoutLines_data();
     void smallStepsPaintAveragesWithoutLines();
     void keptColoursFollowPaintCellsNow();
+    void scatteredCellsRepaintAsTheWholeViewWould_data();
+    void scatteredCellsRepaintAsTheWholeViewWould();
     void wheelCrossesMoreCellsZoomedOut();
     void fitLevelCentreOnAndScrollByCells();
     void wheel_data();
@@ -863,6 +866,68 @@ void DrawGridTest::cellsComeFromTheCellImages() {
     grid_->SetOnCellImage(nullptr);
     grid_->Refresh();
     QCOMPARE(Screen(false), partlyCopied);
+}
+
+void DrawGridTest::scatteredCellsRepaintAsTheWholeViewWould_data() {
+    QTest::addColumn<int>("step");
+    for (int step = 0; step < static_cast<int>(TDrawGrid::ZoomSteps.size()); ++step) {
+        const auto [size, perPixel] = TDrawGrid::ZoomSteps[static_cast<std::size_t>(step)];
+        QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 a pixel").arg(size).arg(perPixel)))
+            << step;
+    }
+}
+
+// Many single cells repainted at once (a single-instance tile's emptied copies) show, at every
+// zoom step, what a repaint of the whole view shows: their new pictures in their own states,
+// the selection's outline and the focus frame over them, cells next to each other, cut by the
+// view's edge or out of view among them; a cell that changed unlisted keeps its old picture.
+void DrawGridTest::scatteredCellsRepaintAsTheWholeViewWould() {
+    QFETCH(int, step);
+    std::vector<int> versions(90 * 70, 0);
+    std::vector<QImage> images;
+    images.reserve(200000);  // the handler hands out references into it
+    grid_->SetOnCellImage([&](int col, int row, TGridDrawState state) -> const QImage& {
+        QImage image(grid_->CellSize(), grid_->CellSize(), QImage::Format_RGB32);
+        const int version = versions[static_cast<std::size_t>(col * 70 + row)];
+        image.fill(
+            QColor(state.testFlag(gdSelected) ? 255 : 0, col, (row * 3 + version * 50) % 256));
+        images.push_back(image);
+        return images.back();
+    });
+    grid_->SetColCount(90);
+    grid_->SetRowCount(70);
+    grid_->SetSelection(TGridRect{1, 1, 4, 3});  // current cell (4, 3)
+    grid_->SetZoomStep(step, QPoint(0, 0));
+    grid_->setFocus();
+    grid_->Refresh();
+    const int lastCol = grid_->LeftCol() + grid_->VisibleColCount() - 1;
+    const int lastRow = grid_->TopRow() + grid_->VisibleRowCount() - 1;
+    std::vector<lodeforge::TCellPos> cells{{0, 5},           {1, 5},       {2, 1},
+                                           {3, 2},           {3, 3},       {4, 3},
+                                           {lastCol, 0},     {lastCol, 1}, {lastCol, lastRow},
+                                           {lastCol + 1, 2}, {89, 69}};
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+        return a.Column != b.Column ? a.Column < b.Column : a.Row < b.Row;
+    });
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    const std::vector<TGridRect> blocks{{0, 8, 1, 9}, {3, 3, 3, 3}};
+    const auto change = [&](int col, int row) {
+        if (col < 90 && row < 70) {
+            ++versions[static_cast<std::size_t>(col * 70 + row)];
+        }
+    };
+    for (const auto& cell : cells) {
+        change(cell.Column, cell.Row);
+    }
+    change(0, 8);
+    change(1, 9);
+    change(12, 12);  // unlisted, apart from every listed cell at every step
+    grid_->PaintCellsNow(cells, blocks);
+    const QImage repainted = Screen(false);
+    KeepTestPicture(repainted, QStringLiteral("scattered-%1").arg(step));
+    --versions[12 * 70 + 12];
+    grid_->Refresh();
+    QCOMPARE(repainted, Screen(false));
 }
 
 void DrawGridTest::smallStepsPaintAveragesWithoutLines_data() {
