@@ -644,10 +644,6 @@ void OpenPairs(benchmark::State& state) {
     TBrineholdEditor& editor = Editor();
     const QString path = MapFilePath(TMapKind::Random, LargeSide);
     LoadLevel(editor, TMapKind::Random, LargeSide);
-    // A check of an Open in an earlier row may still be reading its file on a thread of the
-    // pool. Within the row none starts: each Open puts the check off by its delay again, far
-    // longer than a pair takes.
-    QThreadPool::globalInstance()->waitForDone();
     const auto nothing = [] {};
     TimePairs(
         state, nothing,

@@ -356,7 +356,7 @@ std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, T
 // of the old value beside it in the neighbouring columns become the next runs to fill. A run is
 // filled whole or not at all, so a run found twice is skipped the second time.
 std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell value, int columns,
-                                   int rows) {
+                                   int rows, std::vector<TGridRect>* filled) {
     columns = std::min(columns, level.ColumnCount());
     const auto height = [&](int column) { return std::min(rows, level.ColumnLength(column)); };
     if (start.Column < 0 || start.Column >= columns || start.Row < 0 ||
@@ -392,6 +392,9 @@ std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell valu
         }
         const int bottom = EndOfRun(cells, run.Bottom + 1, columnHeight, old) - 1;
         std::fill(cells + top, cells + bottom + 1, value);
+        if (filled != nullptr) {
+            filled->push_back({run.Column, top, run.Column, bottom});
+        }
         bounds.Left = std::min(bounds.Left, run.Column);
         bounds.Right = std::max(bounds.Right, run.Column);
         bounds.Top = std::min(bounds.Top, top);

@@ -83,7 +83,9 @@ std::vector<TGridRect> MoveTile(TLevelGrid& level, TCellPos from, TCellPos to, T
 // region stays inside the level's first `columns` columns and `rows` rows (its width and
 // height): hidden cells are never read or written. Returns the smallest rectangle holding every
 // changed cell, or nothing when no cell changed (`start` outside, or holding `value` already).
+// `filled`, when given, receives the stretches of one column each that were filled, none
+// overlapping another: exactly the changed cells.
 std::optional<TGridRect> FloodFill(TLevelGrid& level, TCellPos start, TCell value, int columns,
-                                   int rows);
+                                   int rows, std::vector<TGridRect>* filled = nullptr);
 
 }  // namespace lodeforge

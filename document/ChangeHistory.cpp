@@ -547,6 +547,33 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
     return collector.Finish();
 }
 
+THistoryEntry FilledChange(std::vector<TGridRect> stretches, TCell before, TCell after,
+                           THistoryEntry reuse) {
+    std::sort(stretches.begin(), stretches.end(), [](const TGridRect& a, const TGridRect& b) {
+        return Before(a.Left, a.Top, b.Left, b.Top);
+    });
+    THistoryEntry change;
+    change.Runs.swap(reuse.Runs);
+    change.Runs.clear();
+    change.Before.swap(reuse.Before);
+    change.Before.clear();
+    change.After.swap(reuse.After);
+    change.After.clear();
+    if (before == after) {
+        return change;
+    }
+    change.Runs.reserve(stretches.size());
+    // Each run holds one value on either side, kept once for all: a run's cells are one value.
+    change.Before.push_back(before);
+    change.After.push_back(after);
+    for (const TGridRect& stretch : stretches) {
+        const int length = stretch.Bottom - stretch.Top + 1;
+        change.Runs.push_back(NewRun(stretch.Left, stretch.Top, length, 0, true, 0, true));
+        change.CellsChanged += length;
+    }
+    return change;
+}
+
 TChangeHistory::TChangeHistory(std::size_t maxBytes)
     : FMaxBytes(maxBytes), FClock([] { return std::chrono::system_clock::now(); }) {}
 

@@ -117,6 +117,12 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
                           const std::vector<TCellPos>& cells = {},
                           std::optional<TCell> emptiedFrom = {});
 
+// The change of a fill: every cell of `stretches` (one column each, none overlapping another,
+// within the level) went from `before` to `after`, and no other cell changed. Made from the
+// stretches alone, without a look at either grid, into the storage of `reuse` where it fits.
+THistoryEntry FilledChange(std::vector<TGridRect> stretches, TCell before, TCell after,
+                           THistoryEntry reuse = {});
+
 // A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
 inline std::uint32_t PackedCell(int column, int row) {
     return static_cast<std::uint32_t>(column) << 16 | static_cast<std::uint32_t>(row);

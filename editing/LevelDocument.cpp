@@ -140,8 +140,11 @@ TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) 
 void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions,
                             const std::vector<TCellPos>& emptied,
                             std::optional<TCell> emptiedFrom) {
-    THistoryEntry cells =
-        CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom);
+    Keep(std::move(what),
+         CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom));
+}
+
+void TLevelDocument::Keep(std::string what, THistoryEntry cells) {
     FSaved.Recorded(cells, UndoLevel());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
@@ -468,11 +471,21 @@ TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int 
     BeginChange(change, "Fill");
     if (IsSingleInstanceTile(position)) {
         AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
-    } else if (const std::optional<TGridRect> filled =
-                   FloodFill(FLevel, cell, CellOfPosition(position), columns, rows)) {
+        EndChange(change);
+        return change;
+    }
+    // The fill knows every cell it changed, from which value to which: the history takes its
+    // stretches as they are, without comparing the region with the snapshot.
+    const TCell before = FLevel[cell.Column][cell.Row];
+    const TCell after = CellOfPosition(position);
+    std::vector<TGridRect> stretches;
+    if (const std::optional<TGridRect> filled =
+            FloodFill(FLevel, cell, after, columns, rows, &stretches)) {
         change.Cells.push_back(*filled);
     }
-    EndChange(change);
+    std::string what = std::move(FOpenChange->What);
+    FOpenChange.reset();
+    Keep(std::move(what), FilledChange(std::move(stretches), before, after, FHistory.Spare()));
     return change;
 }
 

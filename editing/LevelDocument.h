@@ -189,6 +189,8 @@ class TLevelDocument {
     // CellChanges takes them.
     void Record(std::string what, const std::vector<TGridRect>* regions,
                 const std::vector<TCellPos>& emptied = {}, std::optional<TCell> emptiedFrom = {});
+    // Keeps a recorded change: in the history, the tile counts and the saved state's count.
+    void Keep(std::string what, THistoryEntry cells);
     // The tile counts follow a new width or height.
     void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);

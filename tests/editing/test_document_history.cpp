@@ -2,6 +2,9 @@
 // to an earlier state, and the counts kept from the changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,63 @@ TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
     EXPECT_EQ(document.Level(), TLevelGrid(60, 40));
     // An index the history does not hold changes nothing.
     EXPECT_EQ(document.ReturnTo(document.History().Count()), TLevelChange{});
+}
+
+// The cells that differ in a change, each with its values before and after.
+std::vector<std::array<int, 4>> Differing(const THistoryEntry& change) {
+    std::vector<std::array<int, 4>> cells;
+    VisitCells(change, [&](int column, int row, TCell before, TCell after) {
+        if (before != after) {
+            cells.push_back({column, row, before, after});
+        }
+    });
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+// A fill's entry is made from the stretches it filled: it must hold exactly what comparing the
+// whole level with the snapshot finds, and take the level back.
+TEST(DocumentHistory, AFillIsRecordedAsTheCellsItChanged) {
+    std::mt19937 random(5);
+    // Walls of two crates in a maze of empty cells, so that the fills run round corners.
+    std::string text = "maze\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 70; ++column) {
+            const int pick = std::uniform_int_distribution<int>(0, 9)(random);
+            text += pick == 0 ? 'x' : pick == 1 ? '+' : ' ';
+        }
+        text += "\r\n";
+    }
+    TLevelDocument document;
+    document.LoadMap(ReadMapFile(text, "maze.txt"), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
+    const TLevelGrid maze = document.Level();
+    ASSERT_EQ(maze.ColumnCount(), 70);
+    document.KeepTileCounts(true);
+    document.TileCounts();
+    for (int fill = 0; fill < 60; ++fill) {
+        const TLevelGrid before = document.Level();
+        const TCellPos cell{std::uniform_int_distribution<int>(0, 69)(random),
+                            std::uniform_int_distribution<int>(0, 39)(random)};
+        const int count = document.History().Count();
+        document.Fill(cell, fill % 3 == 0 ? -1 : tile::Treasure + fill % 3, 60, 35);
+        if (document.History().Count() == count) {
+            continue;  // the cell held that tile already
+        }
+        const THistoryEntry& entry = document.History().Newest(0);
+        const THistoryEntry compared = CellChanges(before, document.Level(), nullptr);
+        ASSERT_EQ(Differing(entry), Differing(compared)) << "fill " << fill;
+        EXPECT_EQ(entry.CellsChanged, compared.CellsChanged);
+        TTileCounts fresh;
+        fresh.Recount(document.Level(), 70, 40);  // as the fields show the map
+        for (int position = -1; position < PaletteSize; ++position) {
+            ASSERT_EQ(document.TileCounts().Count(position), fresh.Count(position));
+        }
+    }
+    const TLevelGrid last = document.Level();
+    document.ReturnTo(document.History().Count() - 1);  // every fill put back
+    EXPECT_EQ(document.Level(), maze);
+    document.ReturnTo(1);  // the return itself put back
+    EXPECT_EQ(document.Level(), last);
 }
 
 TEST(DocumentHistory, ReplaceIsOneChangeWithTheSingleInstanceRule) {
