@@ -222,8 +222,8 @@ void TLevelDocument::ShowWholeLevel(TLevelChange& change, int width, int height,
 
 TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos current) {
     RecordChange();
-    FSaved.Keep(FLevel, FUndoLevel);
     ResetLevel(FLevel, FUndoLevel);
+    FSaved.LevelReplaced();
     TWholeLevelChange fresh;
     ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
     Snapshot(fresh.Change);
@@ -373,13 +373,8 @@ TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelPrope
     TWholeLevelChange loaded{LoadedProperties(map, shown), {}};
     RecordChange();  // before the level it changed goes
     // The loaded level already covers what the fields will show.
-    const TSavedLevel::THolder kept = FSaved.Keep(FLevel, FUndoLevel);
-    try {
-        LoadLevel(map, FLevel);
-    } catch (...) {
-        FSaved.GiveBack(kept, FLevel, FUndoLevel);
-        throw;
-    }
+    LoadLevel(map, FLevel);
+    FSaved.LevelReplaced();
     ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
                    current);
     SnapshotOfNewLevel(loaded.Change);

@@ -72,7 +72,8 @@ class TLevelDocument {
     int Height() const { return FHeight; }
 
     // Discards both grids for a fresh 40 x 40 empty level with the default properties, takes
-    // the snapshot of it and starts a new history ("New Level"). `selection` and `current` are the
+    // the snapshot of it and starts a new history ("New Level"). Nothing is saved of the fresh
+    // level until MarkSaved. `selection` and `current` are the
     // view's: a selection that would reach past the fresh level, or whose counts change, collapses
     // onto the current cell.
     TWholeLevelChange NewLevel(const TGridRect& selection, TCellPos current);
@@ -112,7 +113,8 @@ class TLevelDocument {
     // and takes the snapshot of it, so Undo never brings back cells of the level before. The
     // properties are the panel's `shown` as the map sets them (LoadedProperties); the selection
     // collapses as for NewLevel. When memory runs out while the level is built, nothing has
-    // changed. Starts a new history ("Open").
+    // changed. Starts a new history ("Open"); nothing is saved of the new level until MarkSaved
+    // (the window marks a map opened from its file so).
     TWholeLevelChange LoadMap(const TMapFile& map, const TLevelProperties& shown,
                               const TGridRect& selection, TCellPos current);
 

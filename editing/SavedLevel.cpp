@@ -41,9 +41,13 @@ void TSavedLevel::Take(const TLevelGrid& level, const TLevelProperties& properti
 }
 
 void TSavedLevel::Forget() {
+    LevelReplaced();
+    FOwn = TLevelGrid();
+}
+
+void TSavedLevel::LevelReplaced() {
     FTaken = false;
     FHeader.clear();
-    FOwn = TLevelGrid();
     FHolder = THolder::Nothing;
     FDiffering.reset();
     FWidth = 0;
@@ -78,32 +82,6 @@ void TSavedLevel::Exchanged() {
     } else if (FHolder == THolder::Snapshot) {
         FHolder = THolder::Level;
     }
-}
-
-TSavedLevel::THolder TSavedLevel::Keep(TLevelGrid& level, TLevelGrid& snapshot) {
-    FDiffering.reset();
-    FLastColumn = -1;
-    FLastRow = -1;
-    const THolder holder = FHolder;
-    if (holder == THolder::Level) {
-        FOwn.Columns().swap(level.Columns());
-        FHolder = THolder::Own;
-    } else if (holder == THolder::Snapshot) {
-        FOwn.Columns().swap(snapshot.Columns());
-        FHolder = THolder::Own;
-    }
-    return holder;
-}
-
-void TSavedLevel::GiveBack(THolder holder, TLevelGrid& level, TLevelGrid& snapshot) {
-    if (holder == THolder::Level) {
-        FOwn.Columns().swap(level.Columns());
-    } else if (holder == THolder::Snapshot) {
-        FOwn.Columns().swap(snapshot.Columns());
-    } else {
-        return;
-    }
-    FHolder = holder;
 }
 
 void TSavedLevel::Recorded(const THistoryEntry& change, const TLevelGrid& snapshot) {

@@ -22,12 +22,9 @@ namespace lodeforge {
 // never by a copy. The level document owns both grids and tells the saved state of every change
 // of them (the calls below), and of every change of cells it records, from which the number of
 // cells that differ is kept up to date: most often, whether the level differs is answered
-// without a look at its cells.
+// without a look at its cells. A level replaced whole takes its saved state with it.
 class TSavedLevel {
   public:
-    // Which grid holds the saved cells.
-    enum class THolder { Nothing, Own, Level, Snapshot };
-
     // Nothing saved yet: every level differs.
     TSavedLevel() = default;
 
@@ -37,6 +34,9 @@ class TSavedLevel {
     void Take(const TLevelGrid& level, const TLevelProperties& properties, bool changeOpen);
     // Nothing is saved any more: every level differs until the next Take.
     void Forget();
+    // The same for a level replaced whole (an Open, a New Level), whose saved state goes with
+    // it; the storage is kept for the next time.
+    void LevelReplaced();
 
     // The level's cells are about to be copied over the snapshot, and were.
     void SnapshotTaking(TLevelGrid& snapshot);
@@ -44,11 +44,6 @@ class TSavedLevel {
     // The level and the snapshot are about to be exchanged, and were.
     void Exchanging(const TLevelGrid& level, const TLevelGrid& snapshot);
     void Exchanged();
-    // Both grids are about to be replaced whole (a load, a new level): the saved cells are taken
-    // over from the grid that holds them, which gets storage of no meaning in their place.
-    // Returns where they were, for GiveBack to put them back should the replacement fail.
-    THolder Keep(TLevelGrid& level, TLevelGrid& snapshot);
-    void GiveBack(THolder holder, TLevelGrid& level, TLevelGrid& snapshot);
     // A change of cells the document recorded (made by CellChanges from the snapshot to the
     // level); `snapshot` is the snapshot as it is now.
     void Recorded(const THistoryEntry& change, const TLevelGrid& snapshot);
@@ -58,8 +53,6 @@ class TSavedLevel {
     bool Differs(const TLevelGrid& level, const TLevelGrid& snapshot,
                  const TLevelProperties& properties, bool changeOpen) const;
 
-    THolder Holder() const { return FHolder; }
-
   private:
     const TLevelGrid& SavedCells(const TLevelGrid& level, const TLevelGrid& snapshot) const;
 
@@ -67,6 +60,8 @@ class TSavedLevel {
     std::vector<std::string> FHeader;
     int FWidth = 0;
     int FHeight = 0;
+    // Which grid holds the saved cells.
+    enum class THolder { Nothing, Own, Level, Snapshot };
     THolder FHolder = THolder::Nothing;
     // The saved cells when they are held here; otherwise storage kept for the next time.
     TLevelGrid FOwn;

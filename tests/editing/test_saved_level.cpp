@@ -2,6 +2,7 @@
 // the bytes it would have written right after the last Save, Open or New Level.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -106,13 +107,14 @@ TEST(SavedLevel, ForgottenDiffersUntilMarked) {
 }
 
 // The rule against its definition: after every step of a long random session, Differs says
-// exactly whether Save's bytes now are not those it gave at the last mark. The session runs
-// every kind of change, small ones and ones of thousands of cells, maps opened in its midst,
-// strokes asked about while they are drawn and marks made during them.
+// exactly whether Save's bytes now are not those it gave at the last mark (every level differs
+// after an Open not marked saved). The session runs every kind of change, small ones and ones
+// of thousands of cells, maps opened in its midst, strokes asked about while they are drawn and
+// marks made during them.
 TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     std::mt19937 random(19);
     TEdited edited;
-    std::string saved = WriteMapFile(edited.Document.Level(), edited.Properties);
+    std::optional<std::string> saved = WriteMapFile(edited.Document.Level(), edited.Properties);
     const auto pick = [&](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(random);
     };
@@ -149,7 +151,8 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
         const int column = pick(width);
         const int row = pick(height);
         const auto check = [&] {
-            const bool differs = WriteMapFile(document.Level(), edited.Properties) != saved;
+            const bool differs =
+                !saved || WriteMapFile(document.Level(), edited.Properties) != *saved;
             differing += differs ? 1 : 0;
             ++checks;
             ASSERT_EQ(edited.Modified(), differs) << "step " << step;
@@ -213,6 +216,7 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
                     const TWholeLevelChange loaded =
                         document.LoadMap(randomMap(), edited.Properties, Cell(0, 0), {0, 0});
                     edited.Properties = loaded.Properties;
+                    saved.reset();
                     if (pick(3) != 0) {
                         document.MarkSaved(edited.Properties);
                         saved = WriteMapFile(document.Level(), edited.Properties);
