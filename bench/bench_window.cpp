@@ -618,6 +618,10 @@ void TimePairs(benchmark::State& state, PrepareOurs prepareOurs, Ours ours,
     std::vector<double> oursUs;
     std::vector<double> floorUs;
     std::vector<double> ratios;
+    // The check of a map an earlier row opened may still be reading its file on a thread of
+    // the pool. Within a row none starts: each Open puts the check off by its delay again, far
+    // longer than a pair takes.
+    QThreadPool::globalInstance()->waitForDone();
     for (auto _ : state) {
         for (int pair = 0; pair <= PairCount; ++pair) {
             prepareOurs();
