@@ -72,9 +72,8 @@ TStampBlock StampOf(const TLevelGrid& block) {
     stamp.Rows = block.ColumnCount() > 0 ? block.ColumnLength(0) : 0;
     for (const TLevelGrid::TColumn& column : block.Columns()) {
         for (const TCell value : column) {
-            if (IsSingleInstanceTile(value) &&
-                std::find(stamp.Singles.begin(), stamp.Singles.end(), value) ==
-                    stamp.Singles.end()) {
+            if (IsSingleInstanceTile(value) && std::find(stamp.Singles.begin(), stamp.Singles.end(),
+                                                         value) == stamp.Singles.end()) {
                 stamp.Singles.push_back(value);
             }
         }
@@ -94,8 +93,7 @@ std::optional<TGridRect> StampArea(const TLevelGrid& level, const TStampBlock& s
         std::max(at.Column, 0), std::max(at.Row, 0),
         std::min({at.Column + stamp.Columns - 1, columns - 1, level.ColumnCount() - 1}),
         std::min({at.Row + stamp.Rows - 1, rows - 1, level.StoredHeight() - 1})};
-    if (stamp.Columns <= 0 || stamp.Rows <= 0 || area.Right < area.Left ||
-        area.Bottom < area.Top) {
+    if (stamp.Columns <= 0 || stamp.Rows <= 0 || area.Right < area.Left || area.Bottom < area.Top) {
         return std::nullopt;
     }
     return area;

@@ -160,8 +160,7 @@ TLevelChange TLevelDocument::Edit(TChangeName name, TEditCells editCells) {
 void TLevelDocument::Record(const TChangeName& name, const std::vector<TGridRect>* regions,
                             const std::vector<TCellPos>& emptied,
                             std::optional<TCell> emptiedFrom) {
-    Keep(name,
-         CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom));
+    Keep(name, CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom));
 }
 
 void TLevelDocument::Keep(const TChangeName& name, THistoryEntry cells) {
@@ -299,10 +298,10 @@ TLevelChange TLevelDocument::ReturnTo(int index) {
     }
     return Edit({"Return to " + FHistory.Newest(index).What, {}, {}, false},
                 [&](TLevelChange& change) {
-        // Repainted as a whole; the history looks only at the cells written.
-        change.Cells = FHistory.ReturnTo(FLevel, index);
-        change.AllCells = true;
-    });
+                    // Repainted as a whole; the history looks only at the cells written.
+                    change.Cells = FHistory.ReturnTo(FLevel, index);
+                    change.AllCells = true;
+                });
 }
 
 TLevelChange TLevelDocument::Copy(const TGridRect& selection) {

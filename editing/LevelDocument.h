@@ -223,7 +223,10 @@ class TLevelDocument {
 
     struct TStroke {
         TStroke(std::string_view label, TCell value, bool singleInstance, TCellPos first)
-            : Label(label), Value(value), SingleInstance(singleInstance), Last(first),
+            : Label(label),
+              Value(value),
+              SingleInstance(singleInstance),
+              Last(first),
               First(first) {}
         std::string_view Label;
         TCell Value;

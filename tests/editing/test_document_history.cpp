@@ -48,13 +48,11 @@ TEST(DocumentHistory, EveryCommandThatTakesTheSnapshotAndUndoAndRedoIsRecorded) 
     document.ReplaceTile({0, 0, 39, 39}, tile::WoodenCrate, -1);
     document.Clear({0, 0, 0, 0}, "Cut");  // empty already: a change of no cell, named as Cut
     EXPECT_EQ(Listed(document),
-              (std::vector<std::string>{"Cut: 0 cells 0", "Replace: Wooden Crate by empty, 8 cells 8",
-                                        "Place: Heart Crate, 1 cell from Column 3, Row 3 1",
-                                        "Redo: 4 cells 4", "Undo: 4 cells 4",
-                                        "Paste: 4 cells from Column 10, Row 10 4",
-                                        "Clear: 2 cells 2",
-                                        "Place: Wooden Crate, 6 cells from Column 0, Row 0 6",
-                                        "New Level 0"}));
+              (std::vector<std::string>{
+                  "Cut: 0 cells 0", "Replace: Wooden Crate by empty, 8 cells 8",
+                  "Place: Heart Crate, 1 cell from Column 3, Row 3 1", "Redo: 4 cells 4",
+                  "Undo: 4 cells 4", "Paste: 4 cells from Column 10, Row 10 4", "Clear: 2 cells 2",
+                  "Place: Wooden Crate, 6 cells from Column 0, Row 0 6", "New Level 0"}));
 
     document.NewLevel({0, 0, 0, 0}, {0, 0});
     EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));

@@ -35,9 +35,7 @@ class TestImageGrid : public QObject {
     void doubleClickAndEnterAreReported();
 
   private:
-    QPoint CentreOf(int index) const {
-        return grid_->visualItemRect(grid_->item(index)).center();
-    }
+    QPoint CentreOf(int index) const { return grid_->visualItemRect(grid_->item(index)).center(); }
 
     TImageList* images_ = nullptr;
     TImageGrid* grid_ = nullptr;
