@@ -483,6 +483,11 @@ QString TRecoveryWriter::CurrentCopy() const {
     return FCopyPath;
 }
 
+QString TRecoveryWriter::LastFailure() const {
+    const std::lock_guard guard(FMutex);
+    return FLastFailure;
+}
+
 void TRecoveryWriter::Run() {
     std::unique_lock guard(FMutex);
     for (;;) {
@@ -585,6 +590,10 @@ void TRecoveryWriter::WriteCopy(const TRecoveryLevel& level) {
     }
     if (!failure) {
         TRecoveryStore(FFolder).Prune(MaxRecoveryCopies, FCopyPath);
+    }
+    {
+        const std::lock_guard guard(FMutex);
+        FLastFailure = failure.value_or(QString());
     }
     FReport(failure.value_or(QString()));
 }

@@ -158,6 +158,9 @@ class TRecoveryWriter {
     void Wait();
     // The copy being written to now; empty while there is none. For tests.
     QString CurrentCopy() const;
+    // Why the last write failed; empty when it was written (or none was asked for yet). After
+    // Wait(), whether the copy holds the level last given.
+    QString LastFailure() const;
 
   private:
     struct TTask {
@@ -182,6 +185,7 @@ class TRecoveryWriter {
     bool FStopping = false;
     // Owned by the thread while it runs.
     QString FCopyPath;
+    QString FLastFailure;  // under FMutex
     std::unique_ptr<QLockFile> FLock;
     std::thread FThread;
 };

@@ -105,6 +105,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(cbWaterType, seWidth);
     setTabOrder(seWidth, seHeight);
 
+    RunQuestion = [](QMessageBox& question) {
+        return static_cast<QMessageBox::StandardButton>(question.exec());
+    };
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
         const int result = dialog.exec();
         EndFileDialog(dialog);
@@ -175,6 +178,9 @@ void TBrineholdEditor::CreateMenus() {
     mnuFile->addSeparator();
     miRecover = addItem(mnuFile, QStringLiteral("Recover Unsaved Work..."), {},
                         &TBrineholdEditor::miRecoverClick);
+    // Its number of copies counted afresh each time the menu opens: another editor may have
+    // ended meanwhile.
+    connect(mnuFile, &QMenu::aboutToShow, this, Guarded([this] { ShowRecoverableCount(); }));
     miEarlierVersions = addItem(mnuFile, QStringLiteral("Earlier Versions..."), {},
                                 &TBrineholdEditor::miEarlierVersionsClick);
     mnuFile->addSeparator();
@@ -345,7 +351,9 @@ void TBrineholdEditor::showEvent(QShowEvent* event) {
 }
 
 void TBrineholdEditor::NewLevel() {
-    KeepRecoveryCopy();
+    if (!LeaveLevel()) {
+        return;
+    }
     ReplaceLevel([this] { MakeNewLevel(); }, true);
 }
 
@@ -375,9 +383,15 @@ void TBrineholdEditor::miExitClick() {
     close();
 }
 
-// Closing asks nothing: an unsaved level stays in its recovery copy.
+// Closing asks nothing where an unsaved level stays in its recovery copy; where no copy can
+// be written, it asks before the level is thrown away, and Cancel keeps the editor open.
 void TBrineholdEditor::closeEvent(QCloseEvent* event) {
-    RunCommand([this] { KeepRecoveryCopy(); });
+    bool leave = false;
+    RunCommand([this, &leave] { leave = LeaveLevel(true); });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -159,6 +160,9 @@ class TBrineholdEditor : public QMainWindow {
     // Runs a file dialog and gives the chosen file, or nothing when the user cancels. Tests put
     // their own here to choose a file without a modal dialog.
     std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
+    // Runs a question box (the one before leaving a level no recovery copy can keep) and gives
+    // the button chosen. Tests put their own here to answer without a modal box.
+    std::function<QMessageBox::StandardButton(QMessageBox&)> RunQuestion;
 
     // Given a map file's old bytes before a save replaces them, and before a save written in
     // place (where the folder takes no new files) writes over them; not when they are the bytes
@@ -332,8 +336,18 @@ class TBrineholdEditor : public QMainWindow {
     void RecoveryTimerFire();
     void RecoveryReported(const QString& failure);
     // The editor leaves the level (New Level, Open, a drop, Exit): an unsaved level's copy is
-    // brought up to date and stays for recovery; a saved level's goes.
-    void KeepRecoveryCopy();
+    // brought up to date and stays for recovery; a saved level's goes. `offered`: the editor
+    // goes on, and its File menu counts the copy.
+    void KeepRecoveryCopy(bool offered = false);
+    // The same, where the user is there to ask: an unsaved level whose copy cannot be written
+    // is not thrown away without a word ("... cannot be kept as a recovery copy: discard it?",
+    // Save / Discard / Cancel). False: the user stays with the level (Cancel, or a Save not
+    // done). `closing`: the editor ends.
+    bool LeaveLevel(bool closing = false);
+    bool AskToDiscard(const QString& failure);
+    // File > Recover Unsaved Work with the number of copies kept, "Recover Unsaved Work
+    // (2)..."; counted from the store when `count` is below 0.
+    void ShowRecoverableCount(int count = -1);
     // The level is now what Save would have written: no copy is needed.
     void MarkSaved();
     // Runs `replace`, which puts another level into the window, without judging the states it

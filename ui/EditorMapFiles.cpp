@@ -121,6 +121,7 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
     // Only a write in place is marked, so only one may leave a mark to take away.
     bool inPlace = false;
+    bool kept = false;
     const auto ended = qScopeGuard([&path, &inPlace] {
         if (inPlace) {
             TEarlierVersions().WriteEnded(path);
@@ -128,13 +129,14 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     });
     WriteMapBytes(
         path, bytes,
-        [this, &bytes, &inPlace](const TOldFile& old) {
+        [this, &bytes, &inPlace, &kept](const TOldFile& old) {
             if (!KeepOldBytes || old.Bytes == bytes) {
                 return;  // nothing to keep, or nothing of it is replaced
             }
             inPlace = inPlace || old.InPlace;
             try {
                 KeepOldBytes(old);
+                kept = true;
             } catch (const std::exception& error) {
                 if (old.InPlace) {
                     throw;
@@ -143,6 +145,13 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
             }
         },
         AbsolutePath(path));
+    // A file other than the level's own was replaced (Save As onto an existing file): where it
+    // went is said, since nothing asked.
+    if (kept && (FFilePath.empty() || AbsolutePath(FFilePath) != AbsolutePath(path))) {
+        ShowNotice(QStringLiteral("\"%1\" was replaced: the file as it was is kept among its "
+                                  "earlier versions (File > Earlier Versions)")
+                       .arg(ShownFileName(LastPartOf(path))));
+    }
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
     FFilePath = path;
@@ -172,7 +181,9 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
     } catch (const std::bad_alloc&) {
         throw noMemory();
     }
-    KeepRecoveryCopy();
+    if (!LeaveLevel()) {
+        return;
+    }
     ReplaceLevel(
         [&] {
             try {

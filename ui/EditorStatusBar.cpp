@@ -3,6 +3,7 @@
 
 #include "ui/Editor.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QStatusBar>
@@ -18,60 +19,68 @@ namespace lodeforge {
 void TBrineholdEditor::CreateStatusBar() {
     sbStatus = statusBar();
     sbStatus->setSizeGripEnabled(true);
-    // The notice label comes first, as wide as its text; the fields are the bar's
-    // permanent widgets, so nothing shown in the bar ever hides them. Each field is as wide as
-    // its longest text, so nothing moves while the pointer does; the file name shares the rest
-    // with the notice, cut in the middle where it is longer. The fields' height is fixed: a new
-    // text then does not lay out the status bar again, which a selection change would otherwise
-    // do inside the grid's repaint.
-    stNotice = new QLabel(sbStatus);
+    // Two lines: the notice has the first to itself, the whole width of the bar; the fields
+    // share the second and are permanent, so no notice ever hides or squeezes them, the file
+    // name neither. Each field is as wide as its longest text, so nothing moves while the
+    // pointer does; the file name takes the rest, cut in the middle where it is longer. The
+    // heights are fixed: a new text then does not lay out the status bar again, which a
+    // selection change would otherwise do inside the grid's repaint.
+    auto* lines = new QWidget(sbStatus);
+    auto* rows = new QVBoxLayout(lines);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    stNotice = new QLabel(lines);
     stNotice->setMinimumWidth(0);
-    sbStatus->addWidget(stNotice, 0);
+    stNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    stNotice->setFixedHeight(stNotice->sizeHint().height());
+    rows->addWidget(stNotice);
+    auto* fields = new QHBoxLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    rows->addLayout(fields);
+    sbStatus->addPermanentWidget(lines, 1);
     FNoticeTimer = new QTimer(this);
     FNoticeTimer->setSingleShot(true);
     FNoticeTimer->setInterval(15'000);
-    connect(FNoticeTimer, &QTimer::timeout, stNotice, &QLabel::clear);
-    const auto field = [this](QLabel* label, const QString& longest, int stretch) {
+    connect(FNoticeTimer, &QTimer::timeout, this, [this] {
+        stNotice->clear();
+        stNotice->setToolTip(QString());
+    });
+    const auto field = [fields, lines](QLabel* label, const QString& longest, int stretch) {
+        label->setParent(lines);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest) + 8);
         label->setFixedHeight(label->sizeHint().height());
-        sbStatus->addPermanentWidget(label, stretch);
+        fields->addWidget(label, stretch);
         return label;
     };
-    // The pointer's field and the selection's are as wide as their usual texts, so the designed
-    // window shows the longest notice whole beside them; a longer tile name or a larger
-    // selection widens them as far as the notice and the file name leave room.
+    // The pointer's field and the selection's are as wide as their usual texts; a longer tile
+    // name or a larger selection widens them as far as the file name leaves room.
     stPointerCell = field(new QLabel(sbStatus), QStringLiteral("Column 999, Row 999: empty"), 0);
     stSelection =
         field(new QLabel(sbStatus), QStringLiteral("99 x 99 from Column 999, Row 999"), 0);
     stZoom = field(new QLabel(sbStatus), QStringLiteral("0.781 %"), 0);
-    // The file name gives way to a notice first: cut in the middle, whole in its tool tip.
-    stFileName = new TElidedLabel(sbStatus);
+    // Cut in the middle where the bar is too narrow, whole in its tool tip.
+    stFileName = new TElidedLabel(lines);
     stFileName->setFixedHeight(stFileName->sizeHint().height());
-    sbStatus->addPermanentWidget(stFileName, 1);
-    // Shown only while the level is modified: the notice keeps its room otherwise. Its text stays,
-    // so that showing it measures nothing again.
-    stModified = new QLabel(QStringLiteral("modified"), sbStatus);
-    sbStatus->addPermanentWidget(stModified, 0);
+    fields->addWidget(stFileName, 1);
+    // Shown only while the level is modified. Its text stays, so that showing it measures
+    // nothing again.
+    stModified = new QLabel(QStringLiteral("modified"), lines);
+    fields->addWidget(stModified, 0);
     ShowPointerCell(-1, -1);
     ShowSelectionSize();
     ShowZoom();
     ShowFileName();
     ShowModified();
+    // Laid out now, so that the window's size counts both lines.
+    rows->activate();
+    if (sbStatus->layout() != nullptr) {
+        sbStatus->layout()->activate();
+    }
 }
 
 void TBrineholdEditor::ShowNotice(const QString& text) {
-    // The notice claims the room its text needs before the file name takes what is left, but
-    // never more than the permanent fields leave it: a longer one is cut at its end (the tool
-    // tip holds it whole) rather than laid over the fields.
-    const int wanted = stNotice->fontMetrics().horizontalAdvance(text) + 4;
-    stNotice->setMinimumWidth(wanted);
-    sbStatus->layout()->activate();
-    const int overlap =
-        stNotice->geometry().right() + sbStatus->layout()->spacing() - stPointerCell->x();
-    if (overlap > 0) {
-        stNotice->setMinimumWidth(std::max(wanted - overlap, 0));
-        sbStatus->layout()->activate();
-    }
+    // The notice line is the bar's whole width; a longer notice is cut at its end there (it
+    // never widens the window), and whole in its tool tip.
     stNotice->setText(text);
     stNotice->setToolTip(text);
     FNoticeTimer->start();

@@ -3,9 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/ErrorHandler.h"
 
@@ -20,7 +23,10 @@ TfrmKeptLevels::TfrmKeptLevels(QWidget* owner, const QString& caption, const QSt
     lbNone = new QLabel(none, this);
     layout->addWidget(lbNone);
     lbLevels = new QListWidget(this);
-    lbLevels->setMinimumSize(460, 220);
+    lbLevels->setMinimumSize(560, 260);
+    lbLevels->setIconSize(QSize(64, 64));
+    lbLevels->setSpacing(3);
+    lbLevels->setWordWrap(false);
     layout->addWidget(lbLevels);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
@@ -45,8 +51,25 @@ TfrmKeptLevels::TfrmKeptLevels(QWidget* owner, const QString& caption, const QSt
 void TfrmKeptLevels::Reload() {
     FEntries = FList();
     lbLevels->clear();
+    // Each picture is centred in the same room, and entries without one keep that room, so
+    // that every entry's text starts alike.
+    const bool pictures = std::any_of(FEntries.begin(), FEntries.end(),
+                                      [](const TEntry& entry) { return !entry.Icon.isNull(); });
     for (const TEntry& entry : FEntries) {
-        lbLevels->addItem(entry.Text);
+        QIcon icon;
+        if (pictures) {
+            const QSize room = lbLevels->iconSize();
+            QPixmap framed(room);
+            framed.fill(Qt::transparent);
+            if (!entry.Icon.isNull()) {
+                const QPixmap picture = entry.Icon.pixmap(room);
+                QPainter(&framed).drawPixmap((room.width() - picture.width()) / 2,
+                                             (room.height() - picture.height()) / 2, picture);
+            }
+            icon = QIcon(framed);
+        }
+        auto* item = new QListWidgetItem(icon, entry.Text, lbLevels);
+        item->setToolTip(entry.ToolTip);
     }
     if (!FEntries.empty()) {
         lbLevels->setCurrentRow(0);
@@ -56,8 +79,9 @@ void TfrmKeptLevels::Reload() {
 }
 
 void TfrmKeptLevels::ShowChoice() {
-    const bool chosen = lbLevels->currentRow() >= 0;
-    btnOpen->setEnabled(chosen);
+    const int row = lbLevels->currentRow();
+    const bool chosen = row >= 0 && row < static_cast<int>(FEntries.size());
+    btnOpen->setEnabled(chosen && FEntries[static_cast<std::size_t>(row)].Openable);
     if (btnDiscard != nullptr) {
         btnDiscard->setEnabled(chosen);
     }
@@ -65,7 +89,8 @@ void TfrmKeptLevels::ShowChoice() {
 
 void TfrmKeptLevels::btnOpenClick() {
     const int row = lbLevels->currentRow();
-    if (row < 0 || row >= static_cast<int>(FEntries.size())) {
+    if (row < 0 || row >= static_cast<int>(FEntries.size()) ||
+        !FEntries[static_cast<std::size_t>(row)].Openable) {
         return;
     }
     FChosen = FEntries[static_cast<std::size_t>(row)].Path;

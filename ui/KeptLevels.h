@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -17,8 +18,11 @@ class TfrmKeptLevels : public QDialog {
     Q_OBJECT
   public:
     struct TEntry {
-        QString Path;  // the kept file
-        QString Text;  // as the list shows it
+        QString Path;     // the kept file
+        QString Text;     // as the list shows it, a line or more
+        QIcon Icon = {};  // a picture of the level; none: no picture
+        QString ToolTip = {};
+        bool Openable = true;  // false: it can only be discarded (a damaged copy)
     };
 
     // `none` is what the dialog says while the list is empty. Without `discard` the dialog has

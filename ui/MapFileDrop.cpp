@@ -26,10 +26,18 @@ QString TMapFileDrop::MapFileOf(const QMimeData* data) {
         return {};
     }
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) {
+    // A file of this machine only: "file:///path" or "file://localhost/path". Another host's
+    // ("file://server/share/a.txt") is no file here, whatever local path its name resembles.
+    const QString host = url.host();
+    if (!url.isLocalFile() ||
+        !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)) {
         return {};
     }
-    return url.toLocalFile();
+    const QString path = host.isEmpty() ? url.toLocalFile() : url.path();
+    if (QFileInfo(path).isDir()) {
+        return {};
+    }
+    return path;
 }
 
 bool TMapFileDrop::eventFilter(QObject* watched, QEvent* event) {

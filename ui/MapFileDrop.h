@@ -10,9 +10,9 @@ class QWidget;
 namespace lodeforge {
 
 // Lets the user drop a map file anywhere onto a window: a drag that carries exactly one local
-// file is taken wherever it is over the window, its fields included, and once the drop is over
-// the file's path goes to `open`. The drop is always a copy, so a file manager never deletes what
-// was dragged.
+// file (file:///PATH or file://localhost/PATH, never another host's) is taken wherever it is
+// over the window, its fields included, and once the drop is over the file's path goes to
+// `open`. The drop is always a copy, so a file manager never deletes what was dragged.
 class TMapFileDrop : public QObject {
   public:
     TMapFileDrop(QWidget* window, std::function<void(const QString&)> open);

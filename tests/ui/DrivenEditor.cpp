@@ -12,7 +12,13 @@
 //   state                      LevelState, then "end"
 //   notice                     the status bar's notice
 //   offered                    how many recovery copies no running editor holds
+//   answer save PATH | answer discard | answer cancel
+//                              how the question before leaving a level that no recovery copy
+//                              can keep is answered from now on (Save saves as PATH)
+//   question                   the last such question and its reason ("" when none was asked
+//                              since the last answer command)
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QThread>
 #include <QUrl>
@@ -30,6 +36,10 @@ using namespace lodeforge;
 using namespace lodeforge::testkit;
 
 namespace {
+
+QMessageBox::StandardButton TheAnswer = QMessageBox::Cancel;
+std::optional<QString> SaveAnswer;
+QString Asked;
 
 void Answer(const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stdout);
@@ -55,7 +65,13 @@ void Run(TBrineholdEditor& editor, const QString& line) {
     const QString rest = line.section(u' ', 1);
     const QStringList words = rest.split(u' ');
     std::optional<QString> chosen;
-    editor.RunFileDialog = [&chosen](QFileDialog&) { return chosen; };
+    editor.RunFileDialog = [&chosen](QFileDialog& dialog) {
+        return dialog.acceptMode() == QFileDialog::AcceptSave && SaveAnswer ? SaveAnswer : chosen;
+    };
+    editor.RunQuestion = [](QMessageBox& question) {
+        Asked = question.text() + u' ' + question.informativeText();
+        return TheAnswer;
+    };
     if (command == "tile") {
         const int column = words.value(0).toInt();
         const int row = words.value(1).toInt();
@@ -90,6 +106,16 @@ void Run(TBrineholdEditor& editor, const QString& line) {
     } else if (command == "notice") {
         Answer(editor.stNotice->text());
         return;
+    } else if (command == "answer") {
+        TheAnswer = words.value(0) == "save"      ? QMessageBox::Save
+                    : words.value(0) == "discard" ? QMessageBox::Discard
+                                                  : QMessageBox::Cancel;
+        SaveAnswer =
+            words.value(0) == "save" ? std::optional<QString>(rest.section(u' ', 1)) : std::nullopt;
+        Asked.clear();
+    } else if (command == "question") {
+        Answer(Asked);
+        return;
     } else if (command == "offered") {
         Answer(QString::number(TRecoveryStore().OfferedCount()));
         return;
@@ -110,11 +136,16 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString command = QString::fromStdString(line);
+            bool closed = false;
             QMetaObject::invokeMethod(
-                editor.get(), [&editor, command] { RunCommand([&] { Run(*editor, command); }); },
+                editor.get(),
+                [&editor, &closed, command] {
+                    RunCommand([&] { Run(*editor, command); });
+                    closed = !editor->isVisible();
+                },
                 Qt::BlockingQueuedConnection);
-            if (command == "exit") {
-                return;
+            if (command == "exit" && closed) {
+                return;  // an Exit the user did not cancel
             }
         }
     });

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -353,11 +354,15 @@ class OpenFromAnywhereTest : public QObject {
     // itself over the grid, the palette and the panels, a field over a field.
     void aMapFileDroppedOntoTheWindowOpens_data() {
         QTest::addColumn<QString>("target");
-        QTest::newRow("over the grid") << "window";
-        QTest::newRow("over the title field") << "title";
+        QTest::addColumn<QString>("host");
+        QTest::newRow("over the grid") << "window" << QString();
+        QTest::newRow("over the title field") << "title" << QString();
+        QTest::newRow("named on this host, file://localhost/") << "window"
+                                                               << "localhost";
     }
     void aMapFileDroppedOntoTheWindowOpens() {
         QFETCH(QString, target);
+        QFETCH(QString, host);
         const QString path = folder->filePath("dropped.txt");
         WriteAll(path, Map);
         QWidget* widget = target == "window" ? static_cast<QWidget*>(editor.get())
@@ -365,7 +370,9 @@ class OpenFromAnywhereTest : public QObject {
         const QPoint at = target == "window" ? editor->dgLevel->mapTo(editor.get(), QPoint(50, 50))
                                              : QPoint(5, 5);
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
+        QUrl url = QUrl::fromLocalFile(path);
+        url.setHost(host);
+        data.setUrls({url});
         data.setText(path);  // file managers offer the path as text too
 
         ExpectNoError([&] {
@@ -501,10 +508,15 @@ class OpenFromAnywhereTest : public QObject {
                                   << QString();
         QTest::newRow("a web address")
             << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.txt"))} << QString();
+        // Another host's file, whose path names a map here: no file of this machine.
+        QTest::newRow("a file on another host")
+            << QList<QUrl>{QUrl(QStringLiteral("file://otherhost") + file)} << QString();
     }
     void dragsCarryingNoSingleMapFileAreNotTaken() {
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, text);
+        WriteAll(QDir::temp().filePath("a.txt"), Map);
+        const auto removed = qScopeGuard([] { QFile::remove(QDir::temp().filePath("a.txt")); });
         QMimeData data;
         if (!urls.isEmpty()) {
             data.setUrls(urls);

@@ -27,10 +27,14 @@ namespace {
 // The editor program, driven through its widgets by commands (DrivenEditor.cpp).
 class TDrivenEditor {
   public:
-    // `fileSizeLimit`: no file the program writes may grow past it (0: no limit).
-    explicit TDrivenEditor(rlim_t fileSizeLimit = 0) {
+    // `fileSizeLimit`: no file the program writes may grow past it (0: no limit). `stateHome`:
+    // its XDG_STATE_HOME, when not the test's own.
+    explicit TDrivenEditor(rlim_t fileSizeLimit = 0, const QString& stateHome = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!stateHome.isEmpty()) {
+            env.insert("XDG_STATE_HOME", stateHome);
+        }
         FProcess.setProcessEnvironment(env);
         if (fileSizeLimit > 0) {
             FProcess.setChildProcessModifier([fileSizeLimit] {
@@ -189,7 +193,8 @@ class RecoveryProcessTest : public QObject {
             driven.Do(leave == "new" ? QStringLiteral("new")
                                      : leave + u' ' + folder->filePath("other.txt"));
             QVERIFY(driven.Ask("state") != onScreen);
-            driven.Kill();  // right away
+            QCOMPARE(driven.Ask("question"), QString());  // the copy keeps it: no question
+            driven.Kill();                                // right away
         }
         const auto editor = StartEditor();
         QCOMPARE(editor->stNotice->text(), OneToRecover);
@@ -246,10 +251,17 @@ class RecoveryProcessTest : public QObject {
                  QStringList{QFileInfo(copy).fileName()});
     }
 
-    // Past a file size limit (a full disk alike) no copy can be written: the status bar says so,
-    // with the reason, and the editing goes on.
+    // Past a file size limit (a full disk alike, and root is held to it too) no copy can be
+    // written, nor even its lock: the status bar says so with the system's reason, and the
+    // editing goes on.
+    void aStateFolderThatTakesNoMoreBytesNeverStopsEditing_data() {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("the copy") << 1000;  // a copy of a fresh level is about 1800 bytes
+        QTest::newRow("the copy's lock too") << 8;
+    }
     void aStateFolderThatTakesNoMoreBytesNeverStopsEditing() {
-        TDrivenEditor driven(1000);  // a copy of a fresh level is about 1800 bytes
+        QFETCH(int, limit);
+        TDrivenEditor driven(static_cast<rlim_t>(limit));
         driven.Do(QStringLiteral("tile 4 4 %1").arg(tile::Treasure));
         QElapsedTimer clock;
         clock.start();
@@ -268,8 +280,96 @@ class RecoveryProcessTest : public QObject {
         QVERIFY(state.startsWith("title Still here\n"));
         QVERIFY(state.contains("\n.....K"));
         QCOMPARE(CopyFiles(), QStringList{});
+        driven.Do("answer discard");  // no copy keeps it: Exit asks first
         driven.Do("exit");
         QVERIFY(driven.Exited());
+    }
+
+    // Where no recovery copy can be written (a path through a regular file, a file where the
+    // folder should be, a disk that takes no more bytes), Exit, New Level, Open and a drop ask
+    // before an unsaved level is thrown away: Cancel stays with it, Save saves it first, Discard
+    // lets it go. Each form holds for root too.
+    void aLevelNoCopyCanKeepIsNeverLeftWithoutAQuestion_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("leave");
+        for (const char* form : {"a path through a file", "a file for the folder", "full"}) {
+            for (const char* leave : {"exit", "new", "open", "drop"}) {
+                QTest::addRow("%s, %s", form, leave) << QString(form) << QString(leave);
+            }
+        }
+    }
+    void aLevelNoCopyCanKeepIsNeverLeftWithoutAQuestion() {
+        QFETCH(QString, form);
+        QFETCH(QString, leave);
+        const QString other = folder->filePath("other.txt");
+        WriteAll(other, "Other\r\nterrain 1\r\nbackground 1\r\nwater clear\r\nxxx\r\n");
+        QString stateHome;
+        QString reason;
+        rlim_t limit = 0;
+        if (form == "a path through a file") {
+            WriteAll(folder->filePath("blocker"), "a file, not a folder");
+            stateHome = folder->filePath("blocker/state");
+            reason = "Not a directory";
+        } else if (form == "a file for the folder") {
+            stateHome = folder->filePath("state");
+            QVERIFY(QDir().mkpath(stateHome + "/vantrel-lodeforge"));
+            WriteAll(stateHome + "/vantrel-lodeforge/recovery", "a file where the folder is");
+            reason = "recovery";
+        } else {
+            limit = 1000;  // a copy keeps all 40 x 40 stored cells; the map of 20 x 20 fits
+            reason = "File too large";
+        }
+        TDrivenEditor driven(limit, stateHome);
+        const auto leaveIt = [&] {
+            if (leave == "exit") {
+                driven.Do("exit");
+            } else if (leave == "new") {
+                driven.Do("new");
+            } else {
+                driven.Do(leave + u' ' + other);
+            }
+        };
+        const auto work = [&](const QString& title) {
+            driven.Do("title " + title);
+            driven.Do(QStringLiteral("tile 2 3 %1").arg(tile::Treasure));
+            driven.Do("width 20");
+            driven.Do("height 20");
+            return driven.Ask("state");
+        };
+        const auto expectQuestion = [&] {
+            const QString asked = driven.Ask("question");
+            QVERIFY2(asked.startsWith("The new level cannot be kept as a recovery copy: discard "
+                                      "it? ") &&
+                         asked.contains(reason),
+                     qPrintable(asked));
+        };
+        const QString onScreen = work("Lost Hall");
+        // Cancel: nothing happens, the level stays as it was.
+        driven.Do("answer cancel");
+        leaveIt();
+        expectQuestion();
+        QCOMPARE(driven.Ask("state"), onScreen);
+        // Save: the level goes to its map file first, then the editor leaves it.
+        const QString saved = folder->filePath("saved.txt");
+        driven.Do("answer save " + saved);
+        leaveIt();
+        if (leave == "exit") {
+            QVERIFY(driven.Exited());  // once saved (only the question's Save saves it)
+            QVERIFY(ReadAll(saved).startsWith("Lost Hall\r\n"));
+        } else {
+            expectQuestion();
+            QVERIFY(ReadAll(saved).startsWith("Lost Hall\r\n"));
+            QVERIFY(driven.Ask("state") != onScreen);
+            // Discard: let go on the user's word.
+            driven.Do("new");
+            const QString second = work("Second Hall");
+            driven.Do("answer discard");
+            leaveIt();
+            expectQuestion();
+            QVERIFY(driven.Ask("state") != second);
+            QVERIFY(!ReadAll(saved).startsWith("Second"));
+        }
+        QCOMPARE(CopyFiles(), QStringList{});
     }
 
     // Each editor holds its own copy: none is offered while its editor runs, and a killed

@@ -10,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EditorTestSupport.h"
+#include "TestPictures.h"
 #include "document/Palette.h"
 #include "mapformat/MapCheck.h"
 #include "mapio/EarlierVersions.h"
@@ -192,6 +195,11 @@ class UnsavedWorkTest : public QObject {
             Press(*editor, Qt::Key_O, Qt::ControlModifier);
         }
         QCOMPARE(TRecoveryStore().OfferedCount(), 1);
+        QCOMPARE(editor->miRecover->text(), QStringLiteral("Recover Unsaved Work (1)..."));
+        // The level open now is changed too: recovering the other keeps it as a copy of its own.
+        SelectCells(*editor, 0, 0, 0, 0);
+        DoubleClickTile(*editor, tile::Terrain);
+        const QString open = LevelState(*editor);
         QStringList listed;
         RunKeptLevels(editor->miRecover, [&](TfrmKeptLevels& dialog) {
             for (int row = 0; row < dialog.lbLevels->count(); ++row) {
@@ -200,12 +208,31 @@ class UnsavedWorkTest : public QObject {
             dialog.btnOpen->click();
         });
         QCOMPARE(listed.size(), 1);
-        QVERIFY2(listed[0].startsWith("grotto.txt") && listed[0].endsWith("30 x 40"),
+        // Its whole path, its title, time, bytes and size.
+        QVERIFY2(listed[0].startsWith("grotto.txt    in " +
+                                      QFileInfo(folder->path()).absoluteFilePath() +
+                                      "\n\"Grotto\"    ") &&
+                     listed[0].contains(" bytes    ") && listed[0].endsWith("30 x 40"),
                  qPrintable(listed[0]));
+        QCOMPARE(LevelState(*editor), before);
+        const std::vector<TRecoveryCopy> kept = TRecoveryStore().Offered();
+        QCOMPARE(kept.size(), std::size_t(1));  // the level that was open
+        QCOMPARE(editor->miRecover->text(), QStringLiteral("Recover Unsaved Work (1)..."));
+        RunKeptLevels(editor->miRecover, [&](TfrmKeptLevels& dialog) {
+            QCOMPARE(dialog.lbLevels->count(), 1);
+            dialog.btnOpen->click();  // and back to it
+        });
+        QCOMPARE(LevelState(*editor), open);
+        RunKeptLevels(editor->miRecover, [&](TfrmKeptLevels& dialog) { dialog.btnOpen->click(); });
         QCOMPARE(LevelState(*editor), before);
         QVERIFY(editor->Modified());
         QCOMPARE(editor->stModified->text(), QStringLiteral("modified"));
         // This editor works on it now: it holds the copy.
+        QCOMPARE(TRecoveryStore().OfferedCount(), 1);  // the other level's
+        QCOMPARE(CopyFiles().size(), 2);
+        RunKeptLevels(editor->miRecover,
+                      [&](TfrmKeptLevels& dialog) { dialog.btnDiscard->click(); });
+        QCOMPARE(editor->miRecover->text(), QStringLiteral("Recover Unsaved Work..."));
         QCOMPARE(TRecoveryStore().OfferedCount(), 0);
         QCOMPARE(CopyFiles().size(), 1);
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
@@ -267,10 +294,21 @@ class UnsavedWorkTest : public QObject {
         editor = StartEditor();
         const std::vector<std::string> kept = TEarlierVersions().VersionsOf(map);
         QCOMPARE(kept.size(), std::size_t(1));
+        const QString version = QFileInfo(QString::fromStdString(kept[0])).fileName();
         QCOMPARE(editor->stNotice->text(),
-                 QStringLiteral("The save of \"%1\" was cut off: the map as it was is kept as "
-                                "\"%2\" (File > Earlier Versions)")
-                     .arg(QString::fromStdString(map), QString::fromStdString(kept[0])));
+                 QStringLiteral("The save of \"cut.txt\" was cut off: the map as it was is kept as "
+                                "\"%1\" (File > Earlier Versions)")
+                     .arg(version));
+        QVERIFY(editor->stNotice->toolTip().contains(QString::fromStdString(kept[0])));
+        QVERIFY(editor->stNotice->toolTip().contains(QString::fromStdString(map)));
+        // Shown whole at the designed size, the kept copy's name and all, beside a file name
+        // that keeps its room.
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QVERIFY2(editor->stNotice->width() >=
+                     editor->stNotice->fontMetrics().horizontalAdvance(editor->stNotice->text()),
+                 qPrintable(QString::number(editor->stNotice->width())));
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("not saved yet"));
         editor.reset();
         editor = StartEditor();
         QCOMPARE(editor->stNotice->text(), QString());  // said once
@@ -284,12 +322,18 @@ class UnsavedWorkTest : public QObject {
         chosen = map;
         BuildLevel(*editor);
         Press(*editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        // Nothing asked: the notice says where the file that was there went.
+        QCOMPARE(editor->stNotice->text(),
+                 QStringLiteral("\"notes.txt\" was replaced: the file as it was is kept among its "
+                                "earlier versions (File > Earlier Versions)"));
+        editor->ShowNotice(QString());
         const QByteArray firstSave = ReadAll(map);
         const QString firstLevel = LevelState(*editor);
         SelectCells(*editor, 0, 0, 0, 0);
         DoubleClickTile(*editor, tile::Terrain);
         Press(*editor, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(TEarlierVersions().VersionsOf(map.toStdString()).size(), std::size_t(2));
+        QCOMPARE(editor->stNotice->text(), QString());  // a Save of the level's own file
         QStringList listed;
         RunKeptLevels(editor->miEarlierVersions, [&](TfrmKeptLevels& dialog) {
             for (int row = 0; row < dialog.lbLevels->count(); ++row) {
@@ -312,6 +356,74 @@ class UnsavedWorkTest : public QObject {
         QCOMPARE(kept.size(), std::size_t(3));  // oldest first
         QCOMPARE(ReadAll(QString::fromStdString(kept.front())), notes);
         QVERIFY(QString::fromStdString(kept.front()).endsWith(".txt"));
+    }
+
+    // Recover Unsaved Work lists every copy with its whole recorded path (a copy made by hand for
+    // /etc/passwd says so), its title, time, bytes, size and a picture of its level; damaged
+    // copies are named so they can be discarded, and counted alike at start and in the menu.
+    void theRecoverListShowsEachCopyWholeAndNamesTheDamaged() {
+        chosen = folder->filePath("cave.txt");
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        SelectCells(*editor, 0, 0, 9, 6);
+        DoubleClickTile(*editor, tile::Terrain);  // a corner of terrain, for the picture
+        editor.reset();
+        QVERIFY(QDir().mkpath(RecoveryFolder()));
+        const auto place = [](const QString& name, const std::string& bytes) {
+            WriteAll(RecoveryFolder() + u'/' + name + ".lodeforge-recovery",
+                     QByteArray::fromStdString(bytes));
+        };
+        place("20240101-000000-000-1-1", RecoveryCopyBytes("/etc/passwd", 30, 25, "root\r\n",
+                                                           QDateTime::currentDateTimeUtc()));
+        place("20240101-000000-000-1-2", "Vantrel Lodeforge recovery copy 1\nfile x\n");
+        QVERIFY(QFile::link("/dev/zero", RecoveryFolder() + "/zero.lodeforge-recovery"));
+        editor = StartEditor();
+        QCOMPARE(editor->stNotice->text(), QStringLiteral("4 recovery copies are kept, 2 of them "
+                                                          "damaged: File > Recover Unsaved Work"));
+        QCOMPARE(editor->miRecover->text(), QStringLiteral("Recover Unsaved Work (4)..."));
+        QStringList listed;
+        QIcon picture;
+        RunKeptLevels(editor->miRecover, [&](TfrmKeptLevels& dialog) {
+            dialog.show();
+            KeepTestPicture(dialog.grab().toImage(), QStringLiteral("recover-unsaved-work"));
+            for (int row = 0; row < dialog.lbLevels->count(); ++row) {
+                listed << dialog.lbLevels->item(row)->text();
+            }
+            picture = dialog.lbLevels->item(0)->icon();
+            // A damaged copy cannot be opened, only discarded.
+            dialog.lbLevels->setCurrentRow(3);
+            QVERIFY(!dialog.btnOpen->isEnabled());
+            dialog.btnDiscard->click();
+            dialog.lbLevels->setCurrentRow(2);
+            QVERIFY(!dialog.btnOpen->isEnabled());
+            dialog.btnDiscard->click();
+            QCOMPARE(dialog.lbLevels->count(), 2);
+        });
+        QCOMPARE(listed.size(), 4);
+        QVERIFY2(listed[0].startsWith("cave.txt    in " +
+                                      QFileInfo(folder->path()).absoluteFilePath()) &&
+                     listed[0].contains("no title") && listed[0].endsWith("40 x 40"),
+                 qPrintable(listed[0]));
+        QVERIFY2(listed[1].startsWith("passwd    in /etc\n") && listed[1].endsWith("30 x 25"),
+                 qPrintable(listed[1]));
+        QVERIFY2(listed[2].startsWith("damaged copy: ") && listed[3].startsWith("damaged copy: "),
+                 qPrintable(listed.join(" | ")));
+        QVERIFY(listed.join(u' ').contains("It is a device, not a file"));
+        QVERIFY(QFileInfo("/dev/zero").exists());
+        // The picture: a pixel a cell at 40 x 40, the terrain's colour in its corner, black where
+        // the cells are empty.
+        QVERIFY(!picture.isNull());
+        // (Centred in the list's room for pictures of 64 x 64.)
+        const QImage cells = picture.pixmap(QSize(64, 64)).toImage().copy(12, 12, 40, 40);
+        KeepTestPicture(cells.scaled(160, 160), QStringLiteral("recovery-copy-picture"));
+        QCOMPARE(cells.size(), QSize(40, 40));
+        const QColor terrain = cells.pixelColor(0, 0);
+        QVERIFY(terrain != QColor(Qt::black));
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                QCOMPARE(cells.pixelColor(x, y), x <= 9 && y <= 6 ? terrain : QColor(Qt::black));
+            }
+        }
+        QCOMPARE(editor->miRecover->text(), QStringLiteral("Recover Unsaved Work (2)..."));
     }
 
     void aFileThatIsNotAMapSaysSo() {

@@ -305,6 +305,28 @@ class ViewTest : public QObject {
                 editor->stFileName->fontMetrics().horizontalAdvance(shown));
         QCOMPARE(editor->stFileName->toolTip(),
                  QFileInfo(folder.filePath(longName)).absoluteFilePath());
+
+        // A notice, however long, has a line of its own: the fields keep their room and show
+        // their whole texts, the file name too, and the window keeps its size.
+        editor->SaveMap(folder.filePath(QStringLiteral("grotto.txt")));
+        const QSize size = editor->size();
+        editor->ShowNotice(QStringLiteral("A notice that goes on ") + QString(40, u'.') +
+                           QStringLiteral(" and on ") + QString(160, u'.') +
+                           QStringLiteral(" end"));
+        Settle();
+        KeepTestPicture(editor->sbStatus->grab().toImage(), QStringLiteral("status-bar-notice"));
+        QCOMPARE(editor->size(), size);
+        const QRect notice(editor->stNotice->mapTo(editor->sbStatus, QPoint()),
+                           editor->stNotice->size());
+        for (const QLabel* field : {editor->stPointerCell, editor->stSelection, editor->stZoom,
+                                    static_cast<QLabel*>(editor->stFileName)}) {
+            const QRect at(field->mapTo(editor->sbStatus, QPoint()), field->size());
+            QVERIFY2(!notice.intersects(at), qPrintable(field->text()));
+            QVERIFY2(at.width() >= field->fontMetrics().horizontalAdvance(field->text()),
+                     qPrintable(field->text()));
+        }
+        QCOMPARE(editor->stFileName->text(), QStringLiteral("grotto.txt"));
+        QVERIFY(notice.width() > editor->sbStatus->width() * 3 / 4);
     }
 
     // New Level and Open each repaint the grid once, showing the new level and its terrain,
