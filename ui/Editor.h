@@ -355,7 +355,7 @@ class TBrineholdEditor : public QMainWindow {
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells, and the overview's
     TTool FTool = TTool::Select;
-    bool FPlaced = false;  // asked for its place on the screen
+    bool FPlaced = false;             // asked for its place on the screen
     bool FShowingProperties = false;  // the panel is being given the document's properties
     // The title as typed when it holds a character no byte of a map file stands for (the
     // document holds "?" there): Save refuses it. Empty otherwise.
