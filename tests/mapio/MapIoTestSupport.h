@@ -44,8 +44,7 @@ class TTemporaryFolder {
 // While alive, the process works in `folder`; the working folder it had comes back after.
 class TWorkingFolder {
   public:
-    explicit TWorkingFolder(const std::string& folder)
-        : FOld(std::filesystem::current_path()) {
+    explicit TWorkingFolder(const std::string& folder) : FOld(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
     ~TWorkingFolder() {
