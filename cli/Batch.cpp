@@ -37,7 +37,10 @@ Options:
   --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
                          scaled smoothly: for overview pictures of large levels
   --max-size PX          draw every cell at the largest cell size (up to 32) whose picture
-                         is at most PX pixels wide and high: for thumbnails
+                         is at most PX pixels wide and high, and a level too large for one
+                         pixel a cell at the fewest cells a pixel that fit, each pixel the
+                         average colour of its cells as the editor's zoomed-out grid shows
+                         them: a thumbnail of every level
   --scale N              then draw every pixel as N x N pixels, 1 to 64 (default 1)
   --terrain K            the terrain picture terrain cells show, 1 to 4 (default: the file's
                          terrain number when it names a terrain, else 1)
@@ -105,19 +108,20 @@ void RenderFile(const std::string& file, const std::string& name, const std::str
     // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
     const int terrainPosition =
         options.Terrain ? *options.Terrain - 1 : std::max(map.Properties.Terrain, 0);
-    int cellSize = options.CellSize.value_or(FullCellSize);
+    TCellScale scale{options.CellSize.value_or(FullCellSize), options.Scale};
     if (options.MaxSize) {
-        const int side = std::max(map.Properties.Width, map.Properties.Height) * options.Scale;
-        cellSize = std::min(FullCellSize, *options.MaxSize / std::max(side, 1));
-        if (cellSize < 1) {
-            throw TToolError(ExitCannotWrite, "Cannot draw \"" + name + "\" in " +
-                                                  std::to_string(*options.MaxSize) +
-                                                  " pixels: at 1 pixel a cell its picture is " +
-                                                  std::to_string(side) + " pixels a side");
+        // The largest cell size whose picture fits; past one pixel a cell, the fewest cells a
+        // pixel, as the editor's grid zooms out.
+        const int side = std::max({map.Properties.Width, map.Properties.Height, 1});
+        const int room = *options.MaxSize / options.Scale;
+        scale.CellSize = std::min(FullCellSize, room / side);
+        if (scale.CellSize < 1) {
+            scale.CellSize = 1;
+            scale.CellsPerPixel = (side + room - 1) / room;
         }
     }
     const TLevelPicture picture(map.Level(), map.Properties.Width, map.Properties.Height,
-                                terrainPosition, TCellScale{cellSize, options.Scale});
+                                terrainPosition, scale);
     WritePngFile(
         target, picture.Width(), picture.Height(),
         [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
@@ -171,6 +175,11 @@ int RunRender(const std::vector<std::string>& arguments) {
     }
     if (commandLine.IsSet(cellSize) && commandLine.IsSet(maxSize)) {
         commandLine.Fail("expects either --cell-size or --max-size");
+    }
+    if (commandLine.IsSet(maxSize) &&
+        commandLine.Number(maxSize, 1, MaxPictureSide) < commandLine.Number(scale, 1, MaxScale)) {
+        commandLine.Fail("--max-size " + commandLine.Value(maxSize) +
+                         " is smaller than one pixel at --scale " + commandLine.Value(scale));
     }
     const TRenderOptions options{commandLine.Number(cellSize, 1, FullCellSize),
                                  commandLine.Number(maxSize, 1, MaxPictureSide),
