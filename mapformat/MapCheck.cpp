@@ -81,6 +81,8 @@ std::string GroupWhat(TRule rule, int detail) {
             return "character standing for no tile";
         case TRule::ExtraSingleInstance:
             return "another " + std::string(Palette[static_cast<std::size_t>(detail)].Text);
+        case TRule::ConflictMarkers:
+            return "git conflict markers";
     }
     return "finding";
 }
@@ -464,8 +466,44 @@ std::string_view SeverityName(TSeverity severity) {
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
+std::vector<int> ConflictMarkerLines(std::string_view bytes) {
+    std::vector<int> blocks;
+    const auto marker = [](std::string_view line, char c, bool alone) {
+        return line.size() >= 7 && line.find_first_not_of(c) >= 7 &&
+               (line.size() == 7 || (!alone && line[7] == ' '));
+    };
+    int stage = 0;  // 1: after "<<<<<<<", 2: after "=======" too
+    int start = 0;
+    int number = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        end = end == std::string_view::npos ? bytes.size() : end;
+        const std::string_view line = bytes.substr(at, end - at);
+        ++number;
+        if (marker(line, '<', false)) {
+            stage = 1;
+            start = number;
+        } else if (stage == 1 && marker(line, '=', true)) {
+            stage = 2;
+        } else if (stage == 2 && marker(line, '>', false)) {
+            blocks.push_back(start);
+            stage = 0;
+        }
+        at = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return blocks;
+}
+
 TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept) {
     TChecker checker(bytes, kept);
+    if (const std::vector<int> markers = ConflictMarkerLines(bytes); !markers.empty()) {
+        checker.Add(markers.front(), 0, TSeverity::Error, TRule::ConflictMarkers, -1, [&] {
+            return "git's conflict markers: a text merge left both sides' lines in the level (" +
+                   Counted(static_cast<long long>(markers.size()), "conflict", "conflicts") +
+                   "); merge it again by cell with lodeforge-map merge, which "
+                   "lodeforge-map git-setup makes git's merge driver";
+        });
+    }
     checker.CheckNul(bytes);
     TMapFile map;
     try {
