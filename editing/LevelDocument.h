@@ -10,6 +10,7 @@
 #include "document/ChangeHistory.h"
 #include "document/LevelGrid.h"
 #include "document/LevelProperties.h"
+#include "document/Stamp.h"
 #include "document/TileCounts.h"
 #include "document/UndoSnapshot.h"
 #include "editing/SavedLevel.h"
@@ -35,6 +36,17 @@ struct TLevelChange {
     std::string Notice;  // why a width or height was not taken; empty when there is nothing to say
     friend bool operator==(const TLevelChange&, const TLevelChange&) = default;
 };
+
+// How a history entry names a change: the command, the tile, the number of cells it changed and
+// where it began ("Brush: Ladder, 14 cells from Column 30, Row 5"; "Cut: 12 cells"; "Replace:
+// Terrain by Steel Crate, 782,310 cells").
+struct TChangeName {
+    std::string Command;           // "Brush", "Cut", "Replace"...
+    std::string Tile;              // "Ladder", "Terrain by Steel Crate"; empty: none to name
+    std::optional<TCellPos> From;  // where it began, for the changes made at one place
+    bool Counted = true;           // the number of cells changed is part of the name
+};
+std::string EntryName(const TChangeName& name, long long cellsChanged);
 
 // A whole level put in place by New Level or a load: the properties the panel shows for it and
 // what the view shows of it.
@@ -83,8 +95,9 @@ class TLevelDocument {
     // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
     // single-instance tile also empties its other copies, all of which are reported.
     TLevelChange PlaceTile(const TGridRect& selection, int position);
-    // Snapshot, then every selected cell emptied.
-    TLevelChange Clear(const TGridRect& selection);
+    // Snapshot, then every selected cell emptied; the history names it `command` (Cut clears
+    // as Clear Selection does).
+    TLevelChange Clear(const TGridRect& selection, std::string_view command = "Clear");
     // The selected cells become the copied block; Paste becomes available.
     TLevelChange Copy(const TGridRect& selection);
     // Snapshot, then the block written from the selection's top-left cell, cut off at the stored
@@ -131,6 +144,11 @@ class TLevelDocument {
     TLevelChange BeginBrush(TCellPos cell, int position);
     // Eraser: a stroke that empties the cells it crosses.
     TLevelChange BeginEraser(TCellPos cell);
+    // Stamp: the copied block with its top-left cell at `cell`, cut off at the level's width and
+    // height, its single-instance tiles by their rule (StampBlock); the stroke stamps it again
+    // at each cell it crosses where the copy would overlap none stamped in the stroke before,
+    // and the last copy of a single-instance tile stays. Nothing while Paste is unavailable.
+    TLevelChange BeginStamp(TCellPos cell);
     // The cells the pointer crossed since the last call, in order; nothing while no stroke is
     // open (none began, or another command ended it: a stroke never paints past an Undo).
     TLevelChange ContinueStroke(const std::vector<TCellPos>& cells);
@@ -180,34 +198,49 @@ class TLevelDocument {
     // any other command begins. A new command that changes cells only has to begin with
     // BeginChange and end with EndChange to be undoable, listed in the history and counted in
     // the tile counts.
-    void BeginChange(TLevelChange& change, std::string_view label);
+    void BeginChange(TLevelChange& change, TChangeName name);
     void NoteChange(const TLevelChange& change);
     void RecordChange();
     void EndChange(const TLevelChange& change);
     template <typename TEditCells>
-    TLevelChange Edit(std::string_view label, TEditCells editCells);
+    TLevelChange Edit(TChangeName name, TEditCells editCells);
     // Records a change whose cells before it the snapshot holds, over `regions` (null: every
     // stored cell), and keeps the tile counts with it. `emptied` and `emptiedFrom` as
     // CellChanges takes them.
-    void Record(std::string what, const std::vector<TGridRect>* regions,
+    void Record(const TChangeName& name, const std::vector<TGridRect>* regions,
                 const std::vector<TCellPos>& emptied = {}, std::optional<TCell> emptiedFrom = {});
     // Keeps a recorded change: in the history, the tile counts and the saved state's count.
-    void Keep(std::string what, THistoryEntry cells);
+    void Keep(const TChangeName& name, THistoryEntry cells);
     // The tile counts follow a new width or height.
     void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
+    // The next copy of a stamp stroke at `cell`, where it overlaps no copy before.
+    void StampAt(TCellPos cell, TLevelChange& change);
     // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
     void BeginStrokeChange(TLevelChange& change);
     // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
     static void AddPlacement(TPlacement placement, const TGridRect& rect, TLevelChange& change);
 
     struct TStroke {
+        TStroke(std::string_view label, TCell value, bool singleInstance, TCellPos first)
+            : Label(label),
+              Value(value),
+              SingleInstance(singleInstance),
+              Last(first),
+              First(first) {}
         std::string_view Label;
         TCell Value;
         bool SingleInstance;
         TCellPos Last;              // the last cell painted; a single-instance tile stands there
         TCell Covered = EmptyCell;  // what the single-instance tile's cell held before it
         bool Begun = false;         // the snapshot is taken
+        TCellPos First;             // where the stroke began
+        bool Stamp = false;         // a stroke of the Stamp: FStamp holds its block
+    };
+    struct TStamp {
+        TStampBlock Block;
+        TStampStroke Stroke;
+        std::vector<TGridRect> Copies;  // where the stroke stamped the block, whole
     };
 
     TLevelGrid FLevel;
@@ -216,12 +249,13 @@ class TLevelDocument {
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;
-    std::optional<TStroke> FStroke;  // the brush or eraser stroke being drawn
+    std::optional<TStroke> FStroke;  // the brush, eraser or stamp stroke being drawn
+    TStamp FStamp;
     int FWidth = NewLevelSize;
     int FHeight = NewLevelSize;
     // The change begun and not yet recorded: its name and the cells it reported.
     struct TOpenChange {
-        std::string What;
+        TChangeName Name;
         std::vector<TGridRect> Cells;
         std::vector<TCellPos> Emptied;
         bool AllCells = false;
