@@ -154,7 +154,7 @@ TUndecided ReadUndecided(std::string_view bytes) {
 
 std::vector<TUnkeptContent> UnkeptContent(std::string_view bytes) {
     TUnkeptList unkept;
-    enum Kind { Nul, Terrain, Background, Water, NoTile, PastWidth, PastHeight };
+    enum TKind { Nul, Terrain, Background, Water, NoTile, PastWidth, PastHeight };
     const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
     const std::string_view read =
         nul == nullptr ? bytes : bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
@@ -177,7 +177,7 @@ std::vector<TUnkeptContent> UnkeptContent(std::string_view bytes) {
     if (lines.size() < FirstMapLine) {
         return std::move(unkept).Result();
     }
-    const auto number = [&](int line, Kind kind, std::string_view what, int count) {
+    const auto number = [&](int line, TKind kind, std::string_view what, int count) {
         const std::string_view text = lines[static_cast<std::size_t>(line - 1)];
         const std::optional<std::int32_t> value = ReadHeaderNumber(text);
         if (!value) {
