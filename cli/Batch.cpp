@@ -191,6 +191,7 @@ int RunRender(const std::vector<std::string>& arguments) {
             commandLine.Fail("writes PNG files only, and \"" + target +
                              "\" does not end in \".png\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
         RenderFile(files.front(), NameOf(files.front(), commandLine, label), target, options);
         return ExitSuccess;
     }
@@ -201,6 +202,7 @@ int RunRender(const std::vector<std::string>& arguments) {
         if (!targets.insert(target).second) {
             commandLine.Fail("would draw two files into \"" + target + "\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -239,9 +241,7 @@ int RunNormalize(const std::vector<std::string>& arguments) {
     if (commandLine.IsSet(output)) {
         const std::string file = commandLine.Files(1, 1).front();
         const std::string target = commandLine.Value(output);
-        if (IsSameFile(file, target)) {
-            commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
-        }
+        commandLine.RefuseWritingOverInputs({file}, target, " without --in-place");
         const TOpenedMap map = LoadMapFile(file, NameOf(file, commandLine, label));
         WriteFileAtomically(target, SavedMapBytes(map));
         return ExitSuccess;
@@ -261,7 +261,7 @@ int RunNormalize(const std::vector<std::string>& arguments) {
             return int{ExitSuccess};
         }
         if (checkOnly) {
-            Print(stdout, name + ": not as the editor saves it\n");
+            Print(stdout, QuotedFileName(name) + ": not as the editor saves it\n");
             return int{ExitFindings};
         }
         WriteFileAtomically(file, saved);

@@ -1,7 +1,4 @@
 // lodeforge-map check: what the editor would refuse, ignore or change in each file.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -85,8 +82,7 @@ std::string FindingCounts(std::int64_t errors, std::int64_t warnings) {
 }
 
 // "FILE: ... and 3 more: another Gem Crate (2), map line shorter than the first (1)".
-std::string MoreLine(const std::string& file, const TMapCheck& check) {
-    const std::int64_t more = check.Count() - static_cast<std::int64_t>(check.Findings.size());
+std::string MoreLine(const std::string& file, const TMapCheck& check, std::int64_t more) {
     std::string text = file + ": ... and " + GroupedDigits(more) + " more:";
     for (std::size_t i = 0; i < check.NotKept.size(); ++i) {
         text += (i == 0 ? " " : ", ") + check.NotKept[i].What + " (" +
@@ -125,7 +121,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
         commandLine.Fail("--fail-on takes \"error\" or \"warning\", not \"" + failOnName + "\"");
     }
     const bool failOnWarnings = failOnName == "warning";
-    const bool json = formatName == "json";
+    const bool jsonFormat = formatName == "json";
     const bool quietly = commandLine.IsSet(quiet);
     const std::vector<std::string> files =
         commandLine.Files(1, std::numeric_limits<std::size_t>::max());
@@ -134,32 +130,64 @@ int RunCheck(const std::vector<std::string>& arguments) {
         commandLine.Fail("--label names the map read from the standard input, \"-\"");
     }
 
+    // Every finding is printed as the check comes to it, and none is kept: the memory does not
+    // grow with --max-findings. The JSON is written as it goes too, each member once known.
+    TOutputStream out;
+    TJsonWriter json(out);
+    if (jsonFormat) {
+        json.Open('{');
+        json.Number("schema", JsonSchema);
+        json.Open('[', "files");
+    }
     int status = ExitSuccess;
     std::int64_t errors = 0;
     std::int64_t warnings = 0;
     int filesWithFindings = 0;
     int unread = 0;
-    QJsonArray jsonFiles;
     for (const std::string& file : files) {
         const std::string localName = NameOf(file, commandLine, label);
-        const QString name = ShownFileName(localName);
+        // In JSON the name is its bytes read as UTF-8; in text, quoted where it needs to be.
+        const QByteArray jsonName = ShownFileName(localName).toUtf8();
+        const std::string shownName = QuotedFileName(localName);
         std::string bytes;
         try {
             bytes = ReadFileBytes(file, localName);
         } catch (const TCannotReadFile& error) {
+            out.Flush();
             PrintError(error.what());
             status = std::max<int>(status, ExitCannotRead);
             ++unread;
-            if (json) {
+            if (jsonFormat) {
                 // A script reading the JSON alone learns of the file, and why it was not read.
-                jsonFiles.append(
-                    QJsonObject{{QStringLiteral("file"), name},
-                                {QStringLiteral("error"), QString::fromStdString(error.what())}});
+                json.Open('{');
+                json.String("file", View(jsonName));
+                json.String("error", View(QString::fromStdString(error.what()).toUtf8()));
+                json.Close('}');
             }
             continue;
         }
-        const TMapCheck check =
-            CheckMapFile(bytes, quietly ? 0 : static_cast<std::size_t>(shownFindings));
+        if (jsonFormat) {
+            json.Open('{');
+            json.String("file", View(jsonName));
+            if (!quietly) {
+                json.Open('[', "findings");
+            }
+        }
+        const auto printFinding = [&](const TFinding& finding) {
+            if (!jsonFormat) {
+                out << FindingLine(shownName, finding);
+                return;
+            }
+            json.Open('{');
+            json.Number("line", finding.Line);
+            json.Number("column", finding.Column);
+            json.String("severity", SeverityName(finding.Severity));
+            json.String("rule", RuleId(finding.Rule));
+            json.String("message", finding.Message);
+            json.Close('}');
+        };
+        const TMapCheck check = CheckMapFile(
+            bytes, quietly ? 0 : static_cast<std::size_t>(shownFindings), printFinding);
         bytes = std::string();
         errors += check.Errors;
         warnings += check.Warnings;
@@ -167,58 +195,40 @@ int RunCheck(const std::vector<std::string>& arguments) {
         if (check.Errors > 0 || (failOnWarnings && check.Warnings > 0)) {
             status = std::max<int>(status, ExitFindings);
         }
-        if (json) {
-            QJsonObject entry{
-                {QStringLiteral("file"), name},
-                {QStringLiteral("count"), static_cast<qint64>(check.Count())},
-                {QStringLiteral("errors"), static_cast<qint64>(check.Errors)},
-                {QStringLiteral("warnings"), static_cast<qint64>(check.Warnings)},
-            };
+        const std::int64_t shown =
+            quietly ? 0 : std::min<std::int64_t>(check.Count(), shownFindings);
+        if (jsonFormat) {
             if (!quietly) {
-                QJsonArray jsonFindings;
-                for (const TFinding& finding : check.Findings) {
-                    jsonFindings.append(QJsonObject{
-                        {QStringLiteral("line"), finding.Line},
-                        {QStringLiteral("column"), finding.Column},
-                        {QStringLiteral("severity"), QLatin1String(SeverityName(finding.Severity))},
-                        {QStringLiteral("rule"), QLatin1String(RuleId(finding.Rule))},
-                        {QStringLiteral("message"), QString::fromStdString(finding.Message)},
-                    });
-                }
-                QJsonArray more;
+                json.Close(']');
+                json.Open('[', "more");
                 for (const TFindingGroup& group : check.NotKept) {
-                    more.append(QJsonObject{
-                        {QStringLiteral("rule"), QLatin1String(RuleId(group.Rule))},
-                        {QStringLiteral("what"), QString::fromStdString(group.What)},
-                        {QStringLiteral("count"), static_cast<qint64>(group.Count)},
-                    });
+                    json.Open('{');
+                    json.String("rule", RuleId(group.Rule));
+                    json.String("what", group.What);
+                    json.Number("count", group.Count);
+                    json.Close('}');
                 }
-                entry.insert(QStringLiteral("findings"), jsonFindings);
-                entry.insert(QStringLiteral("more"), more);
+                json.Close(']');
             }
-            jsonFiles.append(entry);
+            json.Number("count", check.Count());
+            json.Number("errors", check.Errors);
+            json.Number("warnings", check.Warnings);
+            json.Close('}');
             continue;
         }
         if (quietly) {
             continue;
         }
-        std::string text;
-        for (const TFinding& finding : check.Findings) {
-            text += FindingLine(localName, finding);
+        if (shown < check.Count()) {
+            out << MoreLine(shownName, check, check.Count() - shown);
         }
-        if (static_cast<std::int64_t>(check.Findings.size()) < check.Count()) {
-            text += MoreLine(localName, check);
-        }
-        Print(stdout, text + localName + ": " + FindingCounts(check.Errors, check.Warnings) + "\n");
+        out << shownName << ": " << FindingCounts(check.Errors, check.Warnings) << "\n";
     }
-    if (json) {
-        const QJsonObject document{
-            {QStringLiteral("schema"), JsonSchema},
-            {QStringLiteral("errors"), static_cast<qint64>(errors)},
-            {QStringLiteral("warnings"), static_cast<qint64>(warnings)},
-            {QStringLiteral("files"), jsonFiles},
-        };
-        Print(stdout, View(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    if (jsonFormat) {
+        json.Close(']');
+        json.Number("errors", errors);
+        json.Number("warnings", warnings);
+        json.Close('}');
     } else if (quietly) {
         std::string text = Counted(static_cast<std::int64_t>(files.size()), "file") +
                            " checked: " + FindingCounts(errors, warnings);
@@ -228,7 +238,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
         if (unread > 0) {
             text += "; " + std::to_string(unread) + " could not be read";
         }
-        Print(stdout, text + "\n");
+        out << text << "\n";
     }
     return status;
 }

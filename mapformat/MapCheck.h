@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -89,6 +90,12 @@ struct TMapCheck {
 // memory does not grow with the findings.
 TMapCheck CheckMapFile(std::string_view bytes,
                        std::size_t kept = std::numeric_limits<std::size_t>::max());
+
+// The same, each of the first `kept` findings handed to `found` as soon as it is known, in the
+// same order, instead of being kept (Findings stays empty): the memory the check takes does not
+// grow with the findings it hands on, so a caller can print any number of them as they come.
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const std::function<void(const TFinding&)>& found);
 
 // Every finding of CheckMapFile.
 std::vector<TFinding> CheckMap(std::string_view bytes);
