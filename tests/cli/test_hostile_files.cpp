@@ -204,6 +204,11 @@ class TestHostileFiles : public QObject {
         QVERIFY(::chown(qPrintable(state), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_STATE_HOME", state);
+        // The tool runs as "nobody", who may not reach the build tree (a checkout inside a
+        // folder of root's alone): a copy of it goes beside the map, in the folder "nobody" owns.
+        const QString tool = parent.filePath("lodeforge-map");
+        QVERIFY(QFile::copy(QStringLiteral(LODEFORGE_MAP_PROGRAM), tool));
+        QVERIFY(::chmod(qPrintable(tool), 0755) == 0);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
@@ -214,8 +219,7 @@ class TestHostileFiles : public QObject {
                 static_cast<void>(::setuid(NobodyId));
             }
         });
-        process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM),
-                      {"normalize", "flawed.txt", "--in-place"});
+        process.start(tool, {"normalize", "flawed.txt", "--in-place"});
         QVERIFY(process.waitForFinished(60000));
         const QByteArray err = process.readAllStandardError();
         QFile::setPermissions(

@@ -714,11 +714,11 @@ class WindowSoakTest : public QObject {
   private slots:
     void soak_data() {
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("seed 1") << 1u;
-        QTest::newRow("seed 2024") << 2024u;
-        QTest::newRow("seed 77031") << 77031u;
-        QTest::newRow("seed 5") << 5u;  // 5 and 7 zoom below 25 %
-        QTest::newRow("seed 7") << 7u;
+        // The seeds of tests/CMakeLists.txt, each a CTest test of its own (5 and 7 zoom below
+        // 25 %).
+        for (const quint32 seed : {LODEFORGE_SOAK_SEEDS}) {
+            QTest::addRow("seed %u", seed) << seed;
+        }
     }
 
     void soak() {
