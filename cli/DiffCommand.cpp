@@ -101,10 +101,9 @@ std::optional<std::string> HeaderValue(const TSide& side, std::size_t line) {
 std::vector<THeaderChange> HeaderChanges(const TSide& before, const TSide& after) {
     std::vector<THeaderChange> changes;
     for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
-        const bool differs =
-            HeaderValue(before, line) != HeaderValue(after, line) ||
-            (line == 0 && before.Map && after.Map &&
-             before.Map->Properties.Title != after.Map->Properties.Title);
+        const bool differs = HeaderValue(before, line) != HeaderValue(after, line) ||
+                             (line == 0 && before.Map && after.Map &&
+                              before.Map->Properties.Title != after.Map->Properties.Title);
         if (differs) {
             changes.push_back({line, &before, &after});
         }
@@ -410,8 +409,8 @@ int Diff(const std::vector<std::string>& arguments) {
     // The picture first, from a comparison that keeps only what the picture needs; the report
     // is printed from a second one as it goes, so neither holds the changes.
     if (commandLine.IsSet(png)) {
-        const TCellChanges changes = CompareCells(before.Cells(), after.Cells(),
-                                                  [](const TChangedBlock&) {});
+        const TCellChanges changes =
+            CompareCells(before.Cells(), after.Cells(), [](const TChangedBlock&) {});
         WriteDiffPicture(commandLine.Value(png), before, after, changes, cells,
                          commandLine.IsSet(crop));
     }

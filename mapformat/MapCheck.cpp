@@ -370,8 +370,7 @@ class TChecker {
                 }
                 Add(line, column + 1, TSeverity::Warning, TRule::ExtraSingleInstance, cell, [&] {
                     return "another " + std::string(Palette[static_cast<std::size_t>(cell)].Text) +
-                           " (the first is at " + Number(seen->first) + ":" +
-                           Number(seen->second) +
+                           " (the first is at " + Number(seen->first) + ":" + Number(seen->second) +
                            "): a level holds one, and placing it in the editor removes the "
                            "others";
                 });
@@ -476,8 +475,8 @@ TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
 
 TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept) {
     std::vector<TFinding> findings;
-    TMapCheck check = CheckMapFile(bytes, kept,
-                                   [&](const TFinding& finding) { findings.push_back(finding); });
+    TMapCheck check =
+        CheckMapFile(bytes, kept, [&](const TFinding& finding) { findings.push_back(finding); });
     check.Findings = std::move(findings);
     return check;
 }

@@ -325,9 +325,9 @@ class TestHostileFiles : public QObject {
         const TRun alone = RunTool({"check", "flawed.txt"});
         QCOMPARE(lines.size(), 2 * alone.Out.trimmed().split('\n').size());
         for (const QByteArray& line : lines) {
-            QVERIFY2(line.startsWith("\"new\\nline \\\"1\\\".txt\":") ||
-                         line.startsWith("plain é.txt:"),
-                     line.constData());
+            QVERIFY2(
+                line.startsWith("\"new\\nline \\\"1\\\".txt\":") || line.startsWith("plain é.txt:"),
+                line.constData());
         }
         run = RunTool({"normalize", "--check", "new\nline \"1\".txt"}, folder.path());
         QCOMPARE(run.ExitCode, 1);
@@ -403,7 +403,8 @@ class TestHostileFiles : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("diff") << QStringList{"diff", "a.txt", "b.txt"} << 1;
-        QTest::newRow("diff json") << QStringList{"diff", "--format", "json", "a.txt", "b.txt"} << 1;
+        QTest::newRow("diff json")
+            << QStringList{"diff", "--format", "json", "a.txt", "b.txt"} << 1;
         QTest::newRow("diff --png")
             << QStringList{"diff", "a.txt", "b.txt", "--png", "OUT.png", "--crop"} << 1;
         QTest::newRow("render") << QStringList{"render", "a.txt", "-o", "OUT.png"} << 0;

@@ -331,11 +331,12 @@ TEST(MapCheck, HandsOnEachFindingInItsTurn) {
     // (of the whole line) comes first.
     const std::string bytes = std::string("Title\r\nterrain x\r\nbackground 1\r\nwater clear\r\n") +
                               "L              \r\n" + "   L      Q    \r\n" +
-                              "               L  \r\n" + "     \r\n" +
-                              std::string(15, ' ') + "\r\n" + std::string("    \0 \r\n", 8);
+                              "               L  \r\n" + "     \r\n" + std::string(15, ' ') +
+                              "\r\n" + std::string("    \0 \r\n", 8);
     std::vector<TFinding> handed;
-    const TMapCheck check = CheckMapFile(bytes, std::numeric_limits<std::size_t>::max(),
-                                         [&](const TFinding& finding) { handed.push_back(finding); });
+    const TMapCheck check =
+        CheckMapFile(bytes, std::numeric_limits<std::size_t>::max(),
+                     [&](const TFinding& finding) { handed.push_back(finding); });
     EXPECT_TRUE(check.Findings.empty());
     EXPECT_EQ(handed, CheckMapFile(bytes).Findings);
     ASSERT_EQ(static_cast<std::int64_t>(handed.size()), check.Count());
@@ -347,9 +348,9 @@ TEST(MapCheck, HandsOnEachFindingInItsTurn) {
     }
     EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
     const std::vector<TRule> expected{
-        TRule::TerrainUnreadable,   TRule::WidthOutsideFields, TRule::ExtraSingleInstance,
-        TRule::NoTileCharacter,     TRule::LineLonger,         TRule::ExtraSingleInstance,
-        TRule::LineShorter,         TRule::HeightOutsideFields, TRule::NulCharacter,
+        TRule::TerrainUnreadable, TRule::WidthOutsideFields,  TRule::ExtraSingleInstance,
+        TRule::NoTileCharacter,   TRule::LineLonger,          TRule::ExtraSingleInstance,
+        TRule::LineShorter,       TRule::HeightOutsideFields, TRule::NulCharacter,
         TRule::LineShorter,
     };
     EXPECT_EQ(rules, expected);
