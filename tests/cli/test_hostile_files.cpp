@@ -173,7 +173,8 @@ class TestHostileFiles : public QObject {
                                                "\"$(printf 'caf\\351.txt')\"");
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Out,
-                 QByteArray("\"bad\\377.txt\": no findings\n\"caf\\351.txt\": no findings\n"));
+                 QByteArray("\"bad\\377.txt\": no findings\n\"caf\\351.txt\": no findings\n"
+                            "2 files: no findings\n"));
         run = RunShell(folder.path(), env +
                                           "exec \"$0\" normalize \"$(printf 'bad\\377.txt')\" -o "
                                           "\"$(printf 'out\\377.txt')\"");
@@ -323,8 +324,10 @@ class TestHostileFiles : public QObject {
         QCOMPARE(run.ExitCode, 1);
         const QList<QByteArray> lines = run.Out.trimmed().split('\n');
         const TRun alone = RunTool({"check", "flawed.txt"});
-        QCOMPARE(lines.size(), 2 * alone.Out.trimmed().split('\n').size());
-        for (const QByteArray& line : lines) {
+        // Each file's lines, then the summary of the two.
+        QCOMPARE(lines.size(), 2 * alone.Out.trimmed().split('\n').size() + 1);
+        QVERIFY2(lines.constLast().startsWith("2 files: "), lines.constLast().constData());
+        for (const QByteArray& line : lines.first(lines.size() - 1)) {
             QVERIFY2(
                 line.startsWith("\"new\\nline \\\"1\\\".txt\":") || line.startsWith("plain é.txt:"),
                 line.constData());
