@@ -156,6 +156,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+        }
         const int result = dialog.exec();
         EndFileDialog(dialog);
         if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -705,6 +708,16 @@ void TBrineholdEditor::miAboutClick() {
 // nothing until the user clicks into the window.
 void TBrineholdEditor::TakeKeyboardBack() {
     activateWindow();
+    // The window manager can hand the keyboard back while the dialog that had it is still
+    // closing and this window still counts as blocked by it: Qt then takes no note of it, and
+    // no window of the program is active as Qt, and a screen reader, see it (the focus would
+    // seem to stay in the hidden dialog), though the keys come here. Once the dialog has gone,
+    // the window takes what it was given, with the focus on the control that had it.
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::activeWindow() == nullptr && isVisible() && !isMinimized()) {
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field
@@ -1124,10 +1137,13 @@ QFileDialog& TBrineholdEditor::OpenDialog() {
 }
 
 // Enter pressed while the name field's completion list shows ends the dialog, but the list
-// can stay open (or open again once the folder is read) and keep the keyboard from the window.
-// Nothing of the dialog may outlive it.
+// can stay open, or open again once the folder is read (the completer completes again when a
+// folder it found no match in has loaded), and keep the keyboard from the window: the hidden
+// dialog's name field would have the focus, and the window none. Nothing of the dialog may
+// outlive it: its completers complete without a list until it runs again.
 void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->setCompletionMode(QCompleter::InlineCompletion);
         if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible()) {
             list->hide();
         }
