@@ -12,6 +12,13 @@
 #include "document/UndoSnapshot.h"
 #include "editing/LevelDocument.h"
 #include "mapformat/MapFile.h"
+#include "mapio/EarlierVersions.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace lodeforge::bench {
 namespace {
@@ -144,6 +151,46 @@ void DiffersOurs(benchmark::State& state) {
     }
 }
 
+// Keeping an earlier version of one map (as a Save or normalize --in-place does) in a store that
+// already holds the versions of `maps` other maps: it should cost the same however many there
+// are. The store is made on disk in a temporary folder, its maps' folders written directly; its
+// first keep (untimed) makes the index.
+void KeepVersion(benchmark::State& state) {
+    const int maps = static_cast<int>(state.range(0));
+    const char* temporary = std::getenv("TMPDIR");
+    std::string root = std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") +
+                       "/bench-versions-XXXXXX";
+    if (::mkdtemp(root.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string store = root + "/earlier-versions";
+    const std::string bytes = BenchMapFile(SmallSide);
+    for (int map = 0; map < maps; ++map) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%016x", map + 1);
+        const std::string folder = store + "/" + name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/path") << root + "/map" + std::to_string(map) + ".txt";
+        std::ofstream(folder + "/0000000000000001-20270101-000000.000000000.txt") << bytes;
+    }
+    TEarlierVersions versions(store);
+    const std::string map = root + "/saved.txt";
+    versions.Keep(TOldFile{map, bytes, false});
+    for (auto _ : state) {
+        versions.Keep(TOldFile{map, bytes, false});
+    }
+    state.counters["maps"] = maps;
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(KeepVersion)
+    ->Name("versions/keep")
+    ->Arg(5)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 BENCHMARK(DiffersOurs)->Name("recovery/differs")->Apply(SideArguments)->Iterations(200);
 BENCHMARK(DecodeOurs)->Name("decode/ours")->Apply(SideArguments);
 BENCHMARK(DecodeBaseline)->Name("decode/baseline")->Apply(SideArguments);

@@ -305,6 +305,11 @@ PATHS = [
     ("recovery copy, the window thread's share per copy (Differs at its slowest + the level "
      "handed to the writer)", LEVELS, "recovery/handover", None,
      SumAtMost(1000, [("recovery/differs", "Differs"), ("recovery/handover", "hand-over")])),
+    ("keeping an earlier version of a map (TEarlierVersions::Keep, as a Save or normalize "
+     "--in-place does), the store holding 5000 other maps", "5000 maps", "versions/keep/5000",
+     "versions/keep/5", Ratio(1.5)),
+    ("the same, the store holding 500 other maps", "500 maps", "versions/keep/500",
+     "versions/keep/5", Information()),
     ("recovery copy, the writer thread's share (bytes built and written whole)", LEVELS,
      "recovery/write", "save/limit", Information()),
     ("resident memory with level, snapshot and block", "1000x1000", "memory/ours", None,
@@ -344,6 +349,7 @@ BASELINES = {
     "overview_cell/limit": "painting that cell's pixel in the overview",
     "overview_fill/limit": "drawing the overview's pixels once",
     "memory/ours": "a fresh editor",
+    "versions/keep/5": "the same keep, the store holding 5 other maps",
 }
 
 

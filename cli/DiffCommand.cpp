@@ -11,6 +11,7 @@
 #include "Tool.h"
 #include "common/IntegerText.h"
 #include "document/CellMerge.h"
+#include "document/TileCounts.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 #include "mapio/WriteMapBytes.h"
@@ -21,6 +22,7 @@ namespace {
 
 const std::string DiffHelp = R"(Usage: lodeforge-map diff [OPTIONS] A B
        lodeforge-map diff --git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE
+                               [NEW-PATH RENAME-MESSAGE]
 
 Compares two maps as the editor reads them, so a file and its normalized copy are the same
 level. Prints the header lines that differ (title, terrain, background, water, width,
@@ -29,12 +31,14 @@ and rows, counted from 0 as the editor's status bar shows them, and what they we
   Column 12-15, Row 5: Wooden Crate -> empty
 then one summary line: the cells changed, and per tile how many cells gained (+) and lost (-)
 it. Cells outside a level count as empty there. A title's bytes are read as Windows-1252 and
-printed in UTF-8, the characters the editor shows.
+printed in UTF-8, the characters the editor shows. A or B may be /dev/null, no level: a level
+added or removed is told in one line (its size, header and tile counts), not cell by cell.
 
 Options:
-  --git              take the seven arguments git gives an external diff program (the level's
+  --git              take the arguments git gives an external diff program (the level's
                      path, then the old and the new file, each with its hash and mode;
-                     /dev/null for a level added or removed) and exit 0 unless there is
+                     /dev/null for a level added or removed; for a renamed or copied level
+                     also its new path and git's message) and exit 0 unless there is
                      trouble (a version the editor refuses is told, not trouble): see
                      "Levels in git" in the README
   --format FORMAT    "text" (the default) or "json": one object with the members schema (1),
@@ -215,9 +219,37 @@ void WriteDiffPicture(const std::string& target, const TSide& before, const TSid
         "draw it smaller with --cell-size, or only the change with --crop");
 }
 
+// A level added or removed, told in one line instead of cell by cell: its size, its header
+// lines and how many cells hold each tile.
+std::string LevelSummary(std::string_view what, const TOpenedMap& map) {
+    const TLevelProperties& properties = map.Properties;
+    std::string text = std::string(what) + ": " + std::to_string(properties.Width) + " x " +
+                       std::to_string(properties.Height) + ", title " +
+                       ShownHeaderText(0, HeaderText(properties, 0));
+    for (std::size_t line = 1; line < 4; ++line) {
+        text += ", " + HeaderText(properties, line);
+    }
+    TTileCounts counts;
+    counts.Recount(map.Level(), properties.Width, properties.Height);
+    const long long cells =
+        static_cast<long long>(properties.Width) * static_cast<long long>(properties.Height);
+    const long long held = cells - counts.Count(EmptyCell);
+    text += "; " + GroupedDigits(held) + " of " + GroupedDigits(cells) + " cells " +
+            (held == 1 ? "holds a tile" : "hold tiles");
+    std::string tiles;
+    for (int position = 0; position < PaletteSize; ++position) {
+        if (const long long count = counts.Count(position); count > 0) {
+            tiles += (tiles.empty() ? ": " : ", ") +
+                     std::string(Palette[static_cast<std::size_t>(position)].Text) + " " +
+                     GroupedDigits(count);
+        }
+    }
+    return text + tiles + "\n";
+}
+
 TSide ReadSide(const std::string& path, const std::string& name, bool gitMode) {
     TSide side;
-    if (gitMode && path == "/dev/null") {
+    if (path == "/dev/null") {
         return side;
     }
     const std::string shown = name.empty() ? path : name;
@@ -267,21 +299,31 @@ int Diff(const std::vector<std::string>& arguments) {
     std::string afterName;
     std::string heading;
     if (gitMode) {
-        const std::vector<std::string> given = commandLine.Files(1, 7);
+        const std::vector<std::string> given = commandLine.Files(1, 9);
         if (given.size() == 1) {
             // git names an unmerged path alone.
             Print(stdout, "lodeforge-map diff " + given[0] + ": unmerged\n");
             return ExitSuccess;
         }
-        if (given.size() != 7) {
-            commandLine.Fail("--git expects the seven arguments git gives, but got " +
-                             std::to_string(given.size()));
+        if (given.size() != 7 && given.size() != 9) {
+            commandLine.Fail(
+                "--git expects the seven arguments git gives (nine for a renamed "
+                "or copied level), but got " +
+                std::to_string(given.size()));
         }
+        // A renamed or copied level: git adds the new path and its message ("similarity
+        // index 90%\nrename from ...\nrename to ...\n").
+        const std::string& newPath = given.size() == 9 ? given[7] : given[0];
         beforePath = given[1];
         afterPath = given[4];
         beforeName = "a/" + given[0];
-        afterName = "b/" + given[0];
+        afterName = "b/" + newPath;
         heading = "lodeforge-map diff " + beforeName + " " + afterName + "\n";
+        if (newPath != given[0]) {
+            const bool copied = given[8].find("copy from ") != std::string::npos;
+            heading +=
+                std::string(copied ? "copied " : "renamed ") + given[0] + " -> " + newPath + "\n";
+        }
     } else {
         const std::vector<std::string> given = commandLine.Files(2, 2);
         beforePath = given[0];
@@ -293,6 +335,12 @@ int Diff(const std::vector<std::string>& arguments) {
         Print(stdout, heading + before.Refused + (before.Refused.empty() ? "" : "\n") +
                           after.Refused + (after.Refused.empty() ? "" : "\n"));
         return ExitSuccess;
+    }
+    if (formatName == "text" && !commandLine.IsSet(png) &&
+        before.Map.has_value() != after.Map.has_value()) {
+        Print(stdout, heading + (before.Map ? LevelSummary("Level removed", *before.Map)
+                                            : LevelSummary("Level added", *after.Map)));
+        return gitMode ? ExitSuccess : 1;
     }
     const std::vector<THeaderChange> header = HeaderChanges(before, after);
     const TCellChanges changes = CompareCells(before.Cells(), after.Cells());

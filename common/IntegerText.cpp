@@ -72,4 +72,8 @@ std::string GroupedDigits(long long value) {
     return grouped;
 }
 
+std::string CellCount(long long count) {
+    return GroupedDigits(count) + (count == 1 ? " cell" : " cells");
+}
+
 }  // namespace lodeforge

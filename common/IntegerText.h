@@ -16,4 +16,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // A whole number in decimal with its digits in groups of three: "16,777,216".
 std::string GroupedDigits(long long value);
 
+// A number of cells as the editor's messages say it: "1 cell", "782,310 cells".
+std::string CellCount(long long count);
+
 }  // namespace lodeforge

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#include "common/SpeedPaths.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,14 +56,16 @@ class TCopyFinder {
             FFound = 0;
             std::size_t row = start;
 #if defined(__SSE2__)
-            for (; row + 64 <= end; row += 64) {
-                Note(CopiesIn(cells + row), row);
-            }
-            // The last cells of a column of 64 or more: the 64 ending with it, less those
-            // looked at already.
-            if (row < end && length >= 64) {
-                Note(CopiesIn(cells + end - 64) >> (64 - (end - row)), row);
-                row = end;
+            if (FVectors) {
+                for (; row + 64 <= end; row += 64) {
+                    Note(CopiesIn(cells + row), row);
+                }
+                // The last cells of a column of 64 or more: the 64 ending with it, less those
+                // looked at already.
+                if (row < end && length >= 64) {
+                    Note(CopiesIn(cells + end - 64) >> (64 - (end - row)), row);
+                    row = end;
+                }
             }
 #endif
             for (; row < end; ++row) {
@@ -122,9 +126,11 @@ class TCopyFinder {
     std::vector<TCellPos>& FEmptied;
 #if defined(__SSE2__)
     __m128i FWide;
+    bool FVectors = SpeedPathRuns(TProcessorFeature::Sse2);
 #endif
     // The rows found in the stretch (16 bits hold any: no column is longer than
     // MaxStoredExtent), with room for four written past the last of them.
+    static_assert(MaxStoredExtent <= 0xFFFF, "a row of the level must fit in 16 bits");
     std::array<std::uint16_t, StretchCells + 4> FRows{};
     std::size_t FFound = 0;
 };
@@ -234,23 +240,27 @@ void AddToRuns(std::vector<TGridRect>& runs, const TCellPos& cell) {
 int EndOfRun(const TCell* cells, int from, int end, TCell value) {
     int row = from;
 #if defined(__SSE2__)
-    const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
-    // Sixty-four cells at a time while they all hold the value, then sixteen.
-    const auto same = [&](int at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)), wide);
-    };
-    for (; row + 64 <= end; row += 64) {
-        const __m128i all = _mm_and_si128(_mm_and_si128(same(row), same(row + 16)),
-                                          _mm_and_si128(same(row + 32), same(row + 48)));
-        if (_mm_movemask_epi8(all) != 0xFFFF) {
-            break;
+    static const bool Vectors = SpeedPathRuns(TProcessorFeature::Sse2);
+    if (Vectors) {
+        const __m128i wide = _mm_set1_epi8(static_cast<char>(value));
+        // Sixty-four cells at a time while they all hold the value, then sixteen.
+        const auto same = [&](int at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at)),
+                                  wide);
+        };
+        for (; row + 64 <= end; row += 64) {
+            const __m128i all = _mm_and_si128(_mm_and_si128(same(row), same(row + 16)),
+                                              _mm_and_si128(same(row + 32), same(row + 48)));
+            if (_mm_movemask_epi8(all) != 0xFFFF) {
+                break;
+            }
         }
-    }
-    for (; row + 16 <= end; row += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
-        const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;
-        if (differs != 0) {
-            return row + std::countr_zero(static_cast<unsigned>(differs));
+        for (; row + 16 <= end; row += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + row));
+            const int differs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wide)) ^ 0xFFFF;
+            if (differs != 0) {
+                return row + std::countr_zero(static_cast<unsigned>(differs));
+            }
         }
     }
 #endif

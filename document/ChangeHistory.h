@@ -23,6 +23,7 @@ struct TCellRun {
     int Top = 0;
     int Length = 0;
     // A change holds at most a level's cells, MaxStoredCells, so 31 bits hold either offset.
+    static_assert(MaxStoredCells < (1LL << 31), "an offset into a change must fit in 31 bits");
     std::uint32_t BeforeAt : 31 = 0;
     std::uint32_t BeforeUniform : 1 = 0;
     std::uint32_t AfterAt : 31 = 0;
@@ -124,6 +125,7 @@ THistoryEntry FilledChange(std::vector<TGridRect> stretches, TCell before, TCell
                            THistoryEntry reuse = {});
 
 // A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
+static_assert(MaxStoredExtent <= 0xFFFF, "a column and a row of the level must fit in 16 bits");
 inline std::uint32_t PackedCell(int column, int row) {
     return static_cast<std::uint32_t>(column) << 16 | static_cast<std::uint32_t>(row);
 }

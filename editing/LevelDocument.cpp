@@ -28,12 +28,32 @@ std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, con
 // A palette position as the history names it.
 std::string TileName(int position) {
     if (position < 0 || position >= PaletteSize) {
-        return "empty cells";
+        return "empty";
     }
     return std::string(Palette[static_cast<std::size_t>(position)].Text);
 }
 
+TCellPos TopLeft(const TGridRect& rect) {
+    return {rect.Left, rect.Top};
+}
+
 }  // namespace
+
+std::string EntryName(const TChangeName& name, long long cellsChanged) {
+    if (!name.Counted) {
+        return name.Command;
+    }
+    std::string text = name.Command + ": ";
+    if (!name.Tile.empty()) {
+        text += name.Tile + ", ";
+    }
+    text += CellCount(cellsChanged);
+    if (name.From) {
+        text += " from Column " + std::to_string(name.From->Column) + ", Row " +
+                std::to_string(name.From->Row);
+    }
+    return text;
+}
 
 TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown) {
     shown.Title = map.Title;
@@ -79,9 +99,9 @@ void TLevelDocument::SnapshotOfNewLevel(TLevelChange& change) {
     change.Undo = FUndoState;
 }
 
-void TLevelDocument::BeginChange(TLevelChange& change, std::string_view label) {
+void TLevelDocument::BeginChange(TLevelChange& change, TChangeName name) {
     Snapshot(change);
-    FOpenChange = TOpenChange{std::string(label), {}, {}, false};
+    FOpenChange = TOpenChange{std::move(name), {}, {}, false};
 }
 
 void TLevelDocument::NoteChange(const TLevelChange& change) {
@@ -104,7 +124,7 @@ void TLevelDocument::RecordChange() {
     }
     TOpenChange open = std::move(*FOpenChange);
     FOpenChange.reset();
-    Record(std::move(open.What), open.AllCells ? nullptr : &open.Cells, open.Emptied);
+    Record(open.Name, open.AllCells ? nullptr : &open.Cells, open.Emptied);
 }
 
 void TLevelDocument::EndChange(const TLevelChange& change) {
@@ -112,7 +132,7 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
     // single-instance tile's thousands of emptied copies).
     if (FOpenChange && FOpenChange->Cells.empty() && FOpenChange->Emptied.empty() &&
         !FOpenChange->AllCells && !(change.AllCells && change.Cells.empty())) {
-        std::string what = std::move(FOpenChange->What);
+        const TChangeName name = std::move(FOpenChange->Name);
         FOpenChange.reset();
         // In one step, the emptied cells are the copies of one tile that its placement emptied
         // (the tile went to a cell of Cells): the history takes them so, without reading them.
@@ -121,7 +141,7 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
         if (first != nullptr && UndoLevel().Contains(first->Column, first->Row)) {
             emptiedFrom = UndoLevel()[first->Column][first->Row];
         }
-        Record(std::move(what), &change.Cells, change.Emptied, emptiedFrom);
+        Record(name, &change.Cells, change.Emptied, emptiedFrom);
         return;
     }
     NoteChange(change);
@@ -129,26 +149,26 @@ void TLevelDocument::EndChange(const TLevelChange& change) {
 }
 
 template <typename TEditCells>
-TLevelChange TLevelDocument::Edit(std::string_view label, TEditCells editCells) {
+TLevelChange TLevelDocument::Edit(TChangeName name, TEditCells editCells) {
     TLevelChange change;
-    BeginChange(change, label);
+    BeginChange(change, std::move(name));
     editCells(change);
     EndChange(change);
     return change;
 }
 
-void TLevelDocument::Record(std::string what, const std::vector<TGridRect>* regions,
+void TLevelDocument::Record(const TChangeName& name, const std::vector<TGridRect>* regions,
                             const std::vector<TCellPos>& emptied,
                             std::optional<TCell> emptiedFrom) {
-    Keep(std::move(what),
-         CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom));
+    Keep(name, CellChanges(UndoLevel(), FLevel, regions, FHistory.Spare(), emptied, emptiedFrom));
 }
 
-void TLevelDocument::Keep(std::string what, THistoryEntry cells) {
+void TLevelDocument::Keep(const TChangeName& name, THistoryEntry cells) {
     FSaved.Recorded(cells, UndoLevel());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
     }
+    std::string what = EntryName(name, cells.CellsChanged);
     FHistory.Add(std::move(what), std::move(cells));
 }
 
@@ -224,11 +244,13 @@ TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos 
     RecordChange();
     ResetLevel(FLevel, FUndoLevel);
     FSaved.LevelReplaced();
+    TakeProperties(TLevelProperties());
     TWholeLevelChange fresh;
     ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
     Snapshot(fresh.Change);
     FHistory.Start("New Level");
     FTileCountsValid = false;
+    fresh.Properties = Properties();
     return fresh;
 }
 
@@ -239,20 +261,20 @@ TLevelChange TLevelDocument::TakeUndoSnapshot() {
 }
 
 TLevelChange TLevelDocument::PlaceTile(const TGridRect& selection, int position) {
-    return Edit("Place " + TileName(position), [&](TLevelChange& change) {
+    return Edit({"Place", TileName(position), TopLeft(selection)}, [&](TLevelChange& change) {
         AddPlacement(lodeforge::PlaceTile(FLevel, selection, position), selection, change);
     });
 }
 
-TLevelChange TLevelDocument::Clear(const TGridRect& selection) {
-    return Edit("Clear", [&](TLevelChange& change) {
+TLevelChange TLevelDocument::Clear(const TGridRect& selection, std::string_view command) {
+    return Edit({std::string(command), {}, {}}, [&](TLevelChange& change) {
         ClearCells(FLevel, selection);
         change.Cells.push_back(selection);
     });
 }
 
 TLevelChange TLevelDocument::ReplaceTile(const TGridRect& area, int from, int to) {
-    return Edit("Replace " + TileName(from) + " by " + TileName(to), [&](TLevelChange& change) {
+    return Edit({"Replace", TileName(from) + " by " + TileName(to), {}}, [&](TLevelChange& change) {
         const TReplacement replacement = lodeforge::ReplaceTile(FLevel, area, from, to);
         if (replacement.Matches == 0) {
             return;
@@ -276,11 +298,12 @@ TLevelChange TLevelDocument::ReturnTo(int index) {
     if (index < 0 || index >= FHistory.Count()) {
         return {};
     }
-    return Edit("Return to " + FHistory.Newest(index).What, [&](TLevelChange& change) {
-        // Repainted as a whole; the history looks only at the cells written.
-        change.Cells = FHistory.ReturnTo(FLevel, index);
-        change.AllCells = true;
-    });
+    return Edit({"Return to " + FHistory.Newest(index).What, {}, {}, false},
+                [&](TLevelChange& change) {
+                    // Repainted as a whole; the history looks only at the cells written.
+                    change.Cells = FHistory.ReturnTo(FLevel, index);
+                    change.AllCells = true;
+                });
 }
 
 TLevelChange TLevelDocument::Copy(const TGridRect& selection) {
@@ -296,7 +319,7 @@ TLevelChange TLevelDocument::Paste(const TGridRect& selection) {
         return {};
     }
     TLevelChange change;
-    BeginChange(change, "Paste");
+    BeginChange(change, {"Paste", {}, TopLeft(selection)});
     // The view repaints every cell written, now selected; the history looks only through the
     // columns the block changed.
     TLevelChange written;
@@ -332,40 +355,162 @@ TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelG
         // The snapshot is the level: exchanging them changes no cell, only the commands.
         exchange(FLevel, FLevel, FUndoState);
         static const std::vector<TGridRect> NoCells;
-        Record(what, &NoCells);
+        Record({what, {}, {}}, &NoCells);
     } else {
         FSaved.Exchanging(FLevel, FUndoLevel);
         exchange(FLevel, FUndoLevel, FUndoState);
         FSaved.Exchanged();
-        Record(what, nullptr);  // the exchange leaves the cells before it in the snapshot
+        Record({what, {}, {}}, nullptr);  // the exchange leaves the cells before it in the snapshot
     }
     change.AllCells = true;
     change.Undo = FUndoState;
     return change;
 }
 
+// ---- The properties ----
+
+TLevelProperties TLevelDocument::Properties() const {
+    TLevelProperties properties;
+    properties.Title = FTitle;
+    properties.Terrain = FTerrain;
+    properties.Background = FBackground;
+    properties.WaterType = FWaterType;
+    properties.Width = FWidth;
+    properties.Height = FHeight;
+    return properties;
+}
+
+void TLevelDocument::SetTitle(std::string title) {
+    FTitle = std::move(title);
+}
+
+void TLevelDocument::SetTerrain(int terrain) {
+    FTerrain = terrain >= 0 && terrain < TerrainTypeCount ? terrain : -1;
+}
+
+void TLevelDocument::SetBackground(int background) {
+    FBackground = background >= 0 && background < BackgroundTypeCount ? background : -1;
+}
+
+void TLevelDocument::SetWaterType(std::string waterType) {
+    FWaterType = std::move(waterType);
+}
+
+void TLevelDocument::TakeProperties(const TLevelProperties& properties) {
+    FTitle = properties.Title;
+    SetTerrain(properties.Terrain);
+    SetBackground(properties.Background);
+    FWaterType = properties.WaterType;
+    FWidthEdit.reset();
+    FHeightEdit.reset();
+}
+
+// ---- The size ----
+
 TLevelChange TLevelDocument::SetWidth(int width) {
+    if (!FWidthEdit) {
+        FWidthEdit = TSizeEdit{FWidth, width};
+    }
+    FWidthEdit->Asked = width;
+    return SetSide(true, width);
+}
+
+TLevelChange TLevelDocument::SetHeight(int height) {
+    if (!FHeightEdit) {
+        FHeightEdit = TSizeEdit{FHeight, height};
+    }
+    FHeightEdit->Asked = height;
+    return SetSide(false, height);
+}
+
+TLevelChange TLevelDocument::SetSide(bool width, int value) {
     TLevelChange change;
-    if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
-        change.ColumnCount = width;
-        FWidth = width;
+    if (width ? ChangeLevelWidth(FLevel, FUndoLevel, value)
+              : ChangeLevelHeight(FLevel, FUndoLevel, value)) {
+        (width ? change.ColumnCount : change.RowCount) = value;
+        (width ? FWidth : FHeight) = value;
         CountArea();
+    } else if (width) {
+        change.Notice = RefusalNotice(WidthRefusal(FLevel, value), "Width", value, "wide");
     } else {
-        change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
+        change.Notice = RefusalNotice(HeightRefusal(FLevel, value), "Height", value, "high");
     }
     return change;
 }
 
-TLevelChange TLevelDocument::SetHeight(int height) {
-    TLevelChange change;
-    if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
-        change.RowCount = height;
-        FHeight = height;
-        CountArea();
-    } else {
-        change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
+TLevelChange TLevelDocument::SettleWidth() {
+    return SettleSide(true);
+}
+
+TLevelChange TLevelDocument::SettleHeight() {
+    return SettleSide(false);
+}
+
+TLevelChange TLevelDocument::SettleSide(bool width) {
+    std::optional<TSizeEdit>& edit = width ? FWidthEdit : FHeightEdit;
+    if (!edit) {
+        return {};
+    }
+    const TSizeEdit ended = *edit;
+    edit.reset();
+    const int& side = width ? FWidth : FHeight;
+    const int settled = FieldValue(ended.Asked);
+    if (settled == side) {
+        return {};
+    }
+    TLevelChange change = SetSide(width, settled);
+    if (side != settled && side != ended.Begun) {
+        // Not taken: the level goes back to the size it had before the field was edited, which
+        // its stored cells still cover.
+        std::string notice = std::move(change.Notice);
+        change = SetSide(width, ended.Begun);
+        change.Notice = std::move(notice);
     }
     return change;
+}
+
+int TLevelDocument::SettledSide(bool width) const {
+    const std::optional<TSizeEdit>& edit = width ? FWidthEdit : FHeightEdit;
+    const int side = width ? FWidth : FHeight;
+    if (!edit) {
+        return side;
+    }
+    const int settled = FieldValue(edit->Asked);
+    if (settled == side) {
+        return side;
+    }
+    const TSizeRefusal refusal =
+        width ? WidthRefusal(FLevel, settled) : HeightRefusal(FLevel, settled);
+    return refusal == TSizeRefusal::None ? settled : edit->Begun;
+}
+
+TLevelProperties TLevelDocument::SettledProperties() const {
+    TLevelProperties properties = Properties();
+    properties.Width = SettledSide(true);
+    properties.Height = SettledSide(false);
+    return properties;
+}
+
+TLevelChange TLevelDocument::TakeSize(int width, int height) {
+    FWidthEdit.reset();
+    FHeightEdit.reset();
+    TLevelChange change;
+    if (FieldValue(width) != FWidth) {
+        change = SetSide(true, FieldValue(width));
+    }
+    if (FieldValue(height) != FHeight) {
+        TLevelChange rows = SetSide(false, FieldValue(height));
+        change.RowCount = rows.RowCount;
+        if (change.Notice.empty()) {
+            change.Notice = std::move(rows.Notice);
+        }
+    }
+    return change;
+}
+
+TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TGridRect& selection,
+                                          TCellPos current) {
+    return LoadMap(map, Properties(), selection, current);
 }
 
 TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
@@ -375,6 +520,7 @@ TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelPrope
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
     FSaved.LevelReplaced();
+    TakeProperties(loaded.Properties);
     ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
                    current);
     SnapshotOfNewLevel(loaded.Change);
@@ -414,7 +560,14 @@ void TLevelDocument::BeginStrokeChange(TLevelChange& change) {
         return;
     }
     TStroke stroke = *FStroke;
-    BeginChange(change, stroke.Label);  // which ends any stroke: this one goes on
+    TChangeName name{std::string(stroke.Label), {}, stroke.First};
+    if (stroke.Stamp) {
+        name.Tile = std::to_string(FStamp.Block.Columns) + " x " +
+                    std::to_string(FStamp.Block.Rows) + " block";
+    } else if (!IsEmptyCell(stroke.Value)) {
+        name.Tile = TileName(stroke.Value);
+    }
+    BeginChange(change, std::move(name));  // which ends any stroke: this one goes on
     stroke.Begun = true;
     FStroke = stroke;
 }
@@ -424,7 +577,11 @@ TLevelChange TLevelDocument::ContinueStroke(const std::vector<TCellPos>& cells) 
     if (!FStroke || cells.empty()) {
         return change;
     }
-    if (FStroke->SingleInstance) {
+    if (FStroke->Stamp) {
+        for (const TCellPos& cell : cells) {
+            StampAt(cell, change);
+        }
+    } else if (FStroke->SingleInstance) {
         if (cells.back() != FStroke->Last) {
             BeginStrokeChange(change);
             change.Cells =
@@ -446,10 +603,51 @@ void TLevelDocument::EndStroke() {
     FStroke.reset();
 }
 
+TLevelChange TLevelDocument::BeginStamp(TCellPos cell) {
+    TLevelChange change;
+    if (!FPasteEnabled) {
+        return change;
+    }
+    FStroke = TStroke{"Stamp", EmptyCell, false, cell};
+    FStroke->Stamp = true;
+    FStamp.Block = StampOf(FClipBlock);
+    FStamp.Stroke = StampStrokeOf(FStamp.Block);
+    FStamp.Copies.clear();
+    StampAt(cell, change);
+    return change;
+}
+
+void TLevelDocument::StampAt(TCellPos cell, TLevelChange& change) {
+    const TGridRect copy{cell.Column, cell.Row, cell.Column + FStamp.Block.Columns - 1,
+                         cell.Row + FStamp.Block.Rows - 1};
+    const auto overlaps = [&copy](const TGridRect& other) {
+        return copy.Left <= other.Right && other.Left <= copy.Right && copy.Top <= other.Bottom &&
+               other.Top <= copy.Bottom;
+    };
+    // The newest copies lie nearest: most cells of a drag are refused by the last one.
+    if (std::any_of(FStamp.Copies.rbegin(), FStamp.Copies.rend(), overlaps) ||
+        !StampArea(FLevel, FStamp.Block, cell, FWidth, FHeight)) {
+        return;
+    }
+    FStamp.Copies.push_back(copy);
+    if (!StampChangesCells(FLevel, FStamp.Block, cell, FWidth, FHeight, FStamp.Stroke)) {
+        return;
+    }
+    BeginStrokeChange(change);
+    TLevelChange stamped;
+    if (const std::optional<TStamping> stamping =
+            StampBlock(FLevel, FStamp.Block, cell, FWidth, FHeight, FStamp.Stroke)) {
+        stamped.Cells = stamping->Emptied;
+        stamped.Cells.push_back(stamping->Written);
+    }
+    NoteChange(stamped);
+    change.Cells.insert(change.Cells.end(), stamped.Cells.begin(), stamped.Cells.end());
+}
+
 TLevelChange TLevelDocument::PaintRectangle(const TGridRect& rect, int position) {
     TLevelChange change;
     if (PlacementChangesCells(FLevel, rect, position)) {
-        BeginChange(change, "Rectangle");
+        BeginChange(change, {"Rectangle", TileName(position), TopLeft(rect)});
         AddPlacement(lodeforge::PlaceTile(FLevel, rect, position), rect, change);
         EndChange(change);
     }
@@ -463,7 +661,7 @@ TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int 
         !PlacementChangesCells(FLevel, clicked, position)) {
         return change;  // nothing to fill
     }
-    BeginChange(change, "Fill");
+    BeginChange(change, {"Fill", TileName(position), cell});
     if (IsSingleInstanceTile(position)) {
         AddPlacement(lodeforge::PlaceTile(FLevel, clicked, position), clicked, change);
         EndChange(change);
@@ -478,9 +676,9 @@ TLevelChange TLevelDocument::Fill(TCellPos cell, int position, int columns, int 
             FloodFill(FLevel, cell, after, columns, rows, &stretches)) {
         change.Cells.push_back(*filled);
     }
-    std::string what = std::move(FOpenChange->What);
+    const TChangeName name = std::move(FOpenChange->Name);
     FOpenChange.reset();
-    Keep(std::move(what), FilledChange(std::move(stretches), before, after, FHistory.Spare()));
+    Keep(name, FilledChange(std::move(stretches), before, after, FHistory.Spare()));
     return change;
 }
 

@@ -10,6 +10,7 @@
 #include "document/ChangeHistory.h"
 #include "document/LevelGrid.h"
 #include "document/LevelProperties.h"
+#include "document/Stamp.h"
 #include "document/TileCounts.h"
 #include "document/UndoSnapshot.h"
 #include "editing/SavedLevel.h"
@@ -36,6 +37,17 @@ struct TLevelChange {
     friend bool operator==(const TLevelChange&, const TLevelChange&) = default;
 };
 
+// How a history entry names a change: the command, the tile, the number of cells it changed and
+// where it began ("Brush: Ladder, 14 cells from Column 30, Row 5"; "Cut: 12 cells"; "Replace:
+// Terrain by Steel Crate, 782,310 cells").
+struct TChangeName {
+    std::string Command;           // "Brush", "Cut", "Replace"...
+    std::string Tile;              // "Ladder", "Terrain by Steel Crate"; empty: none to name
+    std::optional<TCellPos> From;  // where it began, for the changes made at one place
+    bool Counted = true;           // the number of cells changed is part of the name
+};
+std::string EntryName(const TChangeName& name, long long cellsChanged);
+
 // A whole level put in place by New Level or a load: the properties the panel shows for it and
 // what the view shows of it.
 struct TWholeLevelChange {
@@ -49,8 +61,11 @@ struct TWholeLevelChange {
 // panel's), and the size is clamped to the fields' range.
 TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown);
 
-// The level being edited with its one-step undo, the copied block and the history of its
-// changes: every editing command of the editor, each reporting what it changed. The selection an
+// The level being edited, the whole of what a map file holds (its cells, title, terrain,
+// background, water type, width and height), with its one-step undo, the copied block and the
+// history of its changes: every editing command of the editor, each reporting what it changed.
+// The window's grid and properties panel are views of it: an edit in a field is a command here,
+// and what the panel shows comes from Properties(). The selection an
 // operation acts on is the view's and is passed in; Paste and a load may move it.
 class TLevelDocument {
   public:
@@ -71,6 +86,33 @@ class TLevelDocument {
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
 
+    // The level's properties: what Save writes besides the cells. The width and height are the
+    // last ones taken (Width, Height).
+    TLevelProperties Properties() const;
+    // The properties panel's commands. None changes a cell or takes part in undo. The title is
+    // bytes, one a character, kept whole however long; a terrain or background position naming
+    // no entry is kept as -1, none chosen.
+    void SetTitle(std::string title);
+    void SetTerrain(int terrain);
+    void SetBackground(int background);
+    void SetWaterType(std::string waterType);
+
+    // A size field's editing: each value the field holds on the way (SetWidth, SetHeight) is
+    // tried at once, and the first of them opens the field's edit, remembering the size the
+    // level had then. Settling ends the edit as leaving the field does: the last value asked,
+    // brought into the fields' range, is taken; when the level cannot take it (past the cell
+    // cap), the level goes back to the size it had when the edit began, its cells intact.
+    // Every road that takes the level out of the window settles first.
+    TLevelChange SettleWidth();
+    TLevelChange SettleHeight();
+    // The properties as they will be once both sizes are settled, without settling them: what a
+    // recovery copy written while the user types records.
+    TLevelProperties SettledProperties() const;
+    // A width and a height the level is given from outside the fields (a recovery copy's
+    // record): each brought into the fields' range; a side the level cannot take keeps the size
+    // it has. Ends any open edit of either field.
+    TLevelChange TakeSize(int width, int height);
+
     // Discards both grids for a fresh 40 x 40 empty level with the default properties, takes
     // the snapshot of it and starts a new history ("New Level"). Nothing is saved of the fresh
     // level until MarkSaved. `selection` and `current` are the
@@ -83,8 +125,9 @@ class TLevelDocument {
     // Snapshot, then palette position `position` (-1: nothing chosen) into the selection; a
     // single-instance tile also empties its other copies, all of which are reported.
     TLevelChange PlaceTile(const TGridRect& selection, int position);
-    // Snapshot, then every selected cell emptied.
-    TLevelChange Clear(const TGridRect& selection);
+    // Snapshot, then every selected cell emptied; the history names it `command` (Cut clears
+    // as Clear Selection does).
+    TLevelChange Clear(const TGridRect& selection, std::string_view command = "Clear");
     // The selected cells become the copied block; Paste becomes available.
     TLevelChange Copy(const TGridRect& selection);
     // Snapshot, then the block written from the selection's top-left cell, cut off at the stored
@@ -111,10 +154,13 @@ class TLevelDocument {
     TLevelChange SetHeight(int height);
     // Replaces the level with the map's (LoadedLevel), which covers what the fields will show,
     // and takes the snapshot of it, so Undo never brings back cells of the level before. The
-    // properties are the panel's `shown` as the map sets them (LoadedProperties); the selection
+    // properties are the level's as the map sets them (LoadedProperties); the selection
     // collapses as for NewLevel. When memory runs out while the level is built, nothing has
     // changed. Starts a new history ("Open"); nothing is saved of the new level until MarkSaved
     // (the window marks a map opened from its file so).
+    TWholeLevelChange LoadMap(const TMapFile& map, const TGridRect& selection, TCellPos current);
+    // The same over `shown` as the properties the level had before (the tests' and the
+    // benchmarks' way to load a map over given properties).
     TWholeLevelChange LoadMap(const TMapFile& map, const TLevelProperties& shown,
                               const TGridRect& selection, TCellPos current);
 
@@ -131,6 +177,11 @@ class TLevelDocument {
     TLevelChange BeginBrush(TCellPos cell, int position);
     // Eraser: a stroke that empties the cells it crosses.
     TLevelChange BeginEraser(TCellPos cell);
+    // Stamp: the copied block with its top-left cell at `cell`, cut off at the level's width and
+    // height, its single-instance tiles by their rule (StampBlock); the stroke stamps it again
+    // at each cell it crosses where the copy would overlap none stamped in the stroke before,
+    // and the last copy of a single-instance tile stays. Nothing while Paste is unavailable.
+    TLevelChange BeginStamp(TCellPos cell);
     // The cells the pointer crossed since the last call, in order; nothing while no stroke is
     // open (none began, or another command ended it: a stroke never paints past an Undo).
     TLevelChange ContinueStroke(const std::vector<TCellPos>& cells);
@@ -144,18 +195,16 @@ class TLevelDocument {
     // single-instance tile lands in `cell` alone, its other copies emptied.
     TLevelChange Fill(TCellPos cell, int position, int columns, int rows);
 
-    // Whether the level is modified: the bytes Save would write now, from the level and the
-    // properties the panel holds, differ from what it would have written right after the last
-    // Save, Open or New Level. The window marks those moments with MarkSaved and asks after
-    // each change it shows, so every command, whatever it changes, is judged by the same rule.
-    void MarkSaved(const TLevelProperties& properties) {
-        FSaved.Take(FLevel, properties, FOpenChange.has_value());
-    }
+    // Whether the level is modified: the bytes Save would write now, from the level and its
+    // properties, differ from what it would have written right after the last Save, Open or New
+    // Level. The window marks those moments with MarkSaved and asks after each change it shows,
+    // so every command, whatever it changes, is judged by the same rule.
+    void MarkSaved() { FSaved.Take(FLevel, Properties(), FOpenChange.has_value()); }
     // No saved state to come back to (a level brought back from a recovery copy): the level is
     // modified until the next MarkSaved.
     void MarkUnsaved() { FSaved.Forget(); }
-    bool Differs(const TLevelProperties& properties) const {
-        return FSaved.Differs(FLevel, UndoLevel(), properties, FOpenChange.has_value());
+    bool Differs() const {
+        return FSaved.Differs(FLevel, UndoLevel(), Properties(), FOpenChange.has_value());
     }
 
   private:
@@ -168,6 +217,17 @@ class TLevelDocument {
     // Undo and Redo: the level exchanged with the snapshot, by `exchange`.
     TLevelChange Exchange(const char* what,
                           void (*exchange)(TLevelGrid&, TLevelGrid&, TUndoAvailability&));
+    // A size field's edit: the size when it began and the last value asked.
+    struct TSizeEdit {
+        int Begun;
+        int Asked;
+    };
+    // One side's SetWidth or SetHeight, its settling and its settled value.
+    TLevelChange SetSide(bool width, int value);
+    TLevelChange SettleSide(bool width);
+    int SettledSide(bool width) const;
+    // The properties besides the size, as a whole level brings them.
+    void TakeProperties(const TLevelProperties& properties);
     // The counts and the selection of a whole new level, for the view.
     void ShowWholeLevel(TLevelChange& change, int width, int height, const TGridRect& selection,
                         TCellPos current);
@@ -180,34 +240,49 @@ class TLevelDocument {
     // any other command begins. A new command that changes cells only has to begin with
     // BeginChange and end with EndChange to be undoable, listed in the history and counted in
     // the tile counts.
-    void BeginChange(TLevelChange& change, std::string_view label);
+    void BeginChange(TLevelChange& change, TChangeName name);
     void NoteChange(const TLevelChange& change);
     void RecordChange();
     void EndChange(const TLevelChange& change);
     template <typename TEditCells>
-    TLevelChange Edit(std::string_view label, TEditCells editCells);
+    TLevelChange Edit(TChangeName name, TEditCells editCells);
     // Records a change whose cells before it the snapshot holds, over `regions` (null: every
     // stored cell), and keeps the tile counts with it. `emptied` and `emptiedFrom` as
     // CellChanges takes them.
-    void Record(std::string what, const std::vector<TGridRect>* regions,
+    void Record(const TChangeName& name, const std::vector<TGridRect>* regions,
                 const std::vector<TCellPos>& emptied = {}, std::optional<TCell> emptiedFrom = {});
     // Keeps a recorded change: in the history, the tile counts and the saved state's count.
-    void Keep(std::string what, THistoryEntry cells);
+    void Keep(const TChangeName& name, THistoryEntry cells);
     // The tile counts follow a new width or height.
     void CountArea();
     TLevelChange BeginStroke(std::string_view label, TCellPos cell, int position);
+    // The next copy of a stamp stroke at `cell`, where it overlaps no copy before.
+    void StampAt(TCellPos cell, TLevelChange& change);
     // Takes the stroke's snapshot before its first cell changes; the stroke stays open.
     void BeginStrokeChange(TLevelChange& change);
     // What a placement changed, as PlaceTile reports it; `rect` is where the tile went.
     static void AddPlacement(TPlacement placement, const TGridRect& rect, TLevelChange& change);
 
     struct TStroke {
+        TStroke(std::string_view label, TCell value, bool singleInstance, TCellPos first)
+            : Label(label),
+              Value(value),
+              SingleInstance(singleInstance),
+              Last(first),
+              First(first) {}
         std::string_view Label;
         TCell Value;
         bool SingleInstance;
         TCellPos Last;              // the last cell painted; a single-instance tile stands there
         TCell Covered = EmptyCell;  // what the single-instance tile's cell held before it
         bool Begun = false;         // the snapshot is taken
+        TCellPos First;             // where the stroke began
+        bool Stamp = false;         // a stroke of the Stamp: FStamp holds its block
+    };
+    struct TStamp {
+        TStampBlock Block;
+        TStampStroke Stroke;
+        std::vector<TGridRect> Copies;  // where the stroke stamped the block, whole
     };
 
     TLevelGrid FLevel;
@@ -216,12 +291,20 @@ class TLevelDocument {
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;
-    std::optional<TStroke> FStroke;  // the brush or eraser stroke being drawn
+    std::optional<TStroke> FStroke;  // the brush, eraser or stamp stroke being drawn
+    TStamp FStamp;
     int FWidth = NewLevelSize;
     int FHeight = NewLevelSize;
+    std::optional<TSizeEdit> FWidthEdit;
+    std::optional<TSizeEdit> FHeightEdit;
+    // The properties besides the width and height (FWidth, FHeight).
+    std::string FTitle;
+    int FTerrain = 0;
+    int FBackground = 0;
+    std::string FWaterType = std::string(WaterTypes[0]);
     // The change begun and not yet recorded: its name and the cells it reported.
     struct TOpenChange {
-        std::string What;
+        TChangeName Name;
         std::vector<TGridRect> Cells;
         std::vector<TCellPos> Emptied;
         bool AllCells = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/SpeedPaths.h"
 #include "mapformat/TileCodes.h"
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
@@ -18,14 +19,6 @@ namespace lodeforge {
 namespace {
 
 constexpr int Side = CellBlockSide;
-
-void WritePlainBlock(const TCell* const* columns, char* text, std::size_t pitch) {
-    for (int i = 0; i < Side; ++i) {
-        for (int j = 0; j < Side; ++j) {
-            text[static_cast<std::size_t>(i) * pitch + j] = MapCharOfPosition(columns[j][i]);
-        }
-    }
-}
 
 void ReadPlainBlock(const char* const* lines, TCell* const* columns) {
     for (int j = 0; j < Side; ++j) {
@@ -368,18 +361,14 @@ __attribute__((LODEFORGE_VBMI)) void ReadVbmiPart(const char* const* lines,
 }  // namespace
 
 std::vector<TCellBlockWay> CellBlockWays() {
-    std::vector<TCellBlockWay> ways{TCellBlockWay::Plain};
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-    ways.push_back(TCellBlockWay::Sse2);
-    if (__builtin_cpu_supports("ssse3")) {
-        ways.push_back(TCellBlockWay::Ssse3);
-    }
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
-        ways.push_back(TCellBlockWay::Vbmi);
-    }
+    return WaysThatRun(TCellBlockWay::Plain,
+                       {{TCellBlockWay::Sse2, TProcessorFeature::Sse2},
+                        {TCellBlockWay::Ssse3, TProcessorFeature::Ssse3},
+                        {TCellBlockWay::Vbmi, TProcessorFeature::Avx512Vbmi}});
+#else
+    return {TCellBlockWay::Plain};
 #endif
-    return ways;
 }
 
 TCellBlockWay FastestCellBlockWay() {
@@ -388,22 +377,25 @@ TCellBlockWay FastestCellBlockWay() {
 }
 
 void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch) {
-    switch (way) {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
+    switch (way) {
         case TCellBlockWay::Vbmi:
             WriteVbmiBlock(columns, text, pitch);
             return;
         case TCellBlockWay::Ssse3:
             WriteSsse3Block(columns, text, pitch);
             return;
-        case TCellBlockWay::Sse2:
+        default:
             WriteSse2Block(columns, text, pitch);
             return;
-#endif
-        default:
-            WritePlainBlock(columns, text, pitch);
-            return;
     }
+#else
+    // Only the plain way runs here, and it writes cell by cell (WriteMapRows).
+    (void)way;
+    (void)columns;
+    (void)text;
+    (void)pitch;
+#endif
 }
 
 void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns) {

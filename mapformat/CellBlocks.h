@@ -19,7 +19,8 @@ enum class TCellBlockWay {
     Vbmi,   // the table looked up 64 bytes at a time (AVX-512 byte permutes)
 };
 
-// The ways this processor runs, Plain first and the one the reader and writer use last.
+// The ways this processor runs (Plain alone where the plain ways are asked for, SpeedPaths.h),
+// Plain first and the one the reader and writer use last.
 std::vector<TCellBlockWay> CellBlockWays();
 
 // The way the reader and writer use.
@@ -27,7 +28,8 @@ TCellBlockWay FastestCellBlockWay();
 
 inline constexpr int CellBlockSide = 16;
 
-// Writes the map characters of a square: column j's 16 cells from columns[j] on become byte j
+// Writes the map characters of a square (a way other than Plain: the plain way writes the rows
+// cell by cell, WriteMapRows): column j's 16 cells from columns[j] on become byte j
 // of the 16 rows, row i written from text + i * pitch on.
 void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/SpeedPaths.h"
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__))
 #define LODEFORGE_LINE_ENDS_X86 1
@@ -133,14 +135,12 @@ __attribute__((LODEFORGE_AVX2)) const char* FindAvx2(const char* from, const cha
 }  // namespace
 
 std::vector<TLineEndWay> LineEndWays() {
-    std::vector<TLineEndWay> ways{TLineEndWay::Plain};
 #ifdef LODEFORGE_LINE_ENDS_X86
-    ways.push_back(TLineEndWay::Sse2);
-    if (__builtin_cpu_supports("avx2")) {
-        ways.push_back(TLineEndWay::Avx2);
-    }
+    return WaysThatRun(TLineEndWay::Plain, {{TLineEndWay::Sse2, TProcessorFeature::Sse2},
+                                            {TLineEndWay::Avx2, TProcessorFeature::Avx2}});
+#else
+    return {TLineEndWay::Plain};
 #endif
-    return ways;
 }
 
 TLineEndWay FastestLineEndWay() {

@@ -13,7 +13,8 @@ enum class TLineEndWay {
     Avx2,  // 128 bytes a step in four 32-byte registers
 };
 
-// The ways this processor runs, Plain first and the one the reader uses last.
+// The ways this processor runs (Plain alone where the plain ways are asked for, SpeedPaths.h),
+// Plain first and the one the reader uses last.
 std::vector<TLineEndWay> LineEndWays();
 
 // The way the reader uses.

@@ -12,9 +12,18 @@ namespace lodeforge {
 // old bytes byte for byte, the newest VersionsPerFile of each file and at most MaxTotalBytes
 // in all (the oldest go first). They live in
 //   $XDG_STATE_HOME/vantrel-lodeforge/earlier-versions/ (~/.local/state/... when it is unset)
-// one folder a map file, named by a hash of its full path, holding the file "path" (that
-// path, the system's bytes) and the versions, named by the time they were kept
-// ("20261224-101500.123456789.txt", in UTC), so that their names sort oldest first.
+// one folder a map file, named by a hash of its full path and found by that name alone,
+// holding the file "path" (that path, the system's bytes) and the versions.
+//
+// Old and new are the order the store kept them in, never a clock's: a version's name begins
+// with the store's sequence number, the time it was kept after it for the reader
+// ("0000000000000042-20261224-101500.123456789.txt", in UTC). A name of no number, or of one
+// the store has not given yet (a version put there by hand, a store restored over a newer
+// one), counts as older than every version the store kept. Beside the folders, ".order/index"
+// holds the last number given and the bytes kept in all, and ".order/log" a line for each
+// version kept, oldest first, from which the oldest go past MaxTotalBytes; ".order/lock" keeps
+// two programs' changes apart. So keeping a version costs the same with 5 or 5000 maps in the
+// store.
 class TEarlierVersions {
   public:
     static constexpr int DefaultVersionsPerFile = 10;
@@ -55,9 +64,14 @@ class TEarlierVersions {
 
     const std::string& Folder() const { return FFolder; }
 
+    struct TIndex;
+
   private:
     std::string FileFolder(const std::string& path) const;
-    void Prune(const std::string& kept);
+    TIndex LoadIndex() const;
+    TIndex Rebuilt() const;
+    void SaveIndex(const TIndex& index) const;
+    void Prune(TIndex& index, const std::string& folder, const std::string& kept) const;
 
     std::string FFolder;
     int FVersionsPerFile;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace lodeforge {
 
@@ -15,7 +16,13 @@ inline constexpr std::int64_t MaxMapFileBytes = 32 * 1024 * 1024;
 // a closing full stop (the editor's error box adds one).
 class TCannotReadFile : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit TCannotReadFile(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), FReason(std::move(reason)) {}
+    // The REASON part alone, where the reader gave it; else empty.
+    const std::string& Reason() const { return FReason; }
+
+  private:
+    std::string FReason;
 };
 
 // A file that cannot be written: "Cannot create file "NAME". REASON". Nothing was changed.

@@ -37,7 +37,7 @@ bool Takes(TReadSource source, mode_t mode) {
 std::string ReadMapBytes(const std::string& path, TReadSource source,
                          const std::string& shownName) {
     const auto fail = [&](const std::string& reason) {
-        return TCannotReadFile(CannotOpenMessage(shownName, reason));
+        return TCannotReadFile(CannotOpenMessage(shownName, reason), reason);
     };
     const bool standardInput = source == TReadSource::FilesAndPipes && path == StandardStreamName;
     struct stat status {};
@@ -101,6 +101,52 @@ std::string ReadMapBytes(const std::string& path, TReadSource source,
     }
     bytes.resize(filled);
     return bytes;
+}
+
+TFileStart ReadFileStart(const std::string& path, std::size_t most, const std::string& shownName) {
+    const auto fail = [&](const std::string& reason) {
+        return TCannotReadFile(CannotOpenMessage(shownName, reason), reason);
+    };
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throw fail(ReasonOfError(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw fail(KindReason(status.st_mode));
+    }
+    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), true);
+    if (file.Get() < 0) {
+        throw fail(ReasonOfError(errno));
+    }
+    if (::fstat(file.Get(), &status) != 0) {
+        throw fail(ReasonOfError(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw fail(KindReason(status.st_mode));
+    }
+    if (status.st_size > MaxMapFileBytes) {
+        throw fail(TooLargeReason());
+    }
+    TFileStart start;
+    start.Size = status.st_size;
+    start.Bytes.resize(std::min(most, static_cast<std::size_t>(status.st_size)));
+    std::size_t filled = 0;
+    while (filled < start.Bytes.size()) {
+        const ssize_t got =
+            ::read(file.Get(), start.Bytes.data() + filled, start.Bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw fail(ReasonOfError(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    start.Bytes.resize(filled);
+    return start;
 }
 
 }  // namespace lodeforge

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "mapio/FileMessages.h"
@@ -24,5 +26,15 @@ std::string ReadMapBytes(const std::string& path, TReadSource source, const std:
 inline std::string ReadMapBytes(const std::string& path, TReadSource source) {
     return ReadMapBytes(path, source, path);
 }
+
+// The beginning of a regular file: at most `most` of its first bytes, and its whole size.
+struct TFileStart {
+    std::string Bytes;
+    std::int64_t Size = 0;
+};
+// Reads the first `most` bytes of a regular file by ReadMapBytes' rules for regular files: what
+// is no regular file is refused before it is opened, one larger than MaxMapFileBytes too.
+// Throws TCannotReadFile, naming the file as `shownName`.
+TFileStart ReadFileStart(const std::string& path, std::size_t most, const std::string& shownName);
 
 }  // namespace lodeforge

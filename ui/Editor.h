@@ -44,7 +44,8 @@ enum class TTool { Select, Brush, Rectangle, Fill, Eraser };
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
 // copied block) and the current file name; its handlers read the widgets, call the document and
-// the map format to do the work, and show what the document reports changed (Show).
+// the map format to do the work, and show what the document reports changed (Show). Its work is
+// kept in rooms, one source file each (listed at the private members below).
 class TBrineholdEditor : public QMainWindow {
     Q_OBJECT
   public:
@@ -119,16 +120,23 @@ class TBrineholdEditor : public QMainWindow {
     // The cell as dgLevelDrawCell paints it at the grid's cell size, made once per zoom.
     const QImage& dgLevelCellImage(int col, int row, TGridDrawState state);
     void cbTerrainTypeClick();
+    // The fields' changes, by the user or the program (not while they show the document's
+    // properties): each the document's command for its property.
+    void leTitleChange();
+    void cbTerrainTypeChange();
+    void cbBackgroundChange();
+    void cbWaterTypeChange();
     void seWidthChange();
     void seHeightChange();
     void seWidthExit();
     void seHeightExit();
 
-    // The level's properties as the panel's fields hold them now.
-    TLevelProperties LevelProperties() const;
-    // Sets the panel's fields to `properties`, the mirror of LevelProperties(): the terrain
-    // picture follows the chooser, the size fields raise no change of the level.
-    void ShowProperties(const TLevelProperties& properties);
+    // The level's properties, as the document holds them.
+    TLevelProperties LevelProperties() const { return FDocument.Properties(); }
+    // Shows the document's properties in the panel's fields: the terrain picture follows the
+    // chooser; the fields' changes meanwhile are no commands, and the size fields raise no
+    // change of the level.
+    void ShowProperties();
 
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
@@ -248,14 +256,6 @@ class TBrineholdEditor : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
-    void CreateMenus();
-    void CreateTools();
-    QAction* ToolAction(TTool tool) const;
-    // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
-    std::optional<int> TileToPaint(const QString& tool);
-    void CreateGridArea();
-
   public:
     // Hands the grid the window's painting of the level's cells: the cell images it copies
     // (dgLevelCellImage), and dgLevelDrawCell, which paints the same. Benchmarks that put
@@ -263,47 +263,78 @@ class TBrineholdEditor : public QMainWindow {
     void ConnectGridPainting();
 
   private:
+    // The window's work lives in rooms of its own, each a source file of this class:
+    //   Editor.cpp                 building the window, and the commands' wiring
+    //   EditorTools.cpp            the pointer tools (one table) and their gestures
+    //   EditorPropertiesPanel.cpp  the properties panel as a view of the level
+    //   EditorGridView.cpp         the grid's painting, Show, zoom, overview, tile counts
+    //   EditorStatusBar.cpp        the status bar's notice and fields
+    //   EditorMapFiles.cpp         file dialogs, the roads of Open and Save, the map as text
+    //   EditorUnsavedWork.cpp      the modified state, recovery copies, earlier versions
+
+    // ---- Building the window (Editor.cpp) ----
+    void CreateMenus();
+    void CreateGridArea();
     void CreatePalettePanel();
-    void CreatePropertiesPanel();
-    void KeepPropertiesWhole();
-    void CreateStatusBar();
-    // The status bar's fields and the zoom commands' states; none of them repaints the grid.
-    void ShowPointerCell(int col, int row);
-    void ShowTileCounts();
-    void ShowSelectionSize();
-    void ShowZoom();
-    // The overview's rectangle around the cells the grid shows.
-    void ShowViewInOverview();
-    void ShowFileName();
     void LoadPictures();
     // New Level's steps, once the level before is kept.
     void MakeNewLevel();
+    // After a modal window of this one has closed.
+    void TakeKeyboardBack();
+
+    // ---- The pointer tools (EditorTools.cpp) ----
+    void CreateTools();
+    QAction* ToolAction(TTool tool) const;
+    // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
+    std::optional<int> TileToPaint(const QString& tool);
+
+    // ---- The properties panel (EditorPropertiesPanel.cpp) ----
+    void CreatePropertiesPanel();
+    void KeepPropertiesWhole();
     // Terrain picture `terrain` into the terrain tile; the palette repaints only when the
     // picture it shows changed.
     void ShowTerrain(int terrain);
+    // Brings the width and height fields to what leaving them does: the level a writer reads
+    // from them is the one the grid shows.
+    void SettleSizeFields();
+
+    // ---- The view (EditorGridView.cpp) ----
     // Shows what a document operation changed: the grid's counts and selection, the changed
     // cells repainted at once (RedrawCell) or every cell in view (Refresh), the availability of
     // Undo, Redo and Paste, and any notice. The one place that paints the grid and sets those
     // commands' states.
     void Show(const TLevelChange& change);
-    // Brings the width and height fields to what leaving them does: the level a writer reads
-    // from them is the one the grid shows.
-    void SettleSizeFields();
+    void ShowTileCounts();
+    // The overview's rectangle around the cells the grid shows.
+    void ShowViewInOverview();
+
+    // ---- The status bar (EditorStatusBar.cpp) ----
+    void CreateStatusBar();
+    // The status bar's fields and the zoom commands' states; none of them repaints the grid.
+    void ShowPointerCell(int col, int row);
+    void ShowSelectionSize();
+    void ShowZoom();
+    void ShowFileName();
+    void ShowModified();
+
+    // ---- Map files (EditorMapFiles.cpp) ----
     QFileDialog* NewMapFileDialog(const QString& caption);
     QFileDialog& SaveDialog();
     QFileDialog& OpenDialog();
     void StartInMapFolder(QFileDialog& dialog) const;
     void EndFileDialog(QFileDialog& dialog);
-    // After a modal window of this one has closed.
-    void TakeKeyboardBack();
+    // Puts a read map into the panel and the grid as Open does.
+    void ShowLoadedMap(const TMapFile& map);
+    // After an Open: what the map check finds in the file, in one line of the status bar.
+    void NoticeMapFindings(const std::string& path);
+    void CheckOpenedMap();
 
-    // ---- Unsaved work ----
+    // ---- Unsaved work (EditorUnsavedWork.cpp) ----
     // After anything that may have changed what Save would write: the modified mark, and the
     // recovery copy brought up to date within a second.
     void LevelChanged();
     // The mark, and the copy scheduled or removed, for a level that is or is not modified.
     void ShowLevelState(bool modified);
-    void ShowModified();
     void ScheduleRecoveryCopy();
     void RecoveryTimerFire();
     void RecoveryReported(const QString& failure);
@@ -315,11 +346,6 @@ class TBrineholdEditor : public QMainWindow {
     // Runs `replace`, which puts another level into the window, without judging the states it
     // passes through; then `saved` tells whether the new level is its saved state.
     void ReplaceLevel(const std::function<void()>& replace, bool saved);
-    // Puts a read map into the panel and the grid as Open does.
-    void ShowLoadedMap(const TMapFile& map);
-    // After an Open: what the map check finds in the file, in one line of the status bar.
-    void NoticeMapFindings(const std::string& path);
-    void CheckOpenedMap();
     void NoticeRecoverable();
 
     TLevelDocument FDocument;
@@ -329,7 +355,11 @@ class TBrineholdEditor : public QMainWindow {
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells, and the overview's
     TTool FTool = TTool::Select;
-    bool FPlaced = false;  // asked for its place on the screen
+    bool FPlaced = false;             // asked for its place on the screen
+    bool FShowingProperties = false;  // the panel is being given the document's properties
+    // The title as typed when it holds a character no byte of a map file stands for (the
+    // document holds "?" there): Save refuses it. Empty otherwise.
+    QString FUnwritableTitle;
 
     bool FModified = false;
     int FReplacing = 0;             // while a level is being put in: no change is judged

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "ui/ErrorHandler.h"
@@ -76,10 +77,7 @@ void TfrmKeptLevels::btnDiscardClick() {
     if (row < 0 || row >= static_cast<int>(FEntries.size())) {
         return;
     }
-    struct TReload {
-        TfrmKeptLevels* Dialog;
-        ~TReload() { Dialog->Reload(); }
-    } reload{this};
+    const auto reload = qScopeGuard([this] { Reload(); });
     FDiscard(FEntries[static_cast<std::size_t>(row)].Path);
 }
 

@@ -17,6 +17,7 @@ usage: orca_road.py PROGRAM
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -330,6 +331,7 @@ def main():
     if failures:
         print(f"orca_road: {len(failures)} failures; Orca's debug file: {log}", flush=True)
         sys.exit(1)
+    shutil.rmtree(folder, ignore_errors=True)
     print("orca_road: OK", flush=True)
 
 

@@ -171,7 +171,8 @@ class TestHostileFiles : public QObject {
                                                "exec \"$0\" check \"$(printf 'bad\\377.txt')\" "
                                                "\"$(printf 'caf\\351.txt')\"");
         QCOMPARE(run.ExitCode, 0);
-        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"));
+        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"
+                                     "2 files: no findings\n"));
         run = RunShell(folder.path(), env +
                                           "exec \"$0\" normalize \"$(printf 'bad\\377.txt')\" -o "
                                           "\"$(printf 'out\\377.txt')\"");
@@ -202,6 +203,11 @@ class TestHostileFiles : public QObject {
         QVERIFY(::chown(qPrintable(state), NobodyId, NobodyId) == 0 || ::geteuid() != 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_STATE_HOME", state);
+        // The tool runs as "nobody", who may not reach the build tree (a checkout inside a
+        // folder of root's alone): a copy of it goes beside the map, in the folder "nobody" owns.
+        const QString tool = parent.filePath("lodeforge-map");
+        QVERIFY(QFile::copy(QStringLiteral(LODEFORGE_MAP_PROGRAM), tool));
+        QVERIFY(::chmod(qPrintable(tool), 0755) == 0);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
@@ -212,8 +218,7 @@ class TestHostileFiles : public QObject {
                 static_cast<void>(::setuid(NobodyId));
             }
         });
-        process.start(QStringLiteral(LODEFORGE_MAP_PROGRAM),
-                      {"normalize", "flawed.txt", "--in-place"});
+        process.start(tool, {"normalize", "flawed.txt", "--in-place"});
         QVERIFY(process.waitForFinished(60000));
         const QByteArray err = process.readAllStandardError();
         QFile::setPermissions(

@@ -2,6 +2,7 @@
 // them, and both drivers run by a real git over a repository of its own.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +86,54 @@ TRun RunProgram(const QString& program, const QStringList& arguments, const QStr
 
 const TLevelText Base;
 
+// A repository of its own, with git's configuration kept inside a home folder of its own.
+class TGitRepository {
+  public:
+    TGitRepository() {
+        FGit = QStandardPaths::findExecutable(QStringLiteral("git"));
+        FEnvironment = QProcessEnvironment::systemEnvironment();
+        FEnvironment.insert("HOME", FHome.path());
+        FEnvironment.insert("XDG_CONFIG_HOME", FHome.filePath("config"));
+        FEnvironment.insert("XDG_STATE_HOME", FHome.filePath("state"));
+        FEnvironment.insert("GIT_CONFIG_NOSYSTEM", "1");
+        FEnvironment.insert("GIT_AUTHOR_NAME", "Designer");
+        FEnvironment.insert("GIT_AUTHOR_EMAIL", "designer@example.invalid");
+        FEnvironment.insert("GIT_COMMITTER_NAME", "Designer");
+        FEnvironment.insert("GIT_COMMITTER_EMAIL", "designer@example.invalid");
+        FEnvironment.insert("GIT_PAGER", "cat");
+    }
+    bool HasGit() const { return !FGit.isEmpty(); }
+    QString Path(const QString& name = {}) const {
+        return name.isEmpty() ? FFolder.path() : FFolder.filePath(name);
+    }
+    const QProcessEnvironment& Environment() const { return FEnvironment; }
+    TRun Run(const QStringList& arguments) const {
+        return RunProgram(FGit, arguments, FFolder.path(), FEnvironment);
+    }
+    // Runs git and tells what it said when it failed.
+    bool Ok(const QStringList& arguments) const {
+        const TRun result = Run(arguments);
+        if (result.ExitCode != 0) {
+            qWarning() << "git" << arguments << result.Out << result.Err;
+        }
+        return result.ExitCode == 0;
+    }
+    void Write(const QString& name, const QByteArray& bytes) const {
+        QDir(FFolder.path()).mkpath(QFileInfo(FFolder.filePath(name)).path());
+        WriteBytes(FFolder.filePath(name), bytes);
+    }
+    // The lodeforge-map tool run in the repository with its environment.
+    TRun Tool(const QStringList& arguments) const {
+        return RunTool(arguments, FFolder.path(), FEnvironment);
+    }
+
+  private:
+    QTemporaryDir FHome;
+    QTemporaryDir FFolder;
+    QString FGit;
+    QProcessEnvironment FEnvironment;
+};
+
 }  // namespace
 
 class TestLevelsInGit : public QObject {
@@ -103,6 +152,7 @@ class TestLevelsInGit : public QObject {
     void batchFormsAsAPipelineUsesThem();
     void checkInAPipeline();
     void gitDiffAndMergeUseTheDrivers();
+    void gitLogTellsRenamesAddsAndRemoves();
 };
 
 void TestLevelsInGit::diffNamesWhatChanged_data() {
@@ -242,16 +292,43 @@ void TestLevelsInGit::diffForGitAndForTools() {
     QCOMPARE(Lines(run.Out), (QList<QByteArray>{"lodeforge-map diff a/levels/a.txt b/levels/a.txt",
                                                 "Column 1, Row 2: empty -> Wooden Crate",
                                                 "1 cell changed: Wooden Crate +1"}));
+    // A level added or removed is one line: its size, header and tiles, not every cell.
     run = RunTool({"diff", "--git", "a.txt", "/dev/null", ".", ".", "new.txt", hex, "100644"},
                   folder.path());
     QCOMPARE(run.ExitCode, 0);
-    QVERIFY2(run.Out.contains("Header title: no level -> \"T\"\n"), run.Out.constData());
-    QVERIFY2(run.Out.contains("Header width: no level -> 20\n"), run.Out.constData());
-    QVERIFY2(run.Out.contains("Column 1, Row 2: empty -> Wooden Crate\n"), run.Out.constData());
-    run = RunTool({"diff", "--git", "a.txt", "old.txt", hex, "100644", "/dev/null", ".", "."},
+    QCOMPARE(Lines(run.Out),
+             (QList<QByteArray>{"lodeforge-map diff a/a.txt b/a.txt",
+                                "Level added: 20 x 20, title \"T\", terrain 1, background 1, "
+                                "water clear; 1 of 400 cells holds a tile: Wooden Crate 1"}));
+    WriteBytes(folder.filePath("full.txt"),
+               Base.With(0, 0, 'x').With(1, 0, 'x').With(5, 5, 'D').Bytes());
+    run = RunTool({"diff", "--git", "a.txt", "full.txt", hex, "100644", "/dev/null", ".", "."},
                   folder.path());
     QCOMPARE(run.ExitCode, 0);
-    QVERIFY2(run.Out.contains("Header height: 20 -> no level\n"), run.Out.constData());
+    QCOMPARE(Lines(run.Out),
+             (QList<QByteArray>{"lodeforge-map diff a/a.txt b/a.txt",
+                                "Level removed: 20 x 20, title \"T\", terrain 1, background 1, "
+                                "water clear; 3 of 400 cells hold tiles: Terrain 2, Door 1"}));
+    // Without --git too, as diff(1) takes /dev/null.
+    run = RunTool({"diff", "/dev/null", "new.txt"}, folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Out.startsWith("Level added: 20 x 20"), run.Out.constData());
+    // git's nine arguments for a renamed level: the rename, then what changed.
+    run =
+        RunTool({"diff", "--git", "old/a.txt", "old.txt", hex, "100644", "new.txt", hex, "100644",
+                 "new/b.txt", "similarity index 96%\nrename from old/a.txt\nrename to new/b.txt\n"},
+                folder.path());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(Lines(run.Out),
+             (QList<QByteArray>{
+                 "lodeforge-map diff a/old/a.txt b/new/b.txt", "renamed old/a.txt -> new/b.txt",
+                 "Column 1, Row 2: empty -> Wooden Crate", "1 cell changed: Wooden Crate +1"}));
+    run = RunTool({"diff", "--git", "a.txt", "old.txt", hex, "100644", "old.txt", hex, "100644",
+                   "c.txt", "similarity index 100%\ncopy from a.txt\ncopy to c.txt\n"},
+                  folder.path());
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(Lines(run.Out), (QList<QByteArray>{"lodeforge-map diff a/a.txt b/c.txt",
+                                                "copied a.txt -> c.txt", "The same level"}));
     // A version the editor refuses is told; git goes on.
     WriteBytes(folder.filePath("short.txt"), "a\nb\n");
     run = RunTool({"diff", "--git", "a.txt", "old.txt", hex, "100644", "short.txt", hex, "100644"},
@@ -265,8 +342,10 @@ void TestLevelsInGit::diffForGitAndForTools() {
     for (const QStringList& arguments :
          {QStringList{"diff", "--git", "a.txt", "missing.txt", hex, "100644", "new.txt", hex,
                       "100644"},
-          QStringList{"diff", "--git", "a.txt", "old.txt"}, QStringList{"diff", "old.txt"},
-          QStringList{"diff", "old.txt", "missing.txt"},
+          QStringList{"diff", "--git", "a.txt", "old.txt"},
+          QStringList{"diff", "--git", "a.txt", "old.txt", hex, "100644", "new.txt", hex, "100644",
+                      "b.txt"},
+          QStringList{"diff", "old.txt"}, QStringList{"diff", "old.txt", "missing.txt"},
           QStringList{"diff", "--format", "xml", "old.txt", "new.txt"}}) {
         run = RunTool(arguments, folder.path());
         QCOMPARE(run.ExitCode, 2);
@@ -600,8 +679,15 @@ void TestLevelsInGit::checkInAPipeline() {
     TRun run = RunTool({"check", "--quiet", "clean.txt", "warned.txt", "short.txt", "missing.txt"},
                        folder.path());
     QCOMPARE(run.ExitCode, 3);
-    QCOMPARE(run.Out,
-             QByteArray("4 files checked: 1 error, 1 warning in 2 files; 1 could not be read\n"));
+    // Quiet leaves out the clean file, keeps the findings, and ends with the summary.
+    const QList<QByteArray> quietLines = Lines(run.Out);
+    QCOMPARE(quietLines.size(), 5);
+    QVERIFY2(quietLines[0].startsWith("warned.txt:5:1: warning: \"Q\""), run.Out.constData());
+    QCOMPARE(quietLines[1], QByteArray("warned.txt: 0 errors, 1 warning"));
+    QVERIFY2(quietLines[2].startsWith("short.txt:2: error: "), run.Out.constData());
+    QCOMPARE(quietLines[3], QByteArray("short.txt: 1 error, 0 warnings"));
+    QCOMPARE(quietLines[4],
+             QByteArray("4 files: 1 error, 1 warning in 2 files; 1 could not be read"));
 
     QProcess process;
     process.setWorkingDirectory(folder.path());
@@ -703,6 +789,51 @@ void TestLevelsInGit::gitDiffAndMergeUseTheDrivers() {
     QCOMPARE(RunTool({"check", "--fail-on", "error", level}).ExitCode, 0);
     const TRun status = run({"status", "--porcelain"});
     QVERIFY2(status.Out.contains("UU levels/cave.txt"), status.Out.constData());
+}
+
+// A level renamed (and changed), one added in a subfolder and one removed: git log -p through the
+// driver names the rename and tells the added and removed levels in a line each.
+void TestLevelsInGit::gitLogTellsRenamesAddsAndRemoves() {
+    const TGitRepository repository;
+    QVERIFY2(repository.HasGit(), "the test needs git (./dev installs it)");
+    QVERIFY(repository.Ok({"init", "-q", "-b", "main"}));
+    QVERIFY(repository.Ok({"config", "diff.lodeforge.command",
+                           QStringLiteral(LODEFORGE_MAP_PROGRAM) + " diff --git"}));
+    repository.Write(".gitattributes", "*.txt diff=lodeforge\n");
+    repository.Write("levels/cave.txt", Base.With(0, 19, 'x').With(3, 3, 'D').Bytes());
+    repository.Write("levels/gone.txt", Base.With(1, 1, 'b').Bytes());
+    QVERIFY(repository.Ok({"add", "."}));
+    QVERIFY(repository.Ok({"commit", "-q", "-m", "Two caves"}));
+    QVERIFY(repository.Ok({"mv", "levels/cave.txt", "levels/deep.txt"}));
+    repository.Write("levels/deep.txt",
+                     Base.With(0, 19, 'x').With(3, 3, 'D').With(4, 4, 'K').Bytes());
+    QVERIFY(repository.Ok({"rm", "-q", "levels/gone.txt"}));
+    TLevelText other = Base.With(2, 2, 'L');
+    other.Title = "World one";
+    other.Width = 35;
+    other.Height = 24;
+    repository.Write("levels/world1/new.txt", other.Bytes());
+    QVERIFY(repository.Ok({"add", "-A"}));
+    QVERIFY(repository.Ok({"commit", "-q", "-m", "Renamed, removed, added"}));
+    for (const QStringList& command :
+         {QStringList{"log", "-p", "--ext-diff", "-1"}, QStringList{"diff", "HEAD~1", "HEAD"},
+          QStringList{"show", "--ext-diff", "HEAD"}}) {
+        const TRun log = repository.Run(command);
+        QVERIFY2(log.ExitCode == 0, log.Out + log.Err);
+        QVERIFY2(log.Out.contains("lodeforge-map diff a/levels/cave.txt b/levels/deep.txt\n"
+                                  "renamed levels/cave.txt -> levels/deep.txt\n"
+                                  "Column 4, Row 4: empty -> Steel Crate\n"
+                                  "1 cell changed: Steel Crate +1\n"),
+                 log.Out.constData());
+        QVERIFY2(log.Out.contains("lodeforge-map diff a/levels/gone.txt b/levels/gone.txt\n"
+                                  "Level removed: 20 x 20, title \"T\", terrain 1, background 1, "
+                                  "water clear; 1 of 400 cells holds a tile: Wooden Crate 1\n"),
+                 log.Out.constData());
+        QVERIFY2(
+            log.Out.contains("lodeforge-map diff a/levels/world1/new.txt "
+                             "b/levels/world1/new.txt\nLevel added: 35 x 24, title \"World one\""),
+            log.Out.constData());
+    }
 }
 
 QTEST_MAIN(TestLevelsInGit)

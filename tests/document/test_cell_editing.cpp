@@ -240,6 +240,10 @@ struct FloodCase {
     std::optional<TGridRect> changed;
 };
 
+void PrintTo(const FloodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FloodFillTable : public ::testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFillTable, FillsTheRegionOfTheClickedValue) {

@@ -39,6 +39,10 @@ struct MergeCase {
     std::vector<TCellConflict> conflicts;
 };
 
+void PrintTo(const MergeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MergeCellsTable : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeCellsTable, MergesCellByCell) {

@@ -117,6 +117,10 @@ struct TSingleCellsCase {
     bool Vouched = false;  // told that the copies went from the tile to empty, not read
 };
 
+void PrintTo(const TSingleCellsCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class SingleCells : public testing::TestWithParam<TSingleCellsCase> {};
 
 TEST_P(SingleCells, KeptAsTheWholeLevelComparedKeepsThem) {

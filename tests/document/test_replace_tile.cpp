@@ -21,6 +21,10 @@ struct ReplaceCase {
     std::vector<TCellPos> emptied;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReplaceTileTable : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceTileTable, ChangesExactlyTheExpectedCells) {

@@ -46,10 +46,13 @@ TEST(DocumentHistory, EveryCommandThatTakesTheSnapshotAndUndoAndRedoIsRecorded) 
     document.SetWidth(50);  // no entry either
     document.PlaceTile({3, 3, 3, 3}, tile::HeartCrate);
     document.ReplaceTile({0, 0, 39, 39}, tile::WoodenCrate, -1);
+    document.Clear({0, 0, 0, 0}, "Cut");  // empty already: a change of no cell, named as Cut
     EXPECT_EQ(Listed(document),
-              (std::vector<std::string>{"Replace Wooden Crate by empty cells 8",
-                                        "Place Heart Crate 1", "Redo 4", "Undo 4", "Paste 4",
-                                        "Clear 2", "Place Wooden Crate 6", "New Level 0"}));
+              (std::vector<std::string>{
+                  "Cut: 0 cells 0", "Replace: Wooden Crate by empty, 8 cells 8",
+                  "Place: Heart Crate, 1 cell from Column 3, Row 3 1", "Redo: 4 cells 4",
+                  "Undo: 4 cells 4", "Paste: 4 cells from Column 10, Row 10 4", "Clear: 2 cells 2",
+                  "Place: Wooden Crate, 6 cells from Column 0, Row 0 6", "New Level 0"}));
 
     document.NewLevel({0, 0, 0, 0}, {0, 0});
     EXPECT_EQ(Listed(document), (std::vector<std::string>{"New Level 0"}));
@@ -75,11 +78,15 @@ TEST(DocumentHistory, EachGestureOfThePaintingToolsIsOneEntry) {
     document.ContinueStroke({{3, 1}});
     document.Undo();  // ends the stroke, which goes in first
     EXPECT_EQ(Listed(document),
-              (std::vector<std::string>{"Undo 2", "Eraser 2", "Fill 1590", "Rectangle 6", "Brush 4",
+              (std::vector<std::string>{"Undo: 2 cells 2", "Eraser: 2 cells from Column 2, Row 1 2",
+                                        "Fill: Treasure, 1,590 cells from Column 0, Row 0 1590",
+                                        "Rectangle: Steel Crate, 6 cells from Column 10, Row 10 6",
+                                        "Brush: Wooden Crate, 4 cells from Column 1, Row 1 4",
                                         "New Level 0"}));
     // A return names the entries as listed.
     document.ReturnTo(4);
-    EXPECT_EQ(document.History().Newest(0).What, "Return to Brush");
+    EXPECT_EQ(document.History().Newest(0).What,
+              "Return to Brush: Wooden Crate, 4 cells from Column 1, Row 1");
     EXPECT_EQ(CountOf(document.Level(), tile::WoodenCrate), 4);
     EXPECT_EQ(CountOf(document.Level(), tile::SteelCrate), 0);
 }
@@ -94,7 +101,7 @@ TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
     document.PlaceTile({50, 0, 55, 0}, tile::Treasure);
     const TLevelGrid beforeReturn = document.Level();
 
-    const TLevelChange change = document.ReturnTo(2);  // "Place Wooden Crate"
+    const TLevelChange change = document.ReturnTo(2);  // "Place: Wooden Crate, ..."
     EXPECT_TRUE(change.AllCells);
     EXPECT_EQ(change.Undo, (TUndoAvailability{true, false}));
     EXPECT_EQ(document.Level().ColumnCount(), 60);  // the shape stays
@@ -105,7 +112,8 @@ TEST(DocumentHistory, AReturnRestoresCellValuesOnlyAndIsAChangeOfItsOwn) {
         }
     }
     EXPECT_EQ(document.UndoLevel(), beforeReturn);  // the snapshot, taken first
-    EXPECT_EQ(document.History().Newest(0).What, "Return to Place Wooden Crate");
+    EXPECT_EQ(document.History().Newest(0).What,
+              "Return to Place: Wooden Crate, 16 cells from Column 0, Row 0");
     // The steel crates' 16 cells (4 of them back to wooden crates) and the 6 treasures.
     EXPECT_EQ(document.History().Newest(0).CellsChanged, 16 + 6);
 

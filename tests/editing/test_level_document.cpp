@@ -423,6 +423,64 @@ TEST(LevelDocument, ASingleInstanceStrokeEndsInItsLastCellAlone) {
     EXPECT_EQ(document.Level()[2][1], TCell{5});
 }
 
+// A stamp stroke: the copied block at each cell crossed where it overlaps no copy of the stroke
+// before, one change for the whole stroke; nothing before the first Copy.
+TEST(LevelDocument, AStampStrokeStampsTheBlockWithoutOverlapsAsOneChange) {
+    TLevelDocument document;
+    EXPECT_EQ(document.BeginStamp({0, 0}), TLevelChange{});  // nothing copied yet
+    EXPECT_FALSE(document.StrokeOpen());
+    document.PlaceTile(TGridRect{0, 0, 1, 0}, 1);
+    document.PlaceTile(Cell(0, 1), 2);
+    document.Copy(TGridRect{0, 0, 1, 1});  // "bb" over "c."
+    document.Clear(TGridRect{0, 0, 1, 1});
+    const TLevelGrid before = document.Level();
+
+    EXPECT_EQ(document.BeginStamp({10, 5}), CellsChanged({TGridRect{10, 5, 11, 6}}, UndoOn));
+    // Across: the next copy goes where it overlaps the first no longer.
+    EXPECT_EQ(document.ContinueStroke({{11, 5}}), TLevelChange{});
+    EXPECT_EQ(document.ContinueStroke({{12, 5}, {13, 5}}),
+              CellsChanged({TGridRect{12, 5, 13, 6}}, std::nullopt));
+    // Back over the copies made: none is stamped over.
+    EXPECT_EQ(document.ContinueStroke({{11, 6}, {10, 6}}), TLevelChange{});
+    // Down and past the level's edge: cut off at the height.
+    document.ContinueStroke({{10, 7}, {10, 39}});
+    document.EndStroke();
+    EXPECT_EQ(document.History().Newest(0).What,
+              "Stamp: 2 x 2 block, 11 cells from Column 10, Row 5");
+    const TLevelGrid& level = document.Level();
+    EXPECT_EQ(level[10][5], TCell{1});
+    EXPECT_EQ(level[11][5], TCell{1});
+    EXPECT_EQ(level[10][6], TCell{2});
+    EXPECT_EQ(level[11][6], EmptyCell);
+    EXPECT_EQ(level[12][5], TCell{1});
+    EXPECT_EQ(level[10][7], TCell{1});
+    EXPECT_EQ(level[10][39], TCell{1});
+    EXPECT_EQ(CountOf(level, 1), 8);
+    EXPECT_EQ(CountOf(level, 2), 3);
+    document.Undo();
+    EXPECT_EQ(document.Level(), before);
+}
+
+TEST(LevelDocument, AStampOfASingleInstanceTileLeavesItInTheLastCopy) {
+    TLevelDocument document;
+    document.PlaceTile(Cell(30, 30), HeartCrate);
+    document.Copy(TGridRect{30, 30, 30, 30});
+    // Over the copy's own cell nothing changes: no snapshot, no entry.
+    const TLevelChange same = document.BeginStamp({30, 30});
+    EXPECT_EQ(same, TLevelChange{});
+    EXPECT_EQ(document.History().Count(), 2);
+    document.EndStroke();
+
+    document.BeginStamp({1, 1});
+    document.ContinueStroke({{2, 1}, {3, 1}});
+    document.EndStroke();
+    EXPECT_EQ(CountOf(document.Level(), HeartCrate), 1);
+    EXPECT_EQ(document.Level()[3][1], TCell{HeartCrate});
+    // The cells it went through are left empty, as the tile left them.
+    EXPECT_EQ(document.Level()[1][1], EmptyCell);
+    EXPECT_EQ(document.Level()[30][30], EmptyCell);
+}
+
 TEST(LevelDocument, RectangleAndFillAreOneChangeEachWithTheSingleInstanceRule) {
     TLevelDocument document;
     document.PlaceTile(Cell(7, 7), HeartCrate);

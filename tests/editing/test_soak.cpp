@@ -1017,8 +1017,11 @@ TEST_P(SoakRun, DocumentFollowsTheModelThroughRandomEditing) {
            << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoakRun,
-                         ::testing::Values(1u, 7u, 20240607u, 0xC0FFEEu, 0xBADC0DEu));
+// The seeds of tests/CMakeLists.txt, the window soak's too.
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakRun, ::testing::Values(LODEFORGE_SOAK_SEEDS),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace lodeforge

@@ -77,5 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"terrain ", std::nullopt}, HeaderCase{"anything 0x2", 2},
                       HeaderCase{"terrain 7", 7}));
 
+// Counts of cells as the messages give them: grouped in threes, and one cell in the singular.
+TEST(CellCountText, GroupsDigitsAndSaysOneCell) {
+    const std::pair<long long, const char*> cases[] = {{0, "0 cells"},
+                                                       {1, "1 cell"},
+                                                       {2, "2 cells"},
+                                                       {999, "999 cells"},
+                                                       {1000, "1,000 cells"},
+                                                       {782310, "782,310 cells"},
+                                                       {1000001, "1,000,001 cells"},
+                                                       {-1, "-1 cells"}};
+    for (const auto& [count, text] : cases) {
+        EXPECT_EQ(CellCount(count), text) << count;
+    }
+}
+
 }  // namespace
 }  // namespace lodeforge

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,16 +16,21 @@ namespace lodeforge::tests {
 
 constexpr uid_t NobodyId = 65534;
 
-// A folder of its own under the system's temporary folder, removed with what it holds.
+// A folder of its own under the system's temporary folder (TMPDIR, else /tmp), removed with
+// what it holds.
 class TTemporaryFolder {
   public:
     TTemporaryFolder() {
-        std::string name = "/tmp/mapio-test-XXXXXX";
+        std::string name = (std::filesystem::temp_directory_path() / "mapio-test-XXXXXX").string();
         FPath = ::mkdtemp(name.data()) != nullptr ? name : std::string();
     }
     ~TTemporaryFolder() {
+        if (FPath.empty()) {
+            return;
+        }
         ::chmod(FPath.c_str(), 0700);
-        std::system(("rm -rf '" + FPath + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
     }
     TTemporaryFolder(const TTemporaryFolder&) = delete;
     TTemporaryFolder& operator=(const TTemporaryFolder&) = delete;
@@ -34,6 +39,23 @@ class TTemporaryFolder {
 
   private:
     std::string FPath;
+};
+
+// While alive, the process works in `folder`; the working folder it had comes back after.
+class TWorkingFolder {
+  public:
+    explicit TWorkingFolder(const std::string& folder) : FOld(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TWorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(FOld, ignored);
+    }
+    TWorkingFolder(const TWorkingFolder&) = delete;
+    TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+
+  private:
+    std::filesystem::path FOld;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {

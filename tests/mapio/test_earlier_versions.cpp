@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 
 #include "MapIoTestSupport.h"
@@ -145,6 +146,71 @@ TEST(EarlierVersions, AWriteInPlaceThatWasCutOffIsNamedOnce) {
     TEarlierVersions(folder / "state").Keep(TOldFile{map, "old map", true});
     EXPECT_TRUE(store.TakeCutOffWrites().empty());
     store.WriteEnded(map);
+}
+
+// The order the store kept its versions in decides which go, never the names' dates: ten
+// versions named in 2030 (a clock that ran ahead, a backup put back) and one of a number the
+// store never gave go before every version a Save keeps now.
+TEST(EarlierVersions, VersionsNamedInTheFutureNeverPushOutTheNewest) {
+    const TTemporaryFolder folder;
+    TEarlierVersions store(folder / "state");
+    const std::string map = folder / "map.txt";
+    WriteFile(map, "today 0");
+    WriteMapBytes(map, "today 1", store.Hook());
+    const std::string first = store.VersionsOf(map).back();
+    const std::string mapFolder = first.substr(0, first.rfind('/'));
+    for (int i = 0; i < 9; ++i) {
+        WriteFile(mapFolder + "/2030010" + std::to_string(i) + "-000000.000000000.txt", "future");
+    }
+    WriteFile(mapFolder + "/9000000000000000-20300101-000000.000000000.txt", "numbered");
+    for (int i = 2; i <= 4; ++i) {
+        WriteMapBytes(map, "today " + std::to_string(i), store.Hook());
+    }
+    const std::vector<std::string> contents = Contents(store.VersionsOf(map));
+    ASSERT_EQ(contents.size(), 10U);
+    // Oldest first: what is left of the strangers, then every Save's version in its order.
+    EXPECT_EQ(std::vector<std::string>(contents.end() - 4, contents.end()),
+              (std::vector<std::string>{"today 0", "today 1", "today 2", "today 3"}));
+    EXPECT_EQ(std::count(contents.begin(), contents.end(), "future") +
+                  std::count(contents.begin(), contents.end(), "numbered"),
+              6);
+}
+
+// The store keeps its order and its count of bytes beside the versions; without them (a store
+// of an earlier editor, or one damaged) it makes them afresh from the versions and goes on,
+// and the lines of versions gone do not pile up.
+TEST(EarlierVersions, TheIndexIsMadeAfreshWhenMissingAndTheLogStaysSmall) {
+    const TTemporaryFolder folder;
+    TEarlierVersions store(folder / "state", 2, 3500);
+    const std::string a = folder / "a.txt";
+    const std::string b = folder / "b.txt";
+    WriteFile(a, std::string(1000, '0'));
+    WriteFile(b, std::string(1000, 'b'));
+    WriteMapBytes(b, std::string(1000, 'B'), store.Hook());
+    for (int i = 1; i <= 3; ++i) {
+        WriteMapBytes(a, std::string(1000, static_cast<char>('0' + i)), store.Hook());
+    }
+    ::unlink((folder / "state/.order/index").c_str());
+    WriteFile(folder / "state/.order/log", "garbage\n1 2 ../a.txt\n");
+    // 1000 b, then 1000 of '1' and '2' (a keeps two): 3000; one more of a, still two of a.
+    WriteMapBytes(a, "small", store.Hook());
+    EXPECT_EQ(FileBytes(a), "small");
+    EXPECT_EQ(Contents(store.VersionsOf(a)),
+              (std::vector<std::string>{std::string(1000, '2'), std::string(1000, '3')}));
+    EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
+    // Over the cap: the oldest kept goes first, whichever map it is of.
+    WriteMapBytes(b, std::string(1000, 'c'), store.Hook());  // keeps 'B': 4000, the b goes
+    WriteMapBytes(b, "d", store.Hook());                     // keeps 'c': 4000, a's '2' goes
+    EXPECT_EQ(Contents(store.VersionsOf(b)),
+              (std::vector<std::string>{std::string(1000, 'B'), std::string(1000, 'c')}));
+    EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, '3')});
+    // Many saves of one map: the log holds about the versions there are, not every one kept.
+    for (int i = 0; i < 400; ++i) {
+        WriteMapBytes(a, "save " + std::to_string(i), store.Hook());
+    }
+    EXPECT_EQ(Contents(store.VersionsOf(a)), (std::vector<std::string>{"save 397", "save 398"}));
+    const std::string log = FileBytes(folder / "state/.order/log");
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 300);
 }
 
 }  // namespace

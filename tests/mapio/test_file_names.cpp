@@ -13,6 +13,7 @@ namespace {
 
 using tests::Entries;
 using tests::TTemporaryFolder;
+using tests::TWorkingFolder;
 using tests::WriteFile;
 
 TEST(FileNames, NamesThatAreNotUtf8AreReadAndWrittenAsTheirBytes) {
@@ -41,7 +42,7 @@ TEST(FileNames, TextThatDoesNotSurviveUtf8IsRefusedUnlessItNamesAFile) {
 }
 
 TEST(FileNames, AbsolutePathsAreMadeByTheTextAlone) {
-    ASSERT_EQ(::chdir("/tmp"), 0);
+    const TWorkingFolder working("/tmp");
     const struct {
         std::string Given;
         std::string Absolute;

@@ -13,6 +13,7 @@ namespace lodeforge {
 namespace {
 
 using tests::TTemporaryFolder;
+using tests::TWorkingFolder;
 using tests::WriteFile;
 
 // The message ReadMapBytes refuses with, or "read N bytes".
@@ -137,10 +138,9 @@ TEST(ReadMapBytes, DashIsTheStandardInputWherePipesAreTaken) {
     EXPECT_EQ(ReadMapBytes("-", TReadSource::FilesAndPipes), "from the standard input");
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    const TWorkingFolder working(folder.Path());
     EXPECT_EQ(Outcome("-", TReadSource::RegularFiles),
               "Cannot open file \"-\". No such file or directory");
-    ASSERT_EQ(::chdir("/"), 0);
 }
 
 }  // namespace

@@ -162,8 +162,11 @@ class HistoryTest : public QObject {
                                 .match(list->topLevelItem(i)->text(2))
                                 .hasMatch());
                 }
-                QCOMPARE(rows, (QStringList{"Undo 2", "Place Steel Crate 2", "Clear 1",
-                                            "Place Wooden Crate 6", "New Level 0"}));
+                QCOMPARE(rows, (QStringList{"Undo: 2 cells 2",
+                                            "Place: Steel Crate, 2 cells from Column 5, Row 5 2",
+                                            "Clear: 1 cell 1",
+                                            "Place: Wooden Crate, 6 cells from Column 0, Row 0 6",
+                                            "New Level 0"}));
                 QTRY_VERIFY(list->hasFocus());
                 KeepTestPicture(dialog.grab().toImage(), QStringLiteral("history"));
                 for (int i = 0; i < 3; ++i) {
@@ -180,7 +183,8 @@ class HistoryTest : public QObject {
         }
         QCOMPARE(editor->Level().ColumnCount(), 45);  // the shape and properties stay
         QCOMPARE(editor->leTitle->text(), QStringLiteral("kept"));
-        QCOMPARE(editor->stNotice->text(), QStringLiteral("Return to Place Wooden Crate"));
+        QCOMPARE(editor->stNotice->text(),
+                 QStringLiteral("Return to Place: Wooden Crate, 6 cells from Column 0, Row 0"));
         editor->lbTiles->setFocus();  // no focus frame over the cell
         QCOMPARE(
             ScreenCell(*editor, 1, 0),

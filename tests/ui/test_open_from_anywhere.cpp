@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
@@ -30,6 +31,35 @@ using namespace lodeforge;
 using namespace lodeforge::testkit;
 
 namespace {
+
+// The processor time a process has used so far, in clock ticks (all its threads).
+qint64 ProcessorTicks(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray stat = file.readAll();
+    // The fields after the command's name, which ends with the last ')': state is the first,
+    // user and system time the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Whether a process has used no processor time for half a second: asked again and again (as
+// QTRY_VERIFY does), true once its work is done and it waits for events.
+bool Idle(qint64 pid) {
+    static qint64 watched = -1;
+    static qint64 lastTicks = -1;
+    static QElapsedTimer unchanged;
+    const qint64 ticks = ProcessorTicks(pid);
+    if (pid != watched || ticks != lastTicks || !unchanged.isValid()) {
+        watched = pid;
+        lastTicks = ticks;
+        unchanged.start();
+        return false;
+    }
+    return ticks >= 0 && unchanged.elapsed() >= 500;
+}
 
 const QByteArray Map = "Dropped\r\nterrain 2\r\nbackground 1\r\nwater dark\r\nbbb\r\n";
 
@@ -267,8 +297,9 @@ class OpenFromAnywhereTest : public QObject {
         };
         QTRY_VERIFY_WITH_TIMEOUT(readAndClosed(), 30000);
         ::close(watch);
-        // The level is built and shown (or the error box is up) after the read.
-        QTest::qWait(2000);
+        // The level is built and shown (or the error box is up) after the read: wait until the
+        // program has used no processor time for half a second, its work done.
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(program.processId()), 120000);
         QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
         QVERIFY(status.open(QIODevice::ReadOnly));
         qint64 peak = -1;

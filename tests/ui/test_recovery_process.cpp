@@ -155,7 +155,20 @@ class RecoveryProcessTest : public QObject {
         WorkALevel(driven);
         const QString onScreen = driven.Ask("state");
         QVERIFY(onScreen.contains("fields 33 x 38"));
-        QTest::qWait(2000);  // a copy is written within 2 seconds of the last change
+        // A copy is written within 2 seconds of the last change: wait for it to hold the last one.
+        const auto copiedAsOnScreen = [&] {
+            const QStringList copies = CopyFiles();
+            if (copies.size() != 1 || WritingACopy(driven.Pid())) {
+                return false;
+            }
+            try {
+                const TRecoveryCopy copy = TRecoveryStore().Read(copies[0]).Copy;
+                return copy.Width == 33 && copy.Height == 38;
+            } catch (const std::exception&) {
+                return false;  // not yet whole
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(copiedAsOnScreen(), 20000);
         driven.Kill();
 
         const auto editor = StartEditor();
