@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "CheckSchema.h"
 #include "Commands.h"
+#include "ReportSchemas.h"
 #include "Tool.h"
 #include "common/IntegerText.h"
 #include "common/Version.h"
@@ -71,10 +71,6 @@ no-tile-character, extra-single-instance (warnings).
 )") + std::string(ExitStatusHelp);
 
 constexpr int DefaultMaxFindings = 100;
-// What one file's check takes at most, for the default --jobs: the peak of a check of the
-// largest maps, measured, with room to spare.
-constexpr std::int64_t CheckJobBase = std::int64_t{8} << 20;
-constexpr std::int64_t CheckBytesPerFileByte = 6;
 // The version of check's JSON; 1 was the bare array of files before "schema" was given.
 constexpr int JsonSchema = 2;
 
@@ -679,8 +675,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
         commandLine.Fail("--label names the map read from the standard input, \"-\"");
     }
     const TRuleSeverities levels = SeveritiesOf(commandLine, severities, severity);
-    // A check holds the file, its lines and the level: a few times the file, and a little more.
-    const int jobCount = JobCount(commandLine, jobs, files, CheckJobBase, CheckBytesPerFileByte);
+    const int jobCount = JobCount(commandLine, jobs, files, CheckJobMemory);
 
     std::unique_ptr<TReport> report;
     if (formatName == "json") {

@@ -304,12 +304,6 @@ int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs) {
     return commandLine.Number(jobs, 1, MaxJobs).value_or(processors);
 }
 
-int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes) {
-    const std::int64_t share = available / 4;
-    const std::int64_t fit = share / std::max<std::int64_t>(jobBytes, 1);
-    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(processors, 1)));
-}
-
 std::optional<std::int64_t> AvailableMemory() {
     std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
     if (meminfo == nullptr) {
@@ -329,8 +323,7 @@ std::optional<std::int64_t> AvailableMemory() {
 }
 
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
-             const std::vector<std::string>& files, std::int64_t jobBase,
-             std::int64_t bytesPerFileByte) {
+             const std::vector<std::string>& files, TJobMemory memory) {
     if (commandLine.IsSet(jobs) || files.size() < 2) {
         return JobCount(commandLine, jobs);
     }
@@ -351,7 +344,7 @@ int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
     if (!available) {
         return processors;
     }
-    return DefaultJobCount(processors, *available, jobBase + bytesPerFileByte * largest);
+    return DefaultJobCount(processors, *available, memory.Base + memory.PerFileByte * largest);
 }
 
 QCommandLineOption LabelOption() {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "JobCount.h"
 #include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
 
@@ -159,14 +160,9 @@ QCommandLineOption JobsOption();
 // The --jobs value, by default the machine's processors.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
 // The --jobs value, by default DefaultJobCount for the machine's processors and available
-// memory and the memory a job on the largest of `files` takes: `jobBase` bytes and
-// `bytesPerFileByte` for each byte of that file.
+// memory and what a job on the largest of `files` takes.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
-             const std::vector<std::string>& files, std::int64_t jobBase,
-             std::int64_t bytesPerFileByte);
-// As many jobs as `processors`, but no more than a quarter of `available` bytes takes at
-// `jobBytes` a job, and at least one.
-int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes);
+             const std::vector<std::string>& files, TJobMemory memory);
 // The machine's available memory (MemAvailable of /proc/meminfo), or no value when unknown.
 std::optional<std::int64_t> AvailableMemory();
 // --label NAME: the name findings give a map read from the standard input.

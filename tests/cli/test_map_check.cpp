@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "JobCount.h"
 #include "mapformat/MapCheck.h"
+#include "mapformat/TileCodes.h"
 
 namespace lodeforge {
 namespace {
@@ -458,6 +462,62 @@ TEST(MapCheck, SummarisesInOneLine) {
     EXPECT_EQ(FindingsSummary(CheckMapFile(MapBytes(GoodHeader, Rows(19, 20)), 0)),
               "Line 5: the level is 19 cells wide, outside 20 to 1000: the editor clamps the "
               "width to 20");
+}
+
+// The default jobs: one a processor, no more than a quarter of the available memory takes, at
+// least one.
+TEST(JobCount, TheDefaultKeepsToAQuarterOfTheAvailableMemory) {
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    struct TCase {
+        int Processors;
+        std::int64_t Available;
+        std::int64_t JobBytes;
+        int Jobs;
+    };
+    for (const TCase& c : {
+             TCase{15, 16384 * MiB, 40 * MiB, 15},  // memory to spare: the processors
+             TCase{64, 8192 * MiB, 40 * MiB, 51},   // 2 GiB of 40 MiB jobs
+             TCase{15, 1024 * MiB, 100 * MiB, 2},   // a small machine, large levels
+             TCase{15, 100 * MiB, 200 * MiB, 1},    // always one
+             TCase{0, 1024 * MiB, 0, 1},
+         }) {
+        const int jobs = DefaultJobCount(c.Processors, c.Available, c.JobBytes);
+        EXPECT_EQ(jobs, c.Jobs) << c.Processors << " processors, " << c.Available / MiB << " MiB";
+        if (jobs > 1) {
+            EXPECT_LE(jobs * c.JobBytes, c.Available / 4);
+        }
+    }
+}
+
+// The manual page, as the build makes it, lists every tile with the character the editor
+// writes for it, and names the characters that stand for no tile.
+TEST(ManualPage, ListsEveryMapCharacterWithItsTile) {
+    std::ifstream file(LODEFORGE_MAP_MAN_PAGE);
+    ASSERT_TRUE(file) << LODEFORGE_MAP_MAN_PAGE;
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string page = read.str();
+    const auto roff = [](char c) {
+        return c == '"' ? std::string("\\(dq") : "\\&" + std::string(1, c);
+    };
+    for (int position = 0; position < PaletteSize; ++position) {
+        const std::string entry = ".TP\n.B " +
+                                  roff(MapCharOfPosition(static_cast<TCell>(position))) + "\n" +
+                                  std::string(Palette[position].Text);
+        EXPECT_NE(page.find(entry), std::string::npos) << entry;
+    }
+    EXPECT_NE(page.find(".B \\&!\\&\n(written as\n.BR \\&G )"), std::string::npos);
+    const std::size_t none = page.find("The characters\n");
+    ASSERT_NE(none, std::string::npos);
+    for (const char c : {'@', '0', '6', '7', '8', '9'}) {
+        EXPECT_NE(page.find(".B " + roff(c), none), std::string::npos) << c;
+    }
+    EXPECT_EQ(page.find("@MAP_CHARACTERS@"), std::string::npos);
+    // frame says once how it prints the title.
+    const std::size_t frame = page.find(".B frame\n");
+    const std::size_t normalize = page.find(".B normalize\n", frame);
+    const std::string frameText = page.substr(frame, normalize - frame);
+    EXPECT_EQ(frameText.find("The title's bytes"), frameText.rfind("The title's bytes"));
 }
 
 }  // namespace
