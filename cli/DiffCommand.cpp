@@ -70,8 +70,7 @@ struct TSide {
 };
 
 std::string_view CellText(TCell cell) {
-    return IsEmptyCell(cell) ? std::string_view("empty")
-                             : Palette[static_cast<std::size_t>(cell)].Text;
+    return IsEmptyCell(cell) ? std::string_view("empty") : Palette[TileIndex(cell)].Text;
 }
 
 // Appends "Column 12-15" (or "Column 12" for one) to `text`: a large diff has a line for each of
@@ -165,11 +164,10 @@ QByteArray DiffJson(const std::vector<THeaderChange>& header, const TCellChanges
                                        {QStringLiteral("is"), value(change.Is)}});
     }
     const auto cell = [](TCell c) {
-        return IsEmptyCell(c)
-                   ? QJsonValue(QJsonValue::Null)
-                   : QJsonValue(QString::fromLatin1(
-                         Palette[static_cast<std::size_t>(c)].Text.data(),
-                         static_cast<qsizetype>(Palette[static_cast<std::size_t>(c)].Text.size())));
+        return IsEmptyCell(c) ? QJsonValue(QJsonValue::Null)
+                              : QJsonValue(QString::fromLatin1(
+                                    Palette[TileIndex(c)].Text.data(),
+                                    static_cast<qsizetype>(Palette[TileIndex(c)].Text.size())));
     };
     QJsonArray blocks;
     for (const TChangedBlock& block : cells.Blocks) {

@@ -37,7 +37,7 @@ Options:
 )") + std::string(ExitStatusHelp);
 
 std::string CellText(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[static_cast<std::size_t>(cell)].Text);
+    return IsEmptyCell(cell) ? "empty" : std::string(Palette[TileIndex(cell)].Text);
 }
 
 std::string LowerAscii(std::string text) {

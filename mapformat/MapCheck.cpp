@@ -188,7 +188,7 @@ class TChecker {
             }
             const TCell cell = PositionOfMapChar(c);
             if (current >= FirstMapLine && !IsEmptyCell(cell)) {
-                ++tiles[static_cast<std::size_t>(cell)];
+                ++tiles[TileIndex(cell)];
             }
         }
         Warn(line, column, TRule::NulCharacter, [&] {
@@ -378,8 +378,8 @@ class TChecker {
                     continue;
                 }
                 const TPlace here{row, column, cell};
-                ++copies[static_cast<std::size_t>(cell)];
-                std::optional<TPlace>& seen = first[static_cast<std::size_t>(cell)];
+                ++copies[TileIndex(cell)];
+                std::optional<TPlace>& seen = first[TileIndex(cell)];
                 if (!seen || here < *seen) {
                     seen = here;
                 }
@@ -395,11 +395,11 @@ class TChecker {
         }
         std::sort(places.begin(), places.end());
         for (const TPlace& place : places) {
-            const TPlace& seen = *first[static_cast<std::size_t>(place.Tile)];
+            const TPlace& seen = *first[TileIndex(place.Tile)];
             if (seen.Row == place.Row && seen.Column == place.Column) {
                 continue;
             }
-            --copies[static_cast<std::size_t>(place.Tile)];
+            --copies[TileIndex(place.Tile)];
             Add(FirstMapLine + place.Row, place.Column + 1, TSeverity::Warning,
                 TRule::ExtraSingleInstance, place.Tile, [&] {
                     return "another " + std::string(Palette[place.Tile].Text) +
