@@ -1,6 +1,5 @@
 // lodeforge-map render and normalize, of one file or of many at once (--jobs).
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -70,33 +69,26 @@ Options:
 
 )") + std::string(ExitStatusHelp);
 
-// The highest status of a batch so far.
-class TBatchStatus {
-  public:
-    void Raise(int status) {
-        int seen = FStatus.load();
-        while (status > seen && !FStatus.compare_exchange_weak(seen, status)) {
-        }
-    }
-    int Value() const { return FStatus.load(); }
-
-  private:
-    std::atomic<int> FStatus{ExitSuccess};
-};
-
-// Runs `work` for each file on `jobs` threads; a failure is printed and raises the status, and
-// the other files go on.
+// Runs `work` for each file on `jobs` threads and prints what each says in the order the files
+// were given; a failure is printed and raises the status, and the other files go on.
 int RunBatch(const std::vector<std::string>& files, int jobs,
-             const std::function<int(const std::string&)>& work) {
-    TBatchStatus status;
-    RunJobs(jobs, files.size(), [&](std::size_t i) {
-        try {
-            status.Raise(work(files[i]));
-        } catch (const std::exception& error) {
-            status.Raise(ReportFailure(error));
-        }
-    });
-    return status.Value();
+             const std::function<TBatchOutput(const std::string&)>& work) {
+    int status = ExitSuccess;
+    RunJobsInOrder<TBatchOutput>(
+        jobs, files.size(),
+        [&](std::size_t i) {
+            try {
+                return work(files[i]);
+            } catch (const std::exception& error) {
+                return FailureOutput(error);
+            }
+        },
+        [&](TBatchOutput& output) {
+            Print(stdout, output.Out);
+            Print(stderr, output.Err);
+            status = std::max(status, output.Status);
+        });
+    return status;
 }
 
 struct TRenderOptions {
@@ -213,7 +205,7 @@ int RunRender(const std::vector<std::string>& arguments) {
     return RunBatch(files, jobCount, [&](const std::string& file) {
         const std::string name = NameOf(file, commandLine, label);
         RenderFile(file, name, PictureIn(folder, name), options);
-        return int{ExitSuccess};
+        return TBatchOutput{};
     });
 }
 
@@ -258,14 +250,13 @@ int RunNormalize(const std::vector<std::string>& arguments) {
         const std::string bytes = ReadFileBytes(file, name);
         const std::string saved = SavedMapBytes(LoadMapBytes(bytes, name));
         if (saved == bytes) {
-            return int{ExitSuccess};
+            return TBatchOutput{};
         }
         if (checkOnly) {
-            Print(stdout, name + ": not as the editor saves it\n");
-            return int{ExitFindings};
+            return TBatchOutput{ExitFindings, name + ": not as the editor saves it\n", {}};
         }
         WriteFileAtomically(file, saved);
-        return int{ExitSuccess};
+        return TBatchOutput{};
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -303,6 +304,56 @@ int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs) {
     return commandLine.Number(jobs, 1, MaxJobs).value_or(processors);
 }
 
+int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes) {
+    const std::int64_t share = available / 4;
+    const std::int64_t fit = share / std::max<std::int64_t>(jobBytes, 1);
+    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(processors, 1)));
+}
+
+std::optional<std::int64_t> AvailableMemory() {
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (meminfo == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> available;
+    std::array<char, 256> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), meminfo) != nullptr) {
+        long long kib = 0;
+        if (std::sscanf(line.data(), "MemAvailable: %lld kB", &kib) == 1) {
+            available = std::int64_t{kib} * 1024;
+            break;
+        }
+    }
+    std::fclose(meminfo);
+    return available;
+}
+
+int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
+             const std::vector<std::string>& files, std::int64_t jobBase,
+             std::int64_t bytesPerFileByte) {
+    if (commandLine.IsSet(jobs) || files.size() < 2) {
+        return JobCount(commandLine, jobs);
+    }
+    // The largest file sets what a job may take; the standard input may hold up to the bound.
+    std::int64_t largest = 0;
+    for (const std::string& file : files) {
+        std::error_code error;
+        const std::uintmax_t size = file == StandardStreamName
+                                        ? static_cast<std::uintmax_t>(MaxMapFileBytes)
+                                        : std::filesystem::file_size(file, error);
+        if (!error) {
+            largest = std::max(largest, static_cast<std::int64_t>(
+                                            std::min<std::uintmax_t>(size, MaxMapFileBytes)));
+        }
+    }
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::optional<std::int64_t> available = AvailableMemory();
+    if (!available) {
+        return processors;
+    }
+    return DefaultJobCount(processors, *available, jobBase + bytesPerFileByte * largest);
+}
+
 QCommandLineOption LabelOption() {
     return QCommandLineOption(QStringLiteral("label"),
                               QStringLiteral("the name of the map read from standard input"),
@@ -338,8 +389,9 @@ void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>
     }
 }
 
-TExitStatus ReportFailure(const std::exception& error) {
-    PrintError(error.what());
+namespace {
+
+TExitStatus StatusOfFailure(const std::exception& error) {
     if (const auto* tool = dynamic_cast<const TToolError*>(&error)) {
         return tool->Status;
     }
@@ -348,6 +400,19 @@ TExitStatus ReportFailure(const std::exception& error) {
         return ExitCannotRead;
     }
     return ExitCannotWrite;  // a file not written, or memory or the system failed the output
+}
+
+}  // namespace
+
+TExitStatus ReportFailure(const std::exception& error) {
+    PrintError(error.what());
+    return StatusOfFailure(error);
+}
+
+TBatchOutput FailureOutput(const std::exception& error) {
+    return {StatusOfFailure(error),
+            {},
+            std::string(ProgramName) + ": " + std::string(error.what()) + "\n"};
 }
 
 }  // namespace lodeforge

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,10 @@ class TCommandLine {
     // The option's value as given (the last one given), bytes as they are; its default when
     // it is not given.
     std::string Value(const QCommandLineOption& option) const;
+    // Every value given for a repeatable option, in the order given.
+    const std::vector<std::string>& Values(const QCommandLineOption& option) const {
+        return Of(option).Values;
+    }
 
     // A whole decimal number from `minimum` to `maximum`, or no value when the option is not
     // given.
@@ -153,6 +158,17 @@ QCommandLineOption OutputOption();
 QCommandLineOption JobsOption();
 // The --jobs value, by default the machine's processors.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
+// The --jobs value, by default DefaultJobCount for the machine's processors and available
+// memory and the memory a job on the largest of `files` takes: `jobBase` bytes and
+// `bytesPerFileByte` for each byte of that file.
+int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
+             const std::vector<std::string>& files, std::int64_t jobBase,
+             std::int64_t bytesPerFileByte);
+// As many jobs as `processors`, but no more than a quarter of `available` bytes takes at
+// `jobBytes` a job, and at least one.
+int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes);
+// The machine's available memory (MemAvailable of /proc/meminfo), or no value when unknown.
+std::optional<std::int64_t> AvailableMemory();
 // --label NAME: the name findings give a map read from the standard input.
 QCommandLineOption LabelOption();
 // The name messages give `file`: the --label value for "-" when one is given, else the file.
@@ -161,6 +177,36 @@ std::string NameOf(const std::string& file, const TCommandLine& commandLine,
 
 // Runs work(0) to work(count - 1) on up to `jobs` threads, each index once.
 void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work);
+
+// Runs produce(0) to produce(count - 1) on up to `jobs` threads and hands each result to
+// `consume` in the order of the indices, one at a time, as soon as those before it are done: a
+// batch's output comes in the order its files were given, whatever the jobs.
+template <typename TResult>
+void RunJobsInOrder(int jobs, std::size_t count, const std::function<TResult(std::size_t)>& produce,
+                    const std::function<void(TResult&)>& consume) {
+    std::mutex mutex;
+    std::vector<std::optional<TResult>> done(count);
+    std::size_t next = 0;
+    RunJobs(jobs, count, [&](std::size_t i) {
+        TResult result = produce(i);
+        const std::lock_guard lock(mutex);
+        done[i] = std::move(result);
+        for (; next < count && done[next]; ++next) {
+            consume(*done[next]);
+            done[next].reset();
+        }
+    });
+}
+
+// What one file of a batch says: its status and the text for the standard output and error.
+struct TBatchOutput {
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+};
+
+// The text ReportFailure prints for a failure ("lodeforge-map: MESSAGE"), and its status.
+TBatchOutput FailureOutput(const std::exception& error);
 
 // The status a failure stands for (TToolError's own; a file not read or not used 3, one not
 // written 4), with its message printed.

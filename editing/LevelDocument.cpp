@@ -244,11 +244,13 @@ TWholeLevelChange TLevelDocument::NewLevel(const TGridRect& selection, TCellPos 
     RecordChange();
     ResetLevel(FLevel, FUndoLevel);
     FSaved.LevelReplaced();
+    TakeProperties(TLevelProperties());
     TWholeLevelChange fresh;
     ShowWholeLevel(fresh.Change, NewLevelSize, NewLevelSize, selection, current);
     Snapshot(fresh.Change);
     FHistory.Start("New Level");
     FTileCountsValid = false;
+    fresh.Properties = Properties();
     return fresh;
 }
 
@@ -365,28 +367,150 @@ TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelG
     return change;
 }
 
+// ---- The properties ----
+
+TLevelProperties TLevelDocument::Properties() const {
+    TLevelProperties properties;
+    properties.Title = FTitle;
+    properties.Terrain = FTerrain;
+    properties.Background = FBackground;
+    properties.WaterType = FWaterType;
+    properties.Width = FWidth;
+    properties.Height = FHeight;
+    return properties;
+}
+
+void TLevelDocument::SetTitle(std::string title) {
+    FTitle = std::move(title);
+}
+
+void TLevelDocument::SetTerrain(int terrain) {
+    FTerrain = terrain >= 0 && terrain < TerrainTypeCount ? terrain : -1;
+}
+
+void TLevelDocument::SetBackground(int background) {
+    FBackground = background >= 0 && background < BackgroundTypeCount ? background : -1;
+}
+
+void TLevelDocument::SetWaterType(std::string waterType) {
+    FWaterType = std::move(waterType);
+}
+
+void TLevelDocument::TakeProperties(const TLevelProperties& properties) {
+    FTitle = properties.Title;
+    SetTerrain(properties.Terrain);
+    SetBackground(properties.Background);
+    FWaterType = properties.WaterType;
+    FWidthEdit.reset();
+    FHeightEdit.reset();
+}
+
+// ---- The size ----
+
 TLevelChange TLevelDocument::SetWidth(int width) {
+    if (!FWidthEdit) {
+        FWidthEdit = TSizeEdit{FWidth, width};
+    }
+    FWidthEdit->Asked = width;
+    return SetSide(true, width);
+}
+
+TLevelChange TLevelDocument::SetHeight(int height) {
+    if (!FHeightEdit) {
+        FHeightEdit = TSizeEdit{FHeight, height};
+    }
+    FHeightEdit->Asked = height;
+    return SetSide(false, height);
+}
+
+TLevelChange TLevelDocument::SetSide(bool width, int value) {
     TLevelChange change;
-    if (ChangeLevelWidth(FLevel, FUndoLevel, width)) {
-        change.ColumnCount = width;
-        FWidth = width;
+    if (width ? ChangeLevelWidth(FLevel, FUndoLevel, value)
+              : ChangeLevelHeight(FLevel, FUndoLevel, value)) {
+        (width ? change.ColumnCount : change.RowCount) = value;
+        (width ? FWidth : FHeight) = value;
         CountArea();
+    } else if (width) {
+        change.Notice = RefusalNotice(WidthRefusal(FLevel, value), "Width", value, "wide");
     } else {
-        change.Notice = RefusalNotice(WidthRefusal(FLevel, width), "Width", width, "wide");
+        change.Notice = RefusalNotice(HeightRefusal(FLevel, value), "Height", value, "high");
     }
     return change;
 }
 
-TLevelChange TLevelDocument::SetHeight(int height) {
-    TLevelChange change;
-    if (ChangeLevelHeight(FLevel, FUndoLevel, height)) {
-        change.RowCount = height;
-        FHeight = height;
-        CountArea();
-    } else {
-        change.Notice = RefusalNotice(HeightRefusal(FLevel, height), "Height", height, "high");
+TLevelChange TLevelDocument::SettleWidth() {
+    return SettleSide(true);
+}
+
+TLevelChange TLevelDocument::SettleHeight() {
+    return SettleSide(false);
+}
+
+TLevelChange TLevelDocument::SettleSide(bool width) {
+    std::optional<TSizeEdit>& edit = width ? FWidthEdit : FHeightEdit;
+    if (!edit) {
+        return {};
+    }
+    const TSizeEdit ended = *edit;
+    edit.reset();
+    const int& side = width ? FWidth : FHeight;
+    const int settled = FieldValue(ended.Asked);
+    if (settled == side) {
+        return {};
+    }
+    TLevelChange change = SetSide(width, settled);
+    if (side != settled && side != ended.Begun) {
+        // Not taken: the level goes back to the size it had before the field was edited, which
+        // its stored cells still cover.
+        std::string notice = std::move(change.Notice);
+        change = SetSide(width, ended.Begun);
+        change.Notice = std::move(notice);
     }
     return change;
+}
+
+int TLevelDocument::SettledSide(bool width) const {
+    const std::optional<TSizeEdit>& edit = width ? FWidthEdit : FHeightEdit;
+    const int side = width ? FWidth : FHeight;
+    if (!edit) {
+        return side;
+    }
+    const int settled = FieldValue(edit->Asked);
+    if (settled == side) {
+        return side;
+    }
+    const TSizeRefusal refusal =
+        width ? WidthRefusal(FLevel, settled) : HeightRefusal(FLevel, settled);
+    return refusal == TSizeRefusal::None ? settled : edit->Begun;
+}
+
+TLevelProperties TLevelDocument::SettledProperties() const {
+    TLevelProperties properties = Properties();
+    properties.Width = SettledSide(true);
+    properties.Height = SettledSide(false);
+    return properties;
+}
+
+TLevelChange TLevelDocument::TakeSize(int width, int height) {
+    FWidthEdit.reset();
+    FHeightEdit.reset();
+    TLevelChange change;
+    if (FieldValue(width) != FWidth) {
+        change = SetSide(true, FieldValue(width));
+    }
+    if (FieldValue(height) != FHeight) {
+        TLevelChange rows = SetSide(false, FieldValue(height));
+        change.RowCount = rows.RowCount;
+        if (change.Notice.empty()) {
+            change.Notice = std::move(rows.Notice);
+        }
+    }
+    return change;
+}
+
+TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TGridRect& selection,
+                                          TCellPos current) {
+    return LoadMap(map, Properties(), selection, current);
 }
 
 TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelProperties& shown,
@@ -396,6 +520,7 @@ TWholeLevelChange TLevelDocument::LoadMap(const TMapFile& map, const TLevelPrope
     // The loaded level already covers what the fields will show.
     LoadLevel(map, FLevel);
     FSaved.LevelReplaced();
+    TakeProperties(loaded.Properties);
     ShowWholeLevel(loaded.Change, loaded.Properties.Width, loaded.Properties.Height, selection,
                    current);
     SnapshotOfNewLevel(loaded.Change);

@@ -61,8 +61,11 @@ struct TWholeLevelChange {
 // panel's), and the size is clamped to the fields' range.
 TLevelProperties LoadedProperties(const TMapFile& map, TLevelProperties shown);
 
-// The level being edited with its one-step undo, the copied block and the history of its
-// changes: every editing command of the editor, each reporting what it changed. The selection an
+// The level being edited, the whole of what a map file holds (its cells, title, terrain,
+// background, water type, width and height), with its one-step undo, the copied block and the
+// history of its changes: every editing command of the editor, each reporting what it changed.
+// The window's grid and properties panel are views of it: an edit in a field is a command here,
+// and what the panel shows comes from Properties(). The selection an
 // operation acts on is the view's and is passed in; Paste and a load may move it.
 class TLevelDocument {
   public:
@@ -82,6 +85,33 @@ class TLevelDocument {
     // The level's width and height as the view shows them: the last ones taken.
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
+
+    // The level's properties: what Save writes besides the cells. The width and height are the
+    // last ones taken (Width, Height).
+    TLevelProperties Properties() const;
+    // The properties panel's commands. None changes a cell or takes part in undo. The title is
+    // bytes, one a character, kept whole however long; a terrain or background position naming
+    // no entry is kept as -1, none chosen.
+    void SetTitle(std::string title);
+    void SetTerrain(int terrain);
+    void SetBackground(int background);
+    void SetWaterType(std::string waterType);
+
+    // A size field's editing: each value the field holds on the way (SetWidth, SetHeight) is
+    // tried at once, and the first of them opens the field's edit, remembering the size the
+    // level had then. Settling ends the edit as leaving the field does: the last value asked,
+    // brought into the fields' range, is taken; when the level cannot take it (past the cell
+    // cap), the level goes back to the size it had when the edit began, its cells intact.
+    // Every road that takes the level out of the window settles first.
+    TLevelChange SettleWidth();
+    TLevelChange SettleHeight();
+    // The properties as they will be once both sizes are settled, without settling them: what a
+    // recovery copy written while the user types records.
+    TLevelProperties SettledProperties() const;
+    // A width and a height the level is given from outside the fields (a recovery copy's
+    // record): each brought into the fields' range; a side the level cannot take keeps the size
+    // it has. Ends any open edit of either field.
+    TLevelChange TakeSize(int width, int height);
 
     // Discards both grids for a fresh 40 x 40 empty level with the default properties, takes
     // the snapshot of it and starts a new history ("New Level"). Nothing is saved of the fresh
@@ -124,10 +154,13 @@ class TLevelDocument {
     TLevelChange SetHeight(int height);
     // Replaces the level with the map's (LoadedLevel), which covers what the fields will show,
     // and takes the snapshot of it, so Undo never brings back cells of the level before. The
-    // properties are the panel's `shown` as the map sets them (LoadedProperties); the selection
+    // properties are the level's as the map sets them (LoadedProperties); the selection
     // collapses as for NewLevel. When memory runs out while the level is built, nothing has
     // changed. Starts a new history ("Open"); nothing is saved of the new level until MarkSaved
     // (the window marks a map opened from its file so).
+    TWholeLevelChange LoadMap(const TMapFile& map, const TGridRect& selection, TCellPos current);
+    // The same over `shown` as the properties the level had before (the tests' and the
+    // benchmarks' way to load a map over given properties).
     TWholeLevelChange LoadMap(const TMapFile& map, const TLevelProperties& shown,
                               const TGridRect& selection, TCellPos current);
 
@@ -162,18 +195,16 @@ class TLevelDocument {
     // single-instance tile lands in `cell` alone, its other copies emptied.
     TLevelChange Fill(TCellPos cell, int position, int columns, int rows);
 
-    // Whether the level is modified: the bytes Save would write now, from the level and the
-    // properties the panel holds, differ from what it would have written right after the last
-    // Save, Open or New Level. The window marks those moments with MarkSaved and asks after
-    // each change it shows, so every command, whatever it changes, is judged by the same rule.
-    void MarkSaved(const TLevelProperties& properties) {
-        FSaved.Take(FLevel, properties, FOpenChange.has_value());
-    }
+    // Whether the level is modified: the bytes Save would write now, from the level and its
+    // properties, differ from what it would have written right after the last Save, Open or New
+    // Level. The window marks those moments with MarkSaved and asks after each change it shows,
+    // so every command, whatever it changes, is judged by the same rule.
+    void MarkSaved() { FSaved.Take(FLevel, Properties(), FOpenChange.has_value()); }
     // No saved state to come back to (a level brought back from a recovery copy): the level is
     // modified until the next MarkSaved.
     void MarkUnsaved() { FSaved.Forget(); }
-    bool Differs(const TLevelProperties& properties) const {
-        return FSaved.Differs(FLevel, UndoLevel(), properties, FOpenChange.has_value());
+    bool Differs() const {
+        return FSaved.Differs(FLevel, UndoLevel(), Properties(), FOpenChange.has_value());
     }
 
   private:
@@ -186,6 +217,17 @@ class TLevelDocument {
     // Undo and Redo: the level exchanged with the snapshot, by `exchange`.
     TLevelChange Exchange(const char* what,
                           void (*exchange)(TLevelGrid&, TLevelGrid&, TUndoAvailability&));
+    // A size field's edit: the size when it began and the last value asked.
+    struct TSizeEdit {
+        int Begun;
+        int Asked;
+    };
+    // One side's SetWidth or SetHeight, its settling and its settled value.
+    TLevelChange SetSide(bool width, int value);
+    TLevelChange SettleSide(bool width);
+    int SettledSide(bool width) const;
+    // The properties besides the size, as a whole level brings them.
+    void TakeProperties(const TLevelProperties& properties);
     // The counts and the selection of a whole new level, for the view.
     void ShowWholeLevel(TLevelChange& change, int width, int height, const TGridRect& selection,
                         TCellPos current);
@@ -253,6 +295,13 @@ class TLevelDocument {
     TStamp FStamp;
     int FWidth = NewLevelSize;
     int FHeight = NewLevelSize;
+    std::optional<TSizeEdit> FWidthEdit;
+    std::optional<TSizeEdit> FHeightEdit;
+    // The properties besides the width and height (FWidth, FHeight).
+    std::string FTitle;
+    int FTerrain = 0;
+    int FBackground = 0;
+    std::string FWaterType = std::string(WaterTypes[0]);
     // The change begun and not yet recorded: its name and the cells it reported.
     struct TOpenChange {
         TChangeName Name;

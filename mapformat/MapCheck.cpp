@@ -98,17 +98,25 @@ class TChecker {
   public:
     // Only the lines a finding quotes are kept, the header and the first map line, and the
     // rest are counted: a file of empty lines would need 16 bytes a line for their views.
-    TChecker(std::string_view bytes, std::size_t kept)
-        : Lines(SplitMapLines(bytes, FirstMapLine)), LineCount(CountMapLines(bytes)), FKept(kept) {}
+    TChecker(std::string_view bytes, std::size_t kept, const TRuleSeverities& severities)
+        : Lines(SplitMapLines(bytes, FirstMapLine)),
+          LineCount(CountMapLines(bytes)),
+          FKept(kept),
+          FSeverities(severities) {}
 
     const std::vector<std::string_view> Lines;
     const std::size_t LineCount;
 
     template <typename TMessage>
-    void Add(int line, int column, TSeverity severity, TRule rule, int detail, TMessage&& message) {
-        ++(severity == TSeverity::Error ? FCheck.Errors : FCheck.Warnings);
+    void Add(int line, int column, TRule rule, int detail, TMessage&& message) {
+        const std::optional<TSeverity> level = FSeverities.Of(rule);
+        if (!level) {
+            return;
+        }
+        const TSeverity severity = *level;
+        ++CountOf(severity);
         const TKey key{line, column, FSequence++};
-        const int rank = rule == TRule::NulCharacter ? 0 : severity == TSeverity::Error ? 1 : 2;
+        const int rank = rule == TRule::NulCharacter ? 0 : 1 + static_cast<int>(severity);
         if (!FCheck.Headline || std::tie(rank, key) < std::tie(FHeadlineRank, FHeadlineKey)) {
             FCheck.Headline = TFinding{line, column, severity, message(), rule};
             FHeadlineRank = rank;
@@ -131,7 +139,7 @@ class TChecker {
     }
     template <typename TMessage>
     void Warn(int line, int column, TRule rule, TMessage&& message) {
-        Add(line, column, TSeverity::Warning, rule, -1, std::forward<TMessage>(message));
+        Add(line, column, rule, -1, std::forward<TMessage>(message));
     }
 
     TMapCheck Result() {
@@ -226,15 +234,14 @@ class TChecker {
     void ReportRefusal() {
         const long long count = static_cast<long long>(LineCount);
         if (count < FirstMapLine) {
-            Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TSeverity::Error,
-                TRule::TooFewLines, -1, [&] {
-                    return "the file has " + Counted(count, "line", "lines") +
-                           ", but a map needs four header lines and at least one map line: the "
-                           "editor refuses it";
-                });
+            Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TRule::TooFewLines, -1, [&] {
+                return "the file has " + Counted(count, "line", "lines") +
+                       ", but a map needs four header lines and at least one map line: the "
+                       "editor refuses it";
+            });
             return;
         }
-        Add(FirstMapLine, 0, TSeverity::Error, TRule::LevelTooLarge, -1, [&] {
+        Add(FirstMapLine, 0, TRule::LevelTooLarge, -1, [&] {
             return "the level of " +
                    Number(static_cast<long long>(Lines[FirstMapLine - 1].size())) + " by " +
                    Number(count - (FirstMapLine - 1)) +
@@ -400,8 +407,8 @@ class TChecker {
                 continue;
             }
             --copies[TileIndex(place.Tile)];
-            Add(FirstMapLine + place.Row, place.Column + 1, TSeverity::Warning,
-                TRule::ExtraSingleInstance, place.Tile, [&] {
+            Add(FirstMapLine + place.Row, place.Column + 1, TRule::ExtraSingleInstance, place.Tile,
+                [&] {
                     return "another " + std::string(Palette[place.Tile].Text) +
                            " (the first is at " + Number(FirstMapLine + seen.Row) + ":" +
                            Number(seen.Column + 1) +
@@ -410,11 +417,12 @@ class TChecker {
                 });
         }
         // The copies not held: neither kept nor the headline, only counted.
+        const std::optional<TSeverity> single = FSeverities.Of(TRule::ExtraSingleInstance);
         for (const int tile : SingleInstanceTiles) {
             const std::int64_t others = copies[static_cast<std::size_t>(tile)] -
                                         (first[static_cast<std::size_t>(tile)] ? 1 : 0);
-            if (others > 0) {
-                FCheck.Warnings += others;
+            if (others > 0 && single) {
+                CountOf(*single) += others;
                 CountNotKept(TRule::ExtraSingleInstance, tile, others);
             }
         }
@@ -448,7 +456,14 @@ class TChecker {
         FNotKept[at] += count;
     }
 
+    std::int64_t& CountOf(TSeverity severity) {
+        return severity == TSeverity::Error     ? FCheck.Errors
+               : severity == TSeverity::Warning ? FCheck.Warnings
+                                                : FCheck.Infos;
+    }
+
     std::size_t FKept;
+    const TRuleSeverities& FSeverities;
     std::vector<TKept> FHeap;
     std::vector<TGroup> FGroups;
     std::array<std::int64_t, RuleIds.size() * (PaletteSize + 1)> FNotKept{};
@@ -461,11 +476,90 @@ class TChecker {
 }  // namespace
 
 std::string_view SeverityName(TSeverity severity) {
-    return severity == TSeverity::Error ? "error" : "warning";
+    switch (severity) {
+        case TSeverity::Error:
+            return "error";
+        case TSeverity::Warning:
+            return "warning";
+        case TSeverity::Info:
+            return "info";
+    }
+    return "warning";
 }
 
-TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept) {
-    TChecker checker(bytes, kept);
+std::optional<TSeverity> SeverityOfName(std::string_view name) {
+    for (const TSeverity severity : {TSeverity::Error, TSeverity::Warning, TSeverity::Info}) {
+        if (SeverityName(severity) == name) {
+            return severity;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TRule> RuleOfId(std::string_view id) {
+    const auto found = std::find(RuleIds.begin(), RuleIds.end(), id);
+    if (found == RuleIds.end()) {
+        return std::nullopt;
+    }
+    return static_cast<TRule>(found - RuleIds.begin());
+}
+
+TSeverity DefaultSeverity(TRule rule) {
+    return rule == TRule::TooFewLines || rule == TRule::LevelTooLarge ? TSeverity::Error
+                                                                      : TSeverity::Warning;
+}
+
+std::string_view RuleHelp(TRule rule) {
+    switch (rule) {
+        case TRule::TooFewLines:
+            return "The file has fewer than four header lines and one map line: the editor "
+                   "refuses it.";
+        case TRule::LevelTooLarge:
+            return "The level is past the editor's 65535 columns, 65535 rows or 16777216 cells: "
+                   "the editor refuses it.";
+        case TRule::NulCharacter:
+            return "A NUL byte ends the editor's reading: nothing after it is read.";
+        case TRule::TerrainUnreadable:
+            return "The terrain line's number is unreadable: the editor ignores it.";
+        case TRule::TerrainUnknown:
+            return "The terrain number names no terrain (1 to 4): the editor chooses none and "
+                   "saves terrain 0.";
+        case TRule::BackgroundUnreadable:
+            return "The background line's number is unreadable: the editor ignores it.";
+        case TRule::BackgroundUnknown:
+            return "The background number names no background (only 1): the editor chooses none "
+                   "and saves background 0.";
+        case TRule::WaterUnknown:
+            return "The water line is not \"water clear\", \"water murky\" or \"water dark\": "
+                   "the editor keeps its water type.";
+        case TRule::WidthOutsideFields:
+            return "The level's width is outside 20 to 1000: the editor clamps it.";
+        case TRule::HeightOutsideFields:
+            return "The level's height is outside 20 to 1000: the editor clamps it.";
+        case TRule::LineShorter:
+            return "A map line is shorter than the first: the editor leaves the rest of its row "
+                   "empty.";
+        case TRule::LineLonger:
+            return "A map line is longer than the first: the editor reads it only up to the "
+                   "level's width.";
+        case TRule::NoTileCharacter:
+            return "A character stands for no tile: the editor leaves the cell empty.";
+        case TRule::ExtraSingleInstance:
+            return "A second Heart Crate, Gem Crate, Enemy 1 or Enemy 2: a level holds one, and "
+                   "placing it in the editor removes the others.";
+    }
+    return "";
+}
+
+TRuleSeverities::TRuleSeverities() {
+    for (std::size_t i = 0; i < RuleCount; ++i) {
+        FLevels[i] = DefaultSeverity(static_cast<TRule>(i));
+    }
+}
+
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const TRuleSeverities& severities) {
+    TChecker checker(bytes, kept, severities);
     checker.CheckNul(bytes);
     TMapFile map;
     try {

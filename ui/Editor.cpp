@@ -118,12 +118,15 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     // A map file dropped onto the window opens as File > Open would.
     new TMapFileDrop(this, [this](const QString& file) { RunCommand([&] { LoadMap(file); }); });
-    // What Save writes besides the cells and the size: each change is judged as it is made.
-    const auto changed = Guarded([this] { LevelChanged(); });
-    connect(leTitle, &QLineEdit::textChanged, this, changed);
-    for (QComboBox* chooser : {cbTerrainType, cbBackground, cbWaterType}) {
-        connect(chooser, &QComboBox::currentIndexChanged, this, changed);
-    }
+    // What Save writes besides the cells and the size: each field's change is the document's
+    // command, judged as it is made.
+    connect(leTitle, &QLineEdit::textChanged, this, Guarded([this] { leTitleChange(); }));
+    connect(cbTerrainType, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { cbTerrainTypeChange(); }));
+    connect(cbBackground, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { cbBackgroundChange(); }));
+    connect(cbWaterType, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { cbWaterTypeChange(); }));
 
     NameForAssistiveTools(*this);
     cbTerrainType->setFocus();
@@ -352,7 +355,7 @@ void TBrineholdEditor::NewLevel() {
 void TBrineholdEditor::MakeNewLevel() {
     const TWholeLevelChange fresh =
         FDocument.NewLevel(dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
-    ShowProperties(fresh.Properties);
+    ShowProperties();
     Show(fresh.Change);
     if (!FFilePath.empty()) {
         FLastMapFolder = ShownFileName(FolderOf(AbsolutePath(FFilePath)));

@@ -120,16 +120,23 @@ class TBrineholdEditor : public QMainWindow {
     // The cell as dgLevelDrawCell paints it at the grid's cell size, made once per zoom.
     const QImage& dgLevelCellImage(int col, int row, TGridDrawState state);
     void cbTerrainTypeClick();
+    // The fields' changes, by the user or the program (not while they show the document's
+    // properties): each the document's command for its property.
+    void leTitleChange();
+    void cbTerrainTypeChange();
+    void cbBackgroundChange();
+    void cbWaterTypeChange();
     void seWidthChange();
     void seHeightChange();
     void seWidthExit();
     void seHeightExit();
 
-    // The level's properties as the panel's fields hold them now.
-    TLevelProperties LevelProperties() const;
-    // Sets the panel's fields to `properties`, the mirror of LevelProperties(): the terrain
-    // picture follows the chooser, the size fields raise no change of the level.
-    void ShowProperties(const TLevelProperties& properties);
+    // The level's properties, as the document holds them.
+    TLevelProperties LevelProperties() const { return FDocument.Properties(); }
+    // Shows the document's properties in the panel's fields: the terrain picture follows the
+    // chooser; the fields' changes meanwhile are no commands, and the size fields raise no
+    // change of the level.
+    void ShowProperties();
 
     const TLevelGrid& Level() const { return FDocument.Level(); }
     const TLevelGrid& UndoLevel() const { return FDocument.UndoLevel(); }
@@ -348,7 +355,11 @@ class TBrineholdEditor : public QMainWindow {
     QString FLastMapFolder;  // of the last map file this run worked on, for the file dialogs
     TCellImages FCellImages{ilTiles};  // the grid's cells, and the overview's
     TTool FTool = TTool::Select;
-    bool FPlaced = false;  // asked for its place on the screen
+    bool FPlaced = false;             // asked for its place on the screen
+    bool FShowingProperties = false;  // the panel is being given the document's properties
+    // The title as typed when it holds a character no byte of a map file stands for (the
+    // document holds "?" there): Save refuses it. Empty otherwise.
+    QString FUnwritableTitle;
 
     bool FModified = false;
     int FReplacing = 0;             // while a level is being put in: no change is judged

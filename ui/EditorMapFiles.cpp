@@ -113,8 +113,10 @@ void TBrineholdEditor::SaveMap(const QString& fileName) {
 
 void TBrineholdEditor::SaveMapPath(const std::string& path) {
     SettleSizeFields();
-    TitleBytesOf(leTitle->text());
-    const std::string bytes = WriteMapFile(FDocument.Level(), LevelProperties());
+    if (!FUnwritableTitle.isEmpty()) {
+        TitleBytesOf(FUnwritableTitle);
+    }
+    const std::string bytes = WriteMapFile(FDocument.Level(), FDocument.Properties());
     // The map it replaces is kept first. Where it cannot be (a state folder that is full or not
     // writable), a Save that replaces the file in one step goes on and the status bar says why;
     // a Save in place stops, since until it ends the kept copy would be the only whole one.
@@ -190,9 +192,9 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
 // The level is built whole by the document before anything is shown: when memory runs out
 // there, nothing has changed.
 void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
-    const TWholeLevelChange loaded = FDocument.LoadMap(map, LevelProperties(), dgLevel->Selection(),
-                                                       {dgLevel->Col(), dgLevel->Row()});
-    ShowProperties(loaded.Properties);
+    const TWholeLevelChange loaded =
+        FDocument.LoadMap(map, dgLevel->Selection(), {dgLevel->Col(), dgLevel->Row()});
+    ShowProperties();
     Show(loaded.Change);
 }
 
@@ -237,7 +239,7 @@ void TBrineholdEditor::CheckOpenedMap() {
 }
 
 void TBrineholdEditor::WriteMapText(TTextLines& lines) {
-    const TLevelProperties properties = LevelProperties();
+    const TLevelProperties properties = FDocument.Properties();
     const std::string rows = FramedMapRows(FDocument.Level(), properties);
     // The header lines are bytes read as Windows-1252 (the title may hold any); the rest is
     // ASCII, the same characters as Latin-1, taken as one piece.

@@ -7,8 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <optional>
+#include <string>
 
 #include "mapformat/TitleText.h"
 #include "resources/Pictures.h"
@@ -111,7 +114,8 @@ void TBrineholdEditor::KeepPropertiesWhole() {
 }
 
 void TBrineholdEditor::cbTerrainTypeClick() {
-    const int terrain = cbTerrainType->currentIndex();
+    FDocument.SetTerrain(cbTerrainType->currentIndex());
+    const int terrain = FDocument.Properties().Terrain;
     if (terrain < 0) {
         return;  // no terrain chosen: the terrain tile keeps its picture
     }
@@ -130,6 +134,47 @@ void TBrineholdEditor::ShowTerrain(int terrain) {
     }
 }
 
+void TBrineholdEditor::leTitleChange() {
+    if (FShowingProperties) {
+        return;
+    }
+    const QString text = leTitle->text();
+    if (const std::optional<std::string> bytes = TitleBytes(text.toStdU16String())) {
+        FDocument.SetTitle(*bytes);
+        FUnwritableTitle.clear();
+    } else {
+        // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
+        std::string title;
+        for (const QChar c : text) {
+            title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
+        }
+        FDocument.SetTitle(std::move(title));
+        FUnwritableTitle = text;
+    }
+    LevelChanged();
+}
+
+void TBrineholdEditor::cbTerrainTypeChange() {
+    if (!FShowingProperties) {
+        FDocument.SetTerrain(cbTerrainType->currentIndex());
+        LevelChanged();
+    }
+}
+
+void TBrineholdEditor::cbBackgroundChange() {
+    if (!FShowingProperties) {
+        FDocument.SetBackground(cbBackground->currentIndex());
+        LevelChanged();
+    }
+}
+
+void TBrineholdEditor::cbWaterTypeChange() {
+    if (!FShowingProperties) {
+        FDocument.SetWaterType(cbWaterType->currentText().toStdString());
+        LevelChanged();
+    }
+}
+
 void TBrineholdEditor::seWidthChange() {
     Show(FDocument.SetWidth(seWidth->Value()));
 }
@@ -138,16 +183,21 @@ void TBrineholdEditor::seHeightChange() {
     Show(FDocument.SetHeight(seHeight->Value()));
 }
 
-// A field left holding a size the level did not take shows the size the grid kept, so the
-// field, the grid and a saved file agree.
+// Leaving a field settles its size (SettleWidth): a size the level cannot take puts the level
+// back at the size it had when the field's editing began. A field left holding another size
+// than the level's then shows the level's, so the field, the grid and a saved file agree.
 void TBrineholdEditor::seWidthExit() {
+    Show(FDocument.SettleWidth());
     if (seWidth->Value() != FDocument.Width()) {
+        const QSignalBlocker shown(seWidth);
         seWidth->SetValue(FDocument.Width());
     }
 }
 
 void TBrineholdEditor::seHeightExit() {
+    Show(FDocument.SettleHeight());
     if (seHeight->Value() != FDocument.Height()) {
+        const QSignalBlocker shown(seHeight);
         seHeight->SetValue(FDocument.Height());
     }
 }
@@ -159,22 +209,12 @@ void TBrineholdEditor::SettleSizeFields() {
     seHeightExit();
 }
 
-TLevelProperties TBrineholdEditor::LevelProperties() const {
-    TLevelProperties properties;
-    // A character no byte stands for shows as "?" (Save refuses it: TitleBytesOf).
-    for (const QChar c : leTitle->text()) {
-        properties.Title += static_cast<char>(TitleByte(c.unicode()).value_or('?'));
-    }
-    properties.Terrain = cbTerrainType->currentIndex();
-    properties.Background = cbBackground->currentIndex();
-    properties.WaterType = cbWaterType->currentText().toStdString();
-    properties.Width = seWidth->Value();
-    properties.Height = seHeight->Value();
-    return properties;
-}
-
-void TBrineholdEditor::ShowProperties(const TLevelProperties& properties) {
+void TBrineholdEditor::ShowProperties() {
+    const TLevelProperties properties = FDocument.Properties();
+    FShowingProperties = true;
+    const auto shown = qScopeGuard([this] { FShowingProperties = false; });
     leTitle->setText(TextOfBytes(properties.Title));
+    FUnwritableTitle.clear();
     // The terrain picture goes in as the chooser's would, the palette repainted if it shows
     // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain
     // chosen and the picture as it was.

@@ -25,7 +25,7 @@ void TBrineholdEditor::LevelChanged() {
     if (FReplacing > 0) {
         return;
     }
-    ShowLevelState(FDocument.Differs(LevelProperties()));
+    ShowLevelState(FDocument.Differs());
 }
 
 void TBrineholdEditor::ShowLevelState(bool modified) {
@@ -62,7 +62,8 @@ void TBrineholdEditor::ScheduleRecoveryCopy() {
 }
 
 TRecoveryLevel TBrineholdEditor::RecoveryLevel() const {
-    const TLevelProperties properties = LevelProperties();
+    // A size still being typed counts as leaving its field would settle it.
+    const TLevelProperties properties = FDocument.SettledProperties();
     return {
         FFilePath.empty() ? std::string() : AbsolutePath(FFilePath), properties.Width,
         properties.Height,
@@ -112,7 +113,7 @@ void TBrineholdEditor::KeepRecoveryCopy() {
 }
 
 void TBrineholdEditor::MarkSaved() {
-    FDocument.MarkSaved(LevelProperties());
+    FDocument.MarkSaved();
     ShowLevelState(false);  // what Save would write is now the saved state itself
 }
 
@@ -178,13 +179,11 @@ void TBrineholdEditor::miRecoverClick() {
     ReplaceLevel(
         [&] {
             ShowLoadedMap(map);
-            // The copy holds every stored cell: the narrowing hides again those it hid.
-            Show(FDocument.SetWidth(recovered.Copy.Width));
-            Show(FDocument.SetHeight(recovered.Copy.Height));
-            TLevelProperties properties = LevelProperties();
-            properties.Width = FDocument.Width();
-            properties.Height = FDocument.Height();
-            ShowProperties(properties);
+            // The copy holds every stored cell: the narrowing hides again those it hid. A size
+            // out of the fields' range is brought into it, and one the cells cannot take leaves
+            // the map's, so the grid, the fields and the document agree.
+            Show(FDocument.TakeSize(recovered.Copy.Width, recovered.Copy.Height));
+            ShowProperties();
             FFilePath = recovered.Copy.MapFileName;
             ShowFileName();
         },

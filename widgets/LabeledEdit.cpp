@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <limits>
 #include <memory>
 
 #include "widgets/EditKeys.h"
@@ -24,7 +25,11 @@ bool IsLineBreak(char16_t c) {
 
 }  // namespace
 
-TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {}
+// QLineEdit cuts any text longer than its own length limit, 32,767 characters unless told,
+// also text set by code: the edit's limit is its own (FMaxLength), so the line's is lifted.
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(std::numeric_limits<int>::max());
+}
 
 TLabeledEdit::~TLabeledEdit() {
     delete FLabel;

@@ -171,7 +171,8 @@ class TestHostileFiles : public QObject {
                                                "exec \"$0\" check \"$(printf 'bad\\377.txt')\" "
                                                "\"$(printf 'caf\\351.txt')\"");
         QCOMPARE(run.ExitCode, 0);
-        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"));
+        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"
+                                     "2 files: no findings\n"));
         run = RunShell(folder.path(), env +
                                           "exec \"$0\" normalize \"$(printf 'bad\\377.txt')\" -o "
                                           "\"$(printf 'out\\377.txt')\"");

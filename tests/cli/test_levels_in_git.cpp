@@ -679,8 +679,15 @@ void TestLevelsInGit::checkInAPipeline() {
     TRun run = RunTool({"check", "--quiet", "clean.txt", "warned.txt", "short.txt", "missing.txt"},
                        folder.path());
     QCOMPARE(run.ExitCode, 3);
-    QCOMPARE(run.Out,
-             QByteArray("4 files checked: 1 error, 1 warning in 2 files; 1 could not be read\n"));
+    // Quiet leaves out the clean file, keeps the findings, and ends with the summary.
+    const QList<QByteArray> quietLines = Lines(run.Out);
+    QCOMPARE(quietLines.size(), 5);
+    QVERIFY2(quietLines[0].startsWith("warned.txt:5:1: warning: \"Q\""), run.Out.constData());
+    QCOMPARE(quietLines[1], QByteArray("warned.txt: 0 errors, 1 warning"));
+    QVERIFY2(quietLines[2].startsWith("short.txt:2: error: "), run.Out.constData());
+    QCOMPARE(quietLines[3], QByteArray("short.txt: 1 error, 0 warnings"));
+    QCOMPARE(quietLines[4],
+             QByteArray("4 files: 1 error, 1 warning in 2 files; 1 could not be read"));
 
     QProcess process;
     process.setWorkingDirectory(folder.path());

@@ -296,6 +296,61 @@ TEST(MapCheck, ANulInTheHeaderStillExplainsTheRefusal) {
               std::string::npos);
 }
 
+// Each rule's findings take the severity given it, kept or only counted alike; a rule turned off
+// is neither kept nor counted, so the others take its places among those kept.
+TEST(MapCheck, SeveritiesGivenToRulesHoldForKeptAndCountedFindings) {
+    std::vector<std::string> rows = Rows(1000, 100, 'G');
+    rows[0][1] = 'Q';
+    rows[0][2] = 'Q';
+    const std::string bytes = MapBytes({"Title", "terrain 9", "background 1", "water clear"}, rows);
+    struct TSetting {
+        TRule Rule;
+        std::optional<TSeverity> Severity;
+    };
+    struct TExpected {
+        std::int64_t Errors;
+        std::int64_t Warnings;
+        std::int64_t Infos;
+        TRule FirstKept;
+    };
+    const std::int64_t extra = 100 * 1000 - 2 - 1;  // the Gem Crates past the first
+    const std::vector<std::pair<std::vector<TSetting>, TExpected>> cases{
+        {{}, {0, 1 + 2 + extra, 0, TRule::TerrainUnknown}},
+        {{{TRule::TerrainUnknown, std::nullopt}}, {0, 2 + extra, 0, TRule::NoTileCharacter}},
+        {{{TRule::ExtraSingleInstance, TSeverity::Info},
+          {TRule::NoTileCharacter, TSeverity::Error}},
+         {2, 1, extra, TRule::TerrainUnknown}},
+        {{{TRule::ExtraSingleInstance, std::nullopt}, {TRule::TerrainUnknown, std::nullopt}},
+         {0, 2, 0, TRule::NoTileCharacter}},
+    };
+    for (const auto& [settings, expected] : cases) {
+        TRuleSeverities severities;
+        for (const TSetting& setting : settings) {
+            severities.Set(setting.Rule, setting.Severity);
+        }
+        for (const std::size_t kept : {std::size_t{0}, std::size_t{3}, std::size_t{1'000'000}}) {
+            const TMapCheck check = CheckMapFile(bytes, kept, severities);
+            EXPECT_EQ(check.Errors, expected.Errors);
+            EXPECT_EQ(check.Warnings, expected.Warnings);
+            EXPECT_EQ(check.Infos, expected.Infos);
+            ASSERT_EQ(check.Findings.size(), std::min<std::size_t>(kept, check.Count()));
+            for (const TFinding& finding : check.Findings) {
+                EXPECT_EQ(severities.Of(finding.Rule), finding.Severity);
+            }
+            if (kept > 0) {
+                EXPECT_EQ(check.Findings[0].Rule, expected.FirstKept);
+            }
+        }
+    }
+    EXPECT_EQ(RuleOfId("line-longer"), TRule::LineLonger);
+    EXPECT_EQ(RuleOfId("line"), std::nullopt);
+    EXPECT_EQ(SeverityOfName("info"), TSeverity::Info);
+    EXPECT_EQ(SeverityOfName("off"), std::nullopt);
+    for (std::size_t i = 0; i < RuleCount; ++i) {
+        EXPECT_FALSE(RuleHelp(static_cast<TRule>(i)).empty());
+    }
+}
+
 // Findings past those kept are counted by kind and not kept; the kept ones are the first.
 TEST(MapCheck, KeepsTheFirstFindingsAndCountsTheRestByKind) {
     std::vector<std::string> rows = Rows(1000, 100, 'G');

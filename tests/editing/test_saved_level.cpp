@@ -18,24 +18,18 @@ TGridRect Cell(int column, int row) {
     return {column, row, column, row};
 }
 
-// A document with its properties, marked saved as the window marks it after New Level.
+// A document, marked saved as the window marks it after New Level.
 struct TEdited {
     TLevelDocument Document;
-    TLevelProperties Properties;
 
     TEdited() {
         Document.NewLevel({0, 0, 0, 0}, {0, 0});
-        Document.MarkSaved(Properties);
+        Document.MarkSaved();
     }
-    bool Modified() const { return Document.Differs(Properties); }
-    void SetWidth(int width) {
-        Properties.Width = width;
-        Document.SetWidth(width);
-    }
-    void SetHeight(int height) {
-        Properties.Height = height;
-        Document.SetHeight(height);
-    }
+    TLevelProperties Properties() const { return Document.Properties(); }
+    bool Modified() const { return Document.Differs(); }
+    void SetWidth(int width) { Document.SetWidth(width); }
+    void SetHeight(int height) { Document.SetHeight(height); }
 };
 
 TEST(SavedLevel, EveryKindOfChangeCountsAndGoingBackIsNone) {
@@ -49,16 +43,16 @@ TEST(SavedLevel, EveryKindOfChangeCountsAndGoingBackIsNone) {
          [](TEdited& e) { e.Document.Clear(Cell(3, 4)); }},
         {"the last cell", [](TEdited& e) { e.Document.PlaceTile(Cell(39, 39), tile::Terrain); },
          [](TEdited& e) { e.Document.Undo(); }},
-        {"the title", [](TEdited& e) { e.Properties.Title = "Cave"; },
-         [](TEdited& e) { e.Properties.Title.clear(); }},
-        {"the terrain", [](TEdited& e) { e.Properties.Terrain = 2; },
-         [](TEdited& e) { e.Properties.Terrain = 0; }},
-        {"no terrain", [](TEdited& e) { e.Properties.Terrain = -1; },
-         [](TEdited& e) { e.Properties.Terrain = 0; }},
-        {"the background", [](TEdited& e) { e.Properties.Background = -1; },
-         [](TEdited& e) { e.Properties.Background = 0; }},
-        {"the water", [](TEdited& e) { e.Properties.WaterType = "Dark"; },
-         [](TEdited& e) { e.Properties.WaterType = "Clear"; }},
+        {"the title", [](TEdited& e) { e.Document.SetTitle("Cave"); },
+         [](TEdited& e) { e.Document.SetTitle(""); }},
+        {"the terrain", [](TEdited& e) { e.Document.SetTerrain(2); },
+         [](TEdited& e) { e.Document.SetTerrain(0); }},
+        {"no terrain", [](TEdited& e) { e.Document.SetTerrain(-1); },
+         [](TEdited& e) { e.Document.SetTerrain(0); }},
+        {"the background", [](TEdited& e) { e.Document.SetBackground(-1); },
+         [](TEdited& e) { e.Document.SetBackground(0); }},
+        {"the water", [](TEdited& e) { e.Document.SetWaterType("Dark"); },
+         [](TEdited& e) { e.Document.SetWaterType("Clear"); }},
         {"the width", [](TEdited& e) { e.SetWidth(41); }, [](TEdited& e) { e.SetWidth(40); }},
         {"the height", [](TEdited& e) { e.SetHeight(20); }, [](TEdited& e) { e.SetHeight(40); }},
     };
@@ -77,7 +71,7 @@ TEST(SavedLevel, WhatSaveWritesTheSameIsNoChange) {
     TEdited edited;
     // Cells hidden by a narrowing are not written.
     edited.SetWidth(30);
-    edited.Document.MarkSaved(edited.Properties);
+    edited.Document.MarkSaved();
     edited.SetWidth(40);
     edited.Document.PlaceTile(Cell(35, 0), tile::Treasure);
     edited.SetWidth(30);
@@ -93,8 +87,8 @@ TEST(SavedLevel, AMapOpenedWithOtherLineEndsIsNotModified) {
     const TWholeLevelChange loaded =
         document.LoadMap(ReadMapFile(lf, "cave.txt"), TLevelProperties(), {0, 0, 0, 0}, {0, 0});
     const TLevelProperties properties = loaded.Properties;
-    document.MarkSaved(properties);
-    EXPECT_FALSE(document.Differs(properties));
+    document.MarkSaved();
+    EXPECT_FALSE(document.Differs());
     EXPECT_NE(WriteMapFile(document.Level(), properties), lf);  // CR LF, 20 x 20
 }
 
@@ -102,7 +96,7 @@ TEST(SavedLevel, ForgottenDiffersUntilMarked) {
     TEdited edited;
     edited.Document.MarkUnsaved();
     EXPECT_TRUE(edited.Modified());
-    edited.Document.MarkSaved(edited.Properties);
+    edited.Document.MarkSaved();
     EXPECT_FALSE(edited.Modified());
 }
 
@@ -114,7 +108,7 @@ TEST(SavedLevel, ForgottenDiffersUntilMarked) {
 TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     std::mt19937 random(19);
     TEdited edited;
-    std::optional<std::string> saved = WriteMapFile(edited.Document.Level(), edited.Properties);
+    std::optional<std::string> saved = WriteMapFile(edited.Document.Level(), edited.Properties());
     const auto pick = [&](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(random);
     };
@@ -123,7 +117,7 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     // so that only its cells can tell it apart.
     const auto randomMap = [&] {
         std::string text;
-        TLevelProperties properties = edited.Properties;
+        TLevelProperties properties = edited.Properties();
         if (pick(3) == 0) {
             properties.Title = "Cave";
             properties.Width = 10 + pick(100);
@@ -146,13 +140,13 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
     int checks = 0;
     for (int step = 0; step < 6000; ++step) {
         TLevelDocument& document = edited.Document;
-        const int width = edited.Properties.Width;
-        const int height = edited.Properties.Height;
+        const int width = edited.Document.Width();
+        const int height = edited.Document.Height();
         const int column = pick(width);
         const int row = pick(height);
         const auto check = [&] {
             const bool differs =
-                !saved || WriteMapFile(document.Level(), edited.Properties) != *saved;
+                !saved || WriteMapFile(document.Level(), edited.Properties()) != *saved;
             differing += differs ? 1 : 0;
             ++checks;
             ASSERT_EQ(edited.Modified(), differs) << "step " << step;
@@ -179,7 +173,7 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
                 edited.SetHeight(20 + pick(pick(8) == 0 ? 120 : 25));
                 break;
             case 8:
-                edited.Properties.Terrain = pick(5) - 1;
+                edited.Document.SetTerrain(pick(5) - 1);
                 break;
             case 9:
                 document.Fill({column, row}, tile(), width, height);
@@ -199,8 +193,8 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
                     check();
                     document.ContinueStroke({{pick(width), pick(height)}});
                     if (pick(6) == 0) {
-                        document.MarkSaved(edited.Properties);
-                        saved = WriteMapFile(document.Level(), edited.Properties);
+                        document.MarkSaved();
+                        saved = WriteMapFile(document.Level(), edited.Properties());
                     }
                 }
                 check();
@@ -210,23 +204,21 @@ TEST(SavedLevel, AgreesWithTheBytesThroughARandomSession) {
             case 13:
                 if (pick(4) == 0) {
                     if (pick(2) == 0) {  // the saved cells are then the level's own
-                        document.MarkSaved(edited.Properties);
-                        saved = WriteMapFile(document.Level(), edited.Properties);
+                        document.MarkSaved();
+                        saved = WriteMapFile(document.Level(), edited.Properties());
                     }
-                    const TWholeLevelChange loaded =
-                        document.LoadMap(randomMap(), edited.Properties, Cell(0, 0), {0, 0});
-                    edited.Properties = loaded.Properties;
+                    document.LoadMap(randomMap(), Cell(0, 0), {0, 0});
                     saved.reset();
                     if (pick(3) != 0) {
-                        document.MarkSaved(edited.Properties);
-                        saved = WriteMapFile(document.Level(), edited.Properties);
+                        document.MarkSaved();
+                        saved = WriteMapFile(document.Level(), edited.Properties());
                     }
                 }
                 break;
             default:
                 if (pick(2) == 0) {
-                    document.MarkSaved(edited.Properties);
-                    saved = WriteMapFile(document.Level(), edited.Properties);
+                    document.MarkSaved();
+                    saved = WriteMapFile(document.Level(), edited.Properties());
                 }
                 break;
         }

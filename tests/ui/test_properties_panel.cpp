@@ -86,9 +86,10 @@ class PropertiesPanelTest : public QObject {
         QVERIFY(level.ColumnCount() <= 6553);
     }
 
-    // A size the cell cap refuses leaves the grid at the last size taken; the field shows that
-    // size once the focus moves on (or a save settles it), the status bar says why, and the
-    // saved file holds what the grid shows.
+    // A size the cell cap refuses leaves the grid at the last size taken while the user types,
+    // and the status bar says why; once the focus moves on (or a save settles it), the grid and
+    // the field are back at the size the level had when the field's editing began, never at a
+    // value half-typed on the way, and the saved file holds what the grid shows.
     void aRefusedSizeIsShownAsTheSizeTheGridKept_data() {
         QTest::addColumn<QString>("first");  // typed into this field, which is then left
         QTest::addColumn<QString>("firstKeys");
@@ -120,6 +121,7 @@ class PropertiesPanelTest : public QObject {
         const QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("capped.txt"));
         editor->SaveMap(path);
+        const int begun = NewLevelSize;  // the other field's size before it was edited
         TSpinEdit* leftField = first == "width" ? editor->seWidth : editor->seHeight;
         TSpinEdit* field = first == "width" ? editor->seHeight : editor->seWidth;
         const auto count = [&] {
@@ -138,12 +140,12 @@ class PropertiesPanelTest : public QObject {
         } else {
             editor->dgLevel->setFocus(Qt::MouseFocusReason);
         }
-        QCOMPARE(field->Text(), QString::number(kept));
-        QCOMPARE(count(), kept);
+        QCOMPARE(field->Text(), QString::number(begun));
+        QCOMPARE(count(), begun);
         editor->SaveMap(path);
         const QList<QByteArray> lines = ReadAll(path).split('\n');
         const qsizetype mapLines = lines.size() - 1 - 4;  // after the last CR LF, nothing
-        QCOMPARE(first == "width" ? mapLines : lines[4].size() - 1, kept);
+        QCOMPARE(first == "width" ? mapLines : lines[4].size() - 1, begun);
         QVERIFY(SavedDifference(*editor, path).isEmpty());
     }
 
