@@ -63,10 +63,10 @@ Options:
   --schema           print the JSON schema of --format json and exit
   -h, --help         show this help
 
-Rule ids: too-few-lines, level-too-large (errors); nul-character, terrain-unreadable,
-terrain-unknown, background-unreadable, background-unknown, water-unknown,
-width-outside-fields, height-outside-fields, line-shorter, line-longer, no-tile-character,
-extra-single-instance (warnings).
+Rule ids: too-few-lines, level-too-large, conflict-markers (errors); nul-character,
+terrain-unreadable, terrain-unknown, background-unreadable, background-unknown,
+water-unknown, width-outside-fields, height-outside-fields, line-shorter, line-longer,
+no-tile-character, extra-single-instance (warnings).
 
 )") + std::string(ExitStatusHelp);
 

@@ -6,12 +6,12 @@
 
 #include "Commands.h"
 #include "DiffPicture.h"
-#include "LevelHeader.h"
 #include "PngBands.h"
 #include "Tool.h"
 #include "common/IntegerText.h"
 #include "document/CellMerge.h"
 #include "document/TileCounts.h"
+#include "editing/LevelHeader.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 #include "mapio/WriteMapBytes.h"

@@ -35,6 +35,7 @@ Commands:
                            removed (--git for git's external diff, --png for a picture)
   merge BASE OURS THEIRS   merge two changes of one level by cell and by header line, for
                            git's merge driver
+  git-setup [FOLDER]       set the repository up to diff and merge its levels with this tool
 
 Options:
   -h, --help               show this help; "lodeforge-map COMMAND --help" shows a command's
@@ -100,6 +101,9 @@ int Run(const std::vector<std::string>& arguments) {
     }
     if (command == "merge") {
         return RunMerge(rest);
+    }
+    if (command == "git-setup") {
+        return RunGitSetup(rest);
     }
     if (command == "-h" || command == "--help") {
         Print(stdout, OverallHelp);

@@ -59,7 +59,7 @@ class TColumnReader {
 }  // namespace
 
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
-                      int columns, int rows) {
+                      int columns, int rows, const std::vector<bool>* undecidedBase) {
     columns = std::max(columns, 0);
     rows = std::max(rows, 0);
     TCellMerge merge{TLevelGrid(columns, rows), {}};
@@ -78,7 +78,12 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
             const TCell b = base.At(column, row);
             const TCell o = ours.At(column, row);
             const TCell t = theirs.At(column, row);
-            const std::optional<TCell> value = MergeValue(b, o, t);
+            const bool undecided =
+                undecidedBase != nullptr &&
+                (*undecidedBase)[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                 static_cast<std::size_t>(column)];
+            const std::optional<TCell> value =
+                undecided ? (o == t ? std::optional(o) : std::nullopt) : MergeValue(b, o, t);
             merged[static_cast<std::size_t>(row)] = value.value_or(o);
             if (!value) {
                 merge.Conflicts.push_back({column, row, b, o, t, false});

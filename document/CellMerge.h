@@ -62,8 +62,10 @@ struct TCellMerge {
 // conflict taking ours, so that the merge never adds a second copy of one. A tile either side
 // put into a cell outside that extent (the other side narrowed or shortened the level) would be
 // lost: it is a conflict too, outside the merged level.
+// `undecidedBase`, when given, marks (row * columns + column) the cells whose base a merge of
+// merge bases left undecided: there a value is taken only when both sides agree.
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
-                      int columns, int rows);
+                      int columns, int rows, const std::vector<bool>* undecidedBase = nullptr);
 
 // A rectangle of changed cells that all changed from one value to one other.
 struct TChangedBlock {

@@ -81,6 +81,8 @@ std::string GroupWhat(TRule rule, int detail) {
             return "character standing for no tile";
         case TRule::ExtraSingleInstance:
             return "another " + std::string(Palette[static_cast<std::size_t>(detail)].Text);
+        case TRule::ConflictMarkers:
+            return "git conflict markers";
     }
     return "finding";
 }
@@ -487,6 +489,34 @@ std::string_view SeverityName(TSeverity severity) {
     return "warning";
 }
 
+std::vector<int> ConflictMarkerLines(std::string_view bytes) {
+    std::vector<int> blocks;
+    const auto marker = [](std::string_view line, char c, bool alone) {
+        return line.size() >= 7 && line.find_first_not_of(c) >= 7 &&
+               (line.size() == 7 || (!alone && line[7] == ' '));
+    };
+    int stage = 0;  // 1: after "<<<<<<<", 2: after "=======" too
+    int start = 0;
+    int number = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        end = end == std::string_view::npos ? bytes.size() : end;
+        const std::string_view line = bytes.substr(at, end - at);
+        ++number;
+        if (marker(line, '<', false)) {
+            stage = 1;
+            start = number;
+        } else if (stage == 1 && marker(line, '=', true)) {
+            stage = 2;
+        } else if (stage == 2 && marker(line, '>', false)) {
+            blocks.push_back(start);
+            stage = 0;
+        }
+        at = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return blocks;
+}
+
 std::optional<TSeverity> SeverityOfName(std::string_view name) {
     for (const TSeverity severity : {TSeverity::Error, TSeverity::Warning, TSeverity::Info}) {
         if (SeverityName(severity) == name) {
@@ -505,8 +535,10 @@ std::optional<TRule> RuleOfId(std::string_view id) {
 }
 
 TSeverity DefaultSeverity(TRule rule) {
-    return rule == TRule::TooFewLines || rule == TRule::LevelTooLarge ? TSeverity::Error
-                                                                      : TSeverity::Warning;
+    return rule == TRule::TooFewLines || rule == TRule::LevelTooLarge ||
+                   rule == TRule::ConflictMarkers
+               ? TSeverity::Error
+               : TSeverity::Warning;
 }
 
 std::string_view RuleHelp(TRule rule) {
@@ -547,6 +579,9 @@ std::string_view RuleHelp(TRule rule) {
         case TRule::ExtraSingleInstance:
             return "A second Heart Crate, Gem Crate, Enemy 1 or Enemy 2: a level holds one, and "
                    "placing it in the editor removes the others.";
+        case TRule::ConflictMarkers:
+            return "git's conflict markers: a text merge left both sides' lines in the level; "
+                   "merge it again by cell (lodeforge-map git-setup makes that git's merge).";
     }
     return "";
 }
@@ -560,6 +595,14 @@ TRuleSeverities::TRuleSeverities() {
 TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
                        const TRuleSeverities& severities) {
     TChecker checker(bytes, kept, severities);
+    if (const std::vector<int> markers = ConflictMarkerLines(bytes); !markers.empty()) {
+        checker.Add(markers.front(), 0, TRule::ConflictMarkers, -1, [&] {
+            return "git's conflict markers: a text merge left both sides' lines in the level (" +
+                   Counted(static_cast<long long>(markers.size()), "conflict", "conflicts") +
+                   "); merge it again by cell with lodeforge-map merge, which "
+                   "lodeforge-map git-setup makes git's merge driver";
+        });
+    }
     checker.CheckNul(bytes);
     TMapFile map;
     try {

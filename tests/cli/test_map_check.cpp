@@ -396,6 +396,13 @@ TEST(MapCheck, GivesEveryKindOfFindingItsRule) {
         {Level(GoodHeader, [](auto& rows) { rows[3] = std::string(20, '1'); }),
          TRule::ExtraSingleInstance},
         {MapWithNul("\r\n"), TRule::NulCharacter},
+        {Level(GoodHeader,
+               [](auto& rows) {
+                   rows[3] = "<<<<<<< ours";
+                   rows[5] = "=======";
+                   rows[7] = ">>>>>>> theirs";
+               }),
+         TRule::ConflictMarkers},
     };
     std::vector<std::string_view> ids;
     for (const TRuleCase& c : cases) {
@@ -408,6 +415,27 @@ TEST(MapCheck, GivesEveryKindOfFindingItsRule) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
     EXPECT_EQ(ids.size(), RuleIds.size());
+}
+
+// git's text merge leaves "<<<<<<<", "=======" and ">>>>>>>" lines; a level's own rows of
+// arrows and platforms are not taken for them.
+TEST(MapCheck, FindsGitsConflictMarkersAsAnError) {
+    const std::string marked =
+        "<<<<<<< HEAD\nT\nterrain 1\n=======\nU\nterrain 2\n>>>>>>> door\n"
+        "background 1\nwater clear\n" +
+        std::string(20, ' ') + "\n<<<<<<<\nx\n=======\ny\n>>>>>>>\n";
+    EXPECT_EQ(ConflictMarkerLines(marked), (std::vector<int>{1, 11}));
+    const TMapCheck check = CheckMapFile(marked);
+    ASSERT_TRUE(check.Headline.has_value());
+    EXPECT_EQ(check.Headline->Rule, TRule::ConflictMarkers);
+    EXPECT_EQ(check.Headline->Severity, TSeverity::Error);
+    EXPECT_EQ(check.Headline->Line, 1);
+    EXPECT_NE(check.Headline->Message.find("2 conflicts"), std::string::npos);
+    for (const std::string& rows :
+         {std::string("<<<<<<<<<<<<<<<<<<<<\n====================\n>>>>>>>>>>>>>>>>>>>>\n"),
+          std::string("=======\n<<<<<<< a\n>>>>>>> b\n"), std::string("<<<<<<<\n=======\n")}) {
+        EXPECT_TRUE(ConflictMarkerLines(MapBytes(GoodHeader, {}) + rows).empty()) << rows;
+    }
 }
 
 TEST(MapCheck, SaysOneCharacterAndOneCell) {

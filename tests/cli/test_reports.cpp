@@ -174,7 +174,7 @@ void TestReports::sarifHasARuleARuleIdAndAResultAFinding() {
     const QJsonObject run = log["runs"][0].toObject();
     QCOMPARE(run["tool"]["driver"]["name"].toString(), QStringLiteral("lodeforge-map"));
     const QJsonArray rules = run["tool"]["driver"]["rules"].toArray();
-    QCOMPARE(rules.size(), 14);
+    QCOMPARE(rules.size(), 15);  // one a rule id, conflict-markers the last
     QHash<QString, QJsonObject> ruleById;
     for (const QJsonValue& rule : rules) {
         ruleById.insert(rule["id"].toString(), rule.toObject());
