@@ -173,9 +173,9 @@ int CheckNormalized(const std::vector<std::string>& files, int jobs, bool json, 
             if (checked.AsSaved) {
                 return;
             }
-            std::string text = checked.Name + ": not as the editor saves it\n";
+            std::string text = QuotedFileName(checked.Name) + ": not as the editor saves it\n";
             for (const TSaveDifference& difference : checked.Differences) {
-                text += checked.Name;
+                text += QuotedFileName(checked.Name);
                 if (difference.Line > 0) {
                     text += ":" + std::to_string(difference.Line);
                 }
@@ -292,6 +292,7 @@ int RunRender(const std::vector<std::string>& arguments) {
             commandLine.Fail("writes PNG files only, and \"" + target +
                              "\" does not end in \".png\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
         RenderFile(files.front(), NameOf(files.front(), commandLine, label), target, options);
         return ExitSuccess;
     }
@@ -302,6 +303,7 @@ int RunRender(const std::vector<std::string>& arguments) {
         if (!targets.insert(target).second) {
             commandLine.Fail("would draw two files into \"" + target + "\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -356,9 +358,7 @@ int RunNormalize(const std::vector<std::string>& arguments) {
     if (commandLine.IsSet(output)) {
         const std::string file = commandLine.Files(1, 1).front();
         const std::string target = commandLine.Value(output);
-        if (IsSameFile(file, target)) {
-            commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
-        }
+        commandLine.RefuseWritingOverInputs({file}, target, " without --in-place");
         const TOpenedMap map = LoadMapFile(file, NameOf(file, commandLine, label));
         WriteFileAtomically(target, SavedMapBytes(map));
         return ExitSuccess;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -377,6 +378,49 @@ TEST(MapCheck, KeepsTheFirstFindingsAndCountsTheRestByKind) {
         EXPECT_EQ(check.NotKept[1].What, "character standing for no tile");
         EXPECT_EQ(check.Headline, all.Findings[0]);
     }
+}
+
+// Each finding is handed on as it is found, in the order of its line and column, those of the
+// header, the size and a NUL (found before the map lines) each in its place among the map lines'
+// own: a caller can print them as they come, keeping none.
+TEST(MapCheck, HandsOnEachFindingInItsTurn) {
+    // 15 wide (a width outside the fields), 10 rows (a height too), an unreadable terrain, a
+    // second Heart Crate, a line longer than the first whose first extra cell is a third, a
+    // character standing for no tile, and a NUL on the last line, where the height's finding
+    // (of the whole line) comes first.
+    const std::string bytes = std::string("Title\r\nterrain x\r\nbackground 1\r\nwater clear\r\n") +
+                              "L              \r\n" + "   L      Q    \r\n" +
+                              "               L  \r\n" + "     \r\n" + std::string(15, ' ') +
+                              "\r\n" + std::string("    \0 \r\n", 8);
+    std::vector<TFinding> handed;
+    const TMapCheck check =
+        CheckMapFile(bytes, std::numeric_limits<std::size_t>::max(),
+                     [&](const TFinding& finding) { handed.push_back(finding); });
+    EXPECT_TRUE(check.Findings.empty());
+    EXPECT_EQ(handed, CheckMapFile(bytes).Findings);
+    ASSERT_EQ(static_cast<std::int64_t>(handed.size()), check.Count());
+    std::vector<std::pair<int, int>> places;
+    std::vector<TRule> rules;
+    for (const TFinding& finding : handed) {
+        places.emplace_back(finding.Line, finding.Column);
+        rules.push_back(finding.Rule);
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+    const std::vector<TRule> expected{
+        TRule::TerrainUnreadable, TRule::WidthOutsideFields,  TRule::ExtraSingleInstance,
+        TRule::NoTileCharacter,   TRule::LineLonger,          TRule::ExtraSingleInstance,
+        TRule::LineShorter,       TRule::HeightOutsideFields, TRule::NulCharacter,
+        TRule::LineShorter,
+    };
+    EXPECT_EQ(rules, expected);
+
+    // With a limit, the first of them are handed on and the rest counted.
+    handed.clear();
+    const TMapCheck limited =
+        CheckMapFile(bytes, 3, [&](const TFinding& finding) { handed.push_back(finding); });
+    const std::vector<TFinding> all = CheckMapFile(bytes).Findings;
+    EXPECT_EQ(handed, std::vector<TFinding>(all.begin(), all.begin() + 3));
+    EXPECT_EQ(limited.Count(), check.Count());
 }
 
 TEST(MapCheck, GivesEveryKindOfFindingItsRule) {
