@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "JobCount.h"
 #include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
 
@@ -51,14 +53,73 @@ class TToolError : public std::runtime_error {
 void Print(std::FILE* stream, std::string_view text);
 // "lodeforge-map: MESSAGE" on stderr.
 void PrintError(std::string_view message);
-// Throws TToolError (status 4) when text did not all reach the standard output.
+// Throws TToolError (status 4) when text did not all reach the standard output; once.
 void CheckStandardOutput();
+
+// Text for the standard output gathered into pieces of about 64 KiB, each printed as it fills,
+// so that a long report is written as it is made instead of being held whole.
+class TOutputStream {
+  public:
+    TOutputStream() = default;
+    TOutputStream(const TOutputStream&) = delete;
+    TOutputStream& operator=(const TOutputStream&) = delete;
+    ~TOutputStream() { Flush(); }
+
+    TOutputStream& operator<<(std::string_view text) {
+        FText += text;
+        if (FText.size() >= PieceSize) {
+            Flush();
+        }
+        return *this;
+    }
+    TOutputStream& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    void Flush();
+
+  private:
+    static constexpr std::size_t PieceSize = 65536;
+    std::string FText;
+};
+
+// Title bytes (Windows-1252) as UTF-8, the characters the editor shows, a piece at a time.
+void AppendTitleUtf8(TOutputStream& out, std::string_view title);
+// Text as the body of a JSON string (without its quotes), escaped as QJsonDocument escapes it;
+// `title`: the text is title bytes, given as their characters.
+void AppendJsonString(TOutputStream& out, std::string_view text, bool title = false);
+
+// JSON written as it is made, in the layout of QJsonDocument's indented form: members and
+// elements each on a line of their own, four spaces deeper than their object or array. The
+// members come in the order they are written.
+class TJsonWriter {
+  public:
+    explicit TJsonWriter(TOutputStream& out) : FOut(out) {}
+
+    // An object or array, as a member named `name` (or an element when empty).
+    void Open(char bracket, std::string_view name = {});
+    void Close(char bracket);
+    // A member (or an element) whose value is JSON text as it stands: a number, true, null.
+    void Value(std::string_view name, std::string_view json);
+    void Number(std::string_view name, std::int64_t value) { Value(name, std::to_string(value)); }
+    // A member whose value is a string of UTF-8 text, escaped.
+    void String(std::string_view name, std::string_view text);
+
+  private:
+    void Item(std::string_view name);
+
+    TOutputStream& FOut;
+    std::vector<bool> FHasItems;  // per open object or array
+};
 // A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
 // place, so that no file the tool opens takes its number and receives its text; text printed
 // to a closed standard output counts as refused, so that --help into it fails.
 void KeepStandardStreamsOpen();
 
 std::string_view View(const QByteArray& bytes);
+
+// A file name as text output shows it, quoted as git and ls quote names: as it stands when it is
+// UTF-8 and holds no control character, double quote or backslash; else in double quotes with
+// those escaped as C writes them ("\n", "\t", "\"", "\\", "\033") and each byte that is not
+// UTF-8 in octal ("\377"), so that a newline in a name never splits a line of the report.
+std::string QuotedFileName(std::string_view name);
 bool HasPngSuffix(const std::string& name);
 
 // File names are the system's bytes, as the command line gave them ("-": the standard input
@@ -117,12 +178,20 @@ class TCommandLine {
     // False when the command asked for help, which is then printed.
     bool Parse(const std::vector<std::string>& arguments);
     [[noreturn]] void Fail(const std::string& message) const;
+    // Fails when `output` is one of the files `inputs` names (through links too): no command
+    // writes over a file it reads, whatever the name's ending. `instead` follows the message.
+    void RefuseWritingOverInputs(const std::vector<std::string>& inputs, const std::string& output,
+                                 std::string_view instead = {}) const;
 
     std::vector<std::string> Files(std::size_t minimum, std::size_t maximum) const;
     bool IsSet(const QCommandLineOption& option) const { return !Of(option).Values.empty(); }
     // The option's value as given (the last one given), bytes as they are; its default when
     // it is not given.
     std::string Value(const QCommandLineOption& option) const;
+    // Every value given for a repeatable option, in the order given.
+    const std::vector<std::string>& Values(const QCommandLineOption& option) const {
+        return Of(option).Values;
+    }
 
     // A whole decimal number from `minimum` to `maximum`, or no value when the option is not
     // given.
@@ -153,6 +222,12 @@ QCommandLineOption OutputOption();
 QCommandLineOption JobsOption();
 // The --jobs value, by default the machine's processors.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
+// The --jobs value, by default DefaultJobCount for the machine's processors and available
+// memory and what a job on the largest of `files` takes.
+int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
+             const std::vector<std::string>& files, TJobMemory memory);
+// The machine's available memory (MemAvailable of /proc/meminfo), or no value when unknown.
+std::optional<std::int64_t> AvailableMemory();
 // --label NAME: the name findings give a map read from the standard input.
 QCommandLineOption LabelOption();
 // The name messages give `file`: the --label value for "-" when one is given, else the file.
@@ -161,6 +236,36 @@ std::string NameOf(const std::string& file, const TCommandLine& commandLine,
 
 // Runs work(0) to work(count - 1) on up to `jobs` threads, each index once.
 void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>& work);
+
+// Runs produce(0) to produce(count - 1) on up to `jobs` threads and hands each result to
+// `consume` in the order of the indices, one at a time, as soon as those before it are done: a
+// batch's output comes in the order its files were given, whatever the jobs.
+template <typename TResult>
+void RunJobsInOrder(int jobs, std::size_t count, const std::function<TResult(std::size_t)>& produce,
+                    const std::function<void(TResult&)>& consume) {
+    std::mutex mutex;
+    std::vector<std::optional<TResult>> done(count);
+    std::size_t next = 0;
+    RunJobs(jobs, count, [&](std::size_t i) {
+        TResult result = produce(i);
+        const std::lock_guard lock(mutex);
+        done[i] = std::move(result);
+        for (; next < count && done[next]; ++next) {
+            consume(*done[next]);
+            done[next].reset();
+        }
+    });
+}
+
+// What one file of a batch says: its status and the text for the standard output and error.
+struct TBatchOutput {
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+};
+
+// The text ReportFailure prints for a failure ("lodeforge-map: MESSAGE"), and its status.
+TBatchOutput FailureOutput(const std::exception& error);
 
 // The status a failure stands for (TToolError's own; a file not read or not used 3, one not
 // written 4), with its message printed.

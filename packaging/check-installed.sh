@@ -29,12 +29,13 @@ fail() {
 
 doc=/usr/share/doc/vantrel-lodeforge
 example=/usr/share/vantrel-lodeforge/examples/sunken-grotto.txt
+schema=/usr/share/vantrel-lodeforge/schemas/check-report.schema.json
 desktop=/usr/share/applications/lodeforge.desktop
 metainfo=/usr/share/metainfo/invalid.vantrel.lodeforge.metainfo.xml
 for file in /usr/bin/lodeforge /usr/bin/lodeforge-map \
   "$desktop" "$metainfo" /usr/share/mime/packages/vantrel-lodeforge.xml \
   /usr/share/man/man1/lodeforge.1.gz /usr/share/man/man1/lodeforge-map.1.gz \
-  $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example"; do
+  $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example" "$schema"; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 for size in 16 32 48 64 128 256; do
@@ -62,6 +63,17 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 /usr/bin/lodeforge-map check "$work/map.txt" || fail "lodeforge-map check found faults in a clean map"
 /usr/bin/lodeforge-map render "$work/map.txt" -o "$work/map.png" 2>"$work/render.log" ||
   fail "lodeforge-map render: $(cat "$work/render.log")"
+# The installed schema of check's JSON is the one the tool prints, and the JSON it writes holds
+# to it (Debian's python3-jsonschema, when installed).
+/usr/bin/lodeforge-map check --schema | cmp -s - "$schema" ||
+  fail "lodeforge-map check --schema does not print $schema"
+if /usr/bin/python3 -c 'import jsonschema' 2>/dev/null; then
+  /usr/bin/lodeforge-map check --format json "$work/map.txt" >"$work/check.json" ||
+    fail "lodeforge-map check --format json failed"
+  /usr/bin/python3 -c 'import json, sys, jsonschema
+jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))' "$schema" \
+    "$work/check.json" || fail "the JSON of lodeforge-map check does not hold to $schema"
+fi
 # A PNG's width and height stand in bytes 16 to 23: 640 and 640.
 [ "$(od -An -tx1 -j16 -N8 "$work/map.png" | tr -d ' \n')" = 0000028000000280 ] ||
   fail "the rendered map is not 640 x 640 pixels"

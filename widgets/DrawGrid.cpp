@@ -9,12 +9,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstring>
 
 #include "common/CellLine.h"
+#include "widgets/CellPainter.h"
 #include "widgets/DrawGridAccessible.h"
 
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
@@ -166,8 +168,7 @@ int CeilDiv(int a, int b) {
 
 // The average of `count` colours whose channels add up to the sums, each rounded.
 QRgb Average(int red, int green, int blue, int count) {
-    const int half = count / 2;
-    return qRgb((red + half) / count, (green + half) / count, (blue + half) / count);
+    return AverageColour(red, green, blue, count);
 }
 
 // The pixels of `reduced` covering `cells` (in `colours`' pixels, a pixel a cell), each the
@@ -250,7 +251,9 @@ void TDrawGrid::ChangeCount(int& counted, int count) {
     }
     counted = count;
     FColoursStale = true;
+    FOverscrolled = false;
     UpdateScrollBars();
+    UpdateLead();
     viewport()->update();
     const QPoint current = ClampIntoGrid(FCurrent);
     ChangeSelection(current, current);
@@ -421,18 +424,32 @@ void TDrawGrid::SetCellSize(int size, const QPoint& viewportPos) {
     }
 }
 
+// The cell under the position stays under it: where that takes the view before the level's first
+// column or row, or past its last, the scroll range makes room for it (Overscrolled).
 void TDrawGrid::SetZoomStep(int index, const QPoint& viewportPos) {
     if (index < 0 || index >= static_cast<int>(ZoomSteps.size()) || index == ZoomStepIndex()) {
         return;
     }
     const QPoint pos = IntoViewport(viewportPos);
     const QPoint cell = CellAt(pos);
+    const QPoint inArea = pos + FLead;  // from the top-left of the grid's whole area
     FCellSize = ZoomSteps[static_cast<std::size_t>(index)].CellSize;
     FCellsPerPixel = ZoomSteps[static_cast<std::size_t>(index)].CellsPerPixel;
     FWheelTravel = QPoint();
-    UpdateScrollBars();
-    horizontalScrollBar()->setValue(cell.x() / UnitCells() - pos.x() / UnitPixels());
-    verticalScrollBar()->setValue(cell.y() / UnitCells() - pos.y() / UnitPixels());
+    FOverscrolled = true;
+    {
+        // Both values are set before either is judged against the level's range.
+        const QScopedValueRollback zooming(FZooming, true);
+        UpdateScrollBars();
+        const auto keep = [](QScrollBar* bar, int value) {
+            bar->setRange(std::min(bar->minimum(), value), std::max(bar->maximum(), value));
+            bar->setValue(value);
+        };
+        keep(horizontalScrollBar(), cell.x() / UnitCells() - inArea.x() / UnitPixels());
+        keep(verticalScrollBar(), cell.y() / UnitCells() - inArea.y() / UnitPixels());
+    }
+    GiveUpOverscroll();
+    UpdateLead();
     viewport()->update();
     UpdatePointerCell(FPointerPos);
     emit ZoomChanged();
@@ -453,8 +470,11 @@ void TDrawGrid::FitLevel() {
         }
     }
     SetZoomStep(fitting, QPoint(0, 0));
+    FOverscrolled = false;
+    UpdateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+    UpdateLead();
 }
 
 void TDrawGrid::CentreOn(const QPoint& cell) {
@@ -476,11 +496,44 @@ void TDrawGrid::ScrollByCells(int cols, int rows) {
     scroll(verticalScrollBar(), rows);
 }
 
+// A scroll value below 0 is room before the level (Lead): the view still begins at its first cell.
 int TDrawGrid::LeftCol() const {
-    return horizontalScrollBar()->value() * UnitCells();
+    return std::max(0, horizontalScrollBar()->value()) * UnitCells();
 }
 int TDrawGrid::TopRow() const {
-    return verticalScrollBar()->value() * UnitCells();
+    return std::max(0, verticalScrollBar()->value()) * UnitCells();
+}
+
+QPoint TDrawGrid::Lead() const {
+    return QPoint(std::max(0, -horizontalScrollBar()->value()),
+                  std::max(0, -verticalScrollBar()->value())) *
+           UnitPixels();
+}
+
+void TDrawGrid::UpdateLead() {
+    const QPoint lead = Lead();
+    if (lead == FLead) {
+        return;
+    }
+    // What lies under the pointer stays: its place in the viewport moves with the viewport.
+    FPointerPos -= lead - FLead;
+    FLastDragPos -= lead - FLead;
+    FLead = lead;
+    setViewportMargins(lead.x(), lead.y(), 0, 0);
+    update(QRect(QPoint(0, 0), QSize(width(), lead.y())));
+    update(QRect(QPoint(0, 0), QSize(lead.x(), height())));
+}
+
+// Once the view is back within the level's own range on both axes, the room beyond it goes.
+void TDrawGrid::GiveUpOverscroll() {
+    if (!FOverscrolled) {
+        return;
+    }
+    const QPoint own = OwnMaximum();
+    const int h = horizontalScrollBar()->value();
+    const int v = verticalScrollBar()->value();
+    FOverscrolled = !(0 <= h && h <= own.x() && 0 <= v && v <= own.y());
+    UpdateScrollBars();  // holds both values: nothing moves
 }
 
 // A cell counts as visible when its first pixel lies inside the viewport.
@@ -499,12 +552,13 @@ TGridRect TDrawGrid::CellsInView() const {
             TopRow() + VisibleRowCount() - 1};
 }
 
+// Counted over the grid's whole area: with room before the level, its slots are part of a page.
 int TDrawGrid::FullyVisibleColCount() const {
-    return std::max(1, (viewport()->width() + LineWidth()) / Pitch()) * UnitCells();
+    return FullPage().width() * UnitCells();
 }
 
 int TDrawGrid::FullyVisibleRowCount() const {
-    return std::max(1, (viewport()->height() + LineWidth()) / Pitch()) * UnitCells();
+    return FullPage().height() * UnitCells();
 }
 
 std::optional<TGridRect> TDrawGrid::VisibleCellsIn(const QRect& viewportRect) const {
@@ -572,14 +626,34 @@ QPoint TDrawGrid::ClampIntoGrid(const QPoint& cell) const {
 }
 
 // The scroll bars count in whole cells, or below one pixel a cell in whole pixels.
-void TDrawGrid::UpdateScrollBars() {
+// The range is the level's own, as measured in the whole area (the viewport and any room before
+// the level); while Overscrolled it also holds the value the bar has.
+QSize TDrawGrid::FullPage() const {
+    return QSize(std::max(1, (viewport()->width() + FLead.x() + LineWidth()) / Pitch()),
+                 std::max(1, (viewport()->height() + FLead.y() + LineWidth()) / Pitch()));
+}
+
+QPoint TDrawGrid::OwnMaximum() const {
     const int unit = UnitCells();
-    const int fullCols = FullyVisibleColCount() / unit;
-    const int fullRows = FullyVisibleRowCount() / unit;
-    horizontalScrollBar()->setRange(0, std::max(0, CeilDiv(FColCount, unit) - fullCols));
-    horizontalScrollBar()->setPageStep(fullCols);
-    verticalScrollBar()->setRange(0, std::max(0, CeilDiv(FRowCount, unit) - fullRows));
-    verticalScrollBar()->setPageStep(fullRows);
+    const QSize page = FullPage();
+    return QPoint(std::max(0, CeilDiv(FColCount, unit) - page.width()),
+                  std::max(0, CeilDiv(FRowCount, unit) - page.height()));
+}
+
+void TDrawGrid::UpdateScrollBars() {
+    const QSize page = FullPage();
+    const QPoint own = OwnMaximum();
+    const auto range = [this](QScrollBar* bar, int maximum, int page) {
+        const int value = bar->value();
+        if (FOverscrolled) {
+            bar->setRange(std::min(0, value), std::max(maximum, value));
+        } else {
+            bar->setRange(0, maximum);
+        }
+        bar->setPageStep(page);
+    };
+    range(horizontalScrollBar(), own.x(), page.width());
+    range(verticalScrollBar(), own.y(), page.height());
 }
 
 void TDrawGrid::ScrollIntoView(const QPoint& cell) {
@@ -1023,7 +1097,16 @@ void TDrawGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void TDrawGrid::scrollContentsBy(int dx, int dy) {
-    viewport()->scroll(dx * UnitPixels(), dy * UnitPixels());
+    if (!FZooming) {
+        GiveUpOverscroll();
+    }
+    const QPoint lead = FLead;
+    UpdateLead();
+    if (FLead != lead) {
+        viewport()->update();  // the viewport itself moved
+    } else {
+        viewport()->scroll(dx * UnitPixels(), dy * UnitPixels());
+    }
     UpdatePointerCell(FPointerPos);
     emit ViewChanged();
 }
@@ -1053,6 +1136,18 @@ void TDrawGrid::wheelEvent(QWheelEvent* event) {
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - steps.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() - steps.y());
     event->accept();
+}
+
+// The room before the level, outside the viewport, shows the grid's colour as the area past its
+// last cell does.
+bool TDrawGrid::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !FLead.isNull()) {
+        QPainter painter(this);
+        const QColor colour = palette().color(QPalette::Button);
+        painter.fillRect(QRect(0, 0, width(), FLead.y()), colour);
+        painter.fillRect(QRect(0, 0, FLead.x(), height()), colour);
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 bool TDrawGrid::viewportEvent(QEvent* event) {

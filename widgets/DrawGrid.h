@@ -140,8 +140,10 @@ class TDrawGrid : public QAbstractScrollArea {
     int ZoomPercent() const;                    // rounded down
     double ZoomPercentage() const;              // exact: 12.5, 6.25, ...
     int ZoomStepIndex() const;                  // into ZoomSteps
-    // Zoom steps. They keep the cell under `viewportPos` under it, as far as whole-cell
-    // scrolling allows; without a position, the current cell when in view, or the view's centre.
+    // Zoom steps. They keep the cell under `viewportPos` under it, at every step: where the
+    // level's edge would not let it stay, the view reaches before the level's first column or
+    // row (a band of the grid's colour before the viewport, Lead()) or past its last, until it is
+    // scrolled back. Without a position: the current cell when in view, or the view's centre.
     void ZoomIn();
     void ZoomOut();
     void ZoomToActualSize();
@@ -159,6 +161,9 @@ class TDrawGrid : public QAbstractScrollArea {
     // pictures comes near.
     static QColor SelectionOutlineColour();
 
+    // The room before the level's first column and row, in pixels: the viewport starts this far
+    // right and down in the grid's area. (0, 0) unless a zoom step put the view there.
+    QPoint Lead() const;
     int LeftCol() const;  // first visible column/row (scrolling is in whole cells)
     int TopRow() const;
     int VisibleColCount() const;  // fully or partly visible
@@ -198,6 +203,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -256,6 +262,13 @@ class TDrawGrid : public QAbstractScrollArea {
     int FullyVisibleColCount() const;  // at least 1, for paging and scrolling
     int FullyVisibleRowCount() const;
     void UpdateScrollBars();
+    // Scroll steps wholly in the grid's area (the viewport and any room before the level), and
+    // the largest scroll values of the level's own range.
+    QSize FullPage() const;
+    QPoint OwnMaximum() const;
+    // The viewport moved by the room before the level that the scroll values ask for.
+    void UpdateLead();
+    void GiveUpOverscroll();
     void ScrollIntoView(const QPoint& cell);
     void ChangeSelection(const QPoint& anchor, const QPoint& current);
     void AutoScrollStep();
@@ -296,6 +309,10 @@ class TDrawGrid : public QAbstractScrollArea {
     bool FPanning = false;  // the middle button drags the view
     QPoint FPanStart;       // where the pan began, and the scroll bars' values then
     QPoint FPanOrigin;
+    // A zoom step took the view beyond the level's own scroll range, which holds it meanwhile.
+    bool FOverscrolled = false;
+    bool FZooming = false;
+    QPoint FLead;             // the viewport's margins: Lead() as last applied
     int FWheelRemainder = 0;  // angle delta short of a whole notch, kept for the next event
     // Wheel travel, in 1/120 px, short of a whole scroll step (across, down).
     QPoint FWheelTravel;

@@ -32,10 +32,12 @@ QList<QByteArray> TextLines(const QByteArray& text) {
     return lines;
 }
 
-// Whether a line of check's text is the summary that ends a file's findings.
+// Whether a line of check's text is the summary that ends a file's findings, or the one that
+// ends the findings of several files.
 bool IsSummary(const QByteArray& line) {
-    static const QRegularExpression summary(
-        QStringLiteral("^[^:]+: (no findings|\\d+ errors?, \\d+ warnings?)$"));
+    static const QRegularExpression summary(QStringLiteral(
+        "^[^:]+: (no findings|\\d+ errors?, \\d+ warnings?)( in \\d+ files?)?(; \\d+ could not be "
+        "read)?$"));
     return summary.match(QString::fromUtf8(line)).hasMatch();
 }
 
@@ -138,6 +140,8 @@ class TestCommands : public QObject {
     void outputThatCannotBeWrittenFails();
     void normalizeWritesWhatSaveWould();
     void normalizeRefusesToWriteOverItsInput();
+    void noCommandWritesOverAnInput_data();
+    void noCommandWritesOverAnInput();
     void failuresWriteNothing();
     void aWriteThatFailsKeepsTheOldFile_data();
     void aWriteThatFailsKeepsTheOldFile();
@@ -262,7 +266,8 @@ void TestCommands::checkExitStatus_data() {
                            << QList<QByteArray>{"clean.txt: no findings"} << QByteArray();
     QTest::newRow("clean and flawed")
         << QStringList{"clean.txt", "flawed.txt"} << 1 << 15
-        << QList<QByteArray>{"clean.txt: no findings", "flawed.txt: 0 errors, 15 warnings"}
+        << QList<QByteArray>{"clean.txt: no findings", "flawed.txt: 0 errors, 15 warnings",
+                             "2 files: 0 errors, 15 warnings in 1 file"}
         << QByteArray();
     QTest::newRow("too short") << QStringList{"short.txt"} << 1 << 1
                                << QList<QByteArray>{"short.txt: 1 error, 0 warnings"}
@@ -270,7 +275,8 @@ void TestCommands::checkExitStatus_data() {
     // A file that cannot be opened wins, and the others are still checked.
     QTest::newRow("flawed and missing")
         << QStringList{"missing.txt", "flawed.txt"} << 3 << 15
-        << QList<QByteArray>{"flawed.txt: 0 errors, 15 warnings"}
+        << QList<QByteArray>{"flawed.txt: 0 errors, 15 warnings",
+                             "2 files: 0 errors, 15 warnings in 1 file; 1 could not be read"}
         << QByteArray("lodeforge-map: Cannot open file \"missing.txt\".");
     QTest::newRow("a folder") << QStringList{"."} << 3 << 0 << QList<QByteArray>{}
                               << QByteArray("lodeforge-map: Cannot open file \".\".");
@@ -325,7 +331,8 @@ void TestCommands::checkShowsAtMostMaxFindings() {
             line.truncate(line.indexOf(':', 12) + 1);
         }
     }
-    QCOMPARE(lines, expected + expected);
+    QCOMPARE(lines,
+             expected + expected + QList<QByteArray>{"2 files: 0 errors, 30 warnings in 2 files"});
 
     const TRun json = RunTool(QStringList{"check", "--format", "json"} + options + files);
     QCOMPARE(json.ExitCode, 1);
@@ -351,7 +358,8 @@ void TestCommands::checkJsonCarriesTheSameFindings() {
     const QJsonDocument document = QJsonDocument::fromJson(json.Out, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QVERIFY(document.isObject());
-    QCOMPARE(document.object().keys(), (QStringList{"errors", "files", "schema", "warnings"}));
+    QCOMPARE(document.object().keys(),
+             (QStringList{"errors", "files", "infos", "schema", "warnings"}));
     QCOMPARE(document["schema"].toInt(), 2);
     QCOMPARE(document["errors"].toInt(), 1);
     QCOMPARE(document["warnings"].toInt(), 15);
@@ -361,7 +369,7 @@ void TestCommands::checkJsonCarriesTheSameFindings() {
     for (const QJsonValue& fileValue : document["files"].toArray()) {
         const QJsonObject file = fileValue.toObject();
         QCOMPARE(file.keys(),
-                 (QStringList{"count", "errors", "file", "findings", "more", "warnings"}));
+                 (QStringList{"count", "errors", "file", "findings", "infos", "more", "warnings"}));
         QCOMPARE(file["errors"].toInt() + file["warnings"].toInt(), file["count"].toInt());
         jsonFiles.append(file["file"].toString());
         const QJsonArray findings = file["findings"].toArray();
@@ -635,6 +643,40 @@ void TestCommands::normalizeRefusesToWriteOverItsInput() {
     const TRun inPlace = RunTool({"normalize", "in.txt", "--in-place"}, folder.path());
     QCOMPARE(inPlace.ExitCode, 0);
     QVERIFY(FileBytes(input).startsWith("Flawed\r\nterrain 0\r\n"));
+}
+
+void TestCommands::noCommandWritesOverAnInput_data() {
+    QTest::addColumn<QStringList>("arguments");  // in a folder holding the map "m.png"
+    QTest::newRow("render -o the input") << QStringList{"render", "m.png", "-o", "m.png"};
+    QTest::newRow("render -o a link to it") << QStringList{"render", "m.png", "-o", "link.png"};
+    QTest::newRow("render --output-dir of the input")
+        << QStringList{"render", "m.png", "--output-dir", "."};
+    QTest::newRow("render --output-dir of the input, named another way")
+        << QStringList{"render", "./m.png", "--output-dir", "../" + QStringLiteral("FOLDER")};
+    QTest::newRow("diff --png over A") << QStringList{"diff", "m.png", "m.txt", "--png", "m.png"};
+    QTest::newRow("diff --png over B")
+        << QStringList{"diff", "m.txt", "m.png", "--png", "./link.png"};
+}
+
+// A map may have any name, one ending in ".png" too: no command writes its output over a file it
+// reads (as normalize never did), whichever way the output is named.
+void TestCommands::noCommandWritesOverAnInput() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    const QByteArray map = FileBytes(MapPath("flawed.txt"));
+    WriteBytes(folder.filePath("m.png"), map);
+    WriteBytes(folder.filePath("m.txt"), FileBytes(MapPath("clean.txt")));
+    QVERIFY(QFile::link(folder.filePath("m.png"), folder.filePath("link.png")));
+    for (QString& argument : arguments) {
+        argument.replace(QStringLiteral("FOLDER"), QFileInfo(folder.path()).fileName());
+    }
+    const TRun run = RunTool(arguments, folder.path());
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.contains("will not write over its input \"") && run.Err.contains("m.png\""),
+             run.Err.constData());
+    QCOMPARE(FileBytes(folder.filePath("m.png")), map);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{"link.png", "m.png", "m.txt"}));
 }
 
 void TestCommands::failuresWriteNothing() {

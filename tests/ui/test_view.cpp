@@ -112,6 +112,50 @@ class ViewTest : public QObject {
         QCOMPARE(editor->dgLevel->CellSize(), 16);
     }
 
+    // From Fit Level on a 1000 x 1000 level, notch by notch up to 200 % and back down to 4 cells
+    // a pixel, the cell under the pointer stays under it, as the status bar reports it: the
+    // pixel's top-left cell below a pixel a cell, and also where the view reaches past the
+    // level's last row or before its first column for it.
+    void ctrlWheelKeepsTheCellUnderThePointerAtEveryStepFromFitLevel() {
+        editor->seWidth->SetValue(1000);
+        editor->seHeight->SetValue(1000);
+        editor->miFitLevel->trigger();
+        TDrawGrid* grid = editor->dgLevel;
+        QCOMPARE(grid->CellsPerPixel(), 4);
+        for (const QPoint cell : {QPoint(178, 930), QPoint(2, 998)}) {
+            editor->miFitLevel->trigger();
+            const QPoint inWindow =
+                grid->viewport()->mapTo(editor.get(), grid->CellRect(cell.x(), cell.y()).center());
+            QTest::mouseMove(editor->windowHandle(), inWindow);
+            const QPoint start(cell.x() / 4 * 4, cell.y() / 4 * 4);
+            const auto expectShown = [&] {
+                const int perPixel = grid->CellsPerPixel();
+                QVERIFY2(
+                    editor->stPointerCell->text().startsWith(
+                        QStringLiteral("Column %1, Row %2:")
+                            .arg(start.x() / perPixel * perPixel)
+                            .arg(start.y() / perPixel * perPixel)),
+                    qPrintable(editor->stPointerCell->text() + " at " + editor->stZoom->text()));
+            };
+            expectShown();
+            const auto notch = [&](int notches) {
+                Wheel(*editor, grid->viewport()->mapFrom(editor.get(), inWindow), notches,
+                      Qt::ControlModifier);
+                expectShown();
+            };
+            while (grid->ZoomStepIndex() < static_cast<int>(TDrawGrid::ZoomSteps.size()) - 1) {
+                notch(1);
+            }
+            if (cell == QPoint(2, 998)) {
+                QCoreApplication::processEvents();
+                KeepTestPicture(editor->grab().toImage(), QStringLiteral("zoomed in by a corner"));
+            }
+            while (grid->ZoomStepIndex() > 0) {
+                notch(-1);
+            }
+        }
+    }
+
     // What a tile cell shows at each zoom, against the cell at 100 %: at 200 % every picture
     // pixel is a 2 x 2 block; below 100 % the picture is scaled smoothly, so the cell is the
     // 100 % cell averaged down (within rounding); the grid lines stay 1 pixel.

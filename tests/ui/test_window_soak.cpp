@@ -1223,9 +1223,11 @@ class WindowSoakTest : public QObject {
             const QPoint cell = QPoint(editor->dgLevel->LeftCol(), editor->dgLevel->TopRow()) +
                                 slot * model.perPixel;
             const int notches = OneIn(2) ? 1 : -1;
+            // The pointer stays where it is in the grid's area, which the viewport may move in.
+            const QPoint inArea = pos + editor->dgLevel->Lead();
             Wheel(*editor, pos, notches, Qt::ControlModifier);
             model.Zoom(notches);
-            zoomedAround = {cell, pos};
+            zoomedAround = {cell, inArea};
             return QStringLiteral("Ctrl+wheel %1 over cell (%2,%3)")
                 .arg(notches > 0 ? "up" : "down")
                 .arg(cell.x())
@@ -1516,8 +1518,8 @@ class WindowSoakTest : public QObject {
                 .arg(editor->stZoom->text())
                 .arg(model.cellSize);
         }
-        // The cell stays in the slot under the pointer unless the view would have to scroll
-        // past an end for it.
+        // The cell stays in the slot under the pointer, also where the view then reaches before
+        // the level's first cell or past its last.
         if (zoomedAround) {
             const auto [cell, pointer] = *zoomedAround;
             const auto slotOf = [&](int offset) {  // cells from the view's first to a slot
@@ -1526,13 +1528,9 @@ class WindowSoakTest : public QObject {
             };
             const QPoint slot(slotOf(cell.x() - grid->LeftCol()),
                               slotOf(cell.y() - grid->TopRow()));
-            const QPoint wanted(pointer.x() / Pitch(), pointer.y() / Pitch());
-            const auto held = [](int at, int want, const QScrollBar* bar) {
-                return at == want || (at > want && bar->value() == bar->maximum()) ||
-                       (at < want && bar->value() == 0);
-            };
-            if (!held(slot.x(), wanted.x(), grid->horizontalScrollBar()) ||
-                !held(slot.y(), wanted.y(), grid->verticalScrollBar())) {
+            const QPoint inViewport = pointer - grid->Lead();
+            const QPoint wanted(inViewport.x() / Pitch(), inViewport.y() / Pitch());
+            if (slot != wanted) {
                 return QStringLiteral("cell (%1,%2) is in view slot (%3,%4), not under the pointer")
                     .arg(cell.x())
                     .arg(cell.y())
@@ -1701,9 +1699,11 @@ class WindowSoakTest : public QObject {
     std::optional<QString> dialogAnswer;
     std::optional<QString> expectedError;
     bool currentMustBeInView = false;
-    std::optional<std::pair<QPoint, QPoint>> zoomedAround;  // the cell, the pointer over it
-    std::optional<QString> savedFile;                       // the map file the last action wrote
-    QString actionProblem;  // what an action found wrong while it ran
+    // The cell, and the pointer over it in the grid's area (the viewport, and any room before the
+    // level left of and above it).
+    std::optional<std::pair<QPoint, QPoint>> zoomedAround;
+    std::optional<QString> savedFile;  // the map file the last action wrote
+    QString actionProblem;             // what an action found wrong while it ran
     int saveDialogs = 0;
     int openDialogs = 0;
     std::map<std::tuple<int, bool, int>, QImage> expectedCells;  // value, selected, cell size

@@ -129,6 +129,8 @@ class DrawGridTest : public QObject {
     void fitLevelCentreOnAndScrollByCells();
     void wheel_data();
     void wheel();
+    void everyZoomStepKeepsTheCellUnderThePointer_data();
+    void everyZoomStepKeepsTheCellUnderThePointer();
     void middleButtonPans();
     void autoScrollSpeedsUpWithTheDistance_data();
     void autoScrollSpeedsUpWithTheDistance();
@@ -1080,6 +1082,8 @@ void DrawGridTest::fitLevelCentreOnAndScrollByCells() {
     // ScrollByCells: whole scroll steps, at least one where not 0, within the scroll range;
     // the current cell stays.
     grid_->SetColCount(3000);
+    // From the top row, which the zoom keeps at the top: all 40 rows stay in the level's range.
+    grid_->verticalScrollBar()->setValue(0);
     grid_->SetZoomStep(0, QPoint(0, 0));  // 4 cells a pixel
     grid_->horizontalScrollBar()->setValue(10);
     grid_->ScrollByCells(1, 0);
@@ -1126,6 +1130,81 @@ void DrawGridTest::wheel() {
     if (modifiers & Qt::ControlModifier && cellSize > 8) {
         QVERIFY(grid_->CellRect(8, 8).contains(pointer));
     }
+}
+
+void DrawGridTest::everyZoomStepKeepsTheCellUnderThePointer_data() {
+    QTest::addColumn<QPoint>("cell");
+    QTest::newRow("far down a tall level") << QPoint(178, 930);
+    QTest::newRow("by the top-left corner") << QPoint(3, 2);
+    QTest::newRow("by the bottom-right corner") << QPoint(998, 997);
+}
+
+// From Fit Level, notch by notch up to the largest step and back down to the smallest, the cell
+// under the pointer stays under it (below a pixel a cell: the pixel's top-left cell, the one the
+// pointer reports), also where that takes the view before the level's first cell or past its
+// last. Scrolling back gives the room up.
+void DrawGridTest::everyZoomStepKeepsTheCellUnderThePointer() {
+    QFETCH(QPoint, cell);
+    window_->resize(700, 700);
+    grid_->resize(620, 440);  // the whole level at 4 cells a pixel, not at 2
+    grid_->SetColCount(1000);
+    grid_->SetRowCount(1000);
+    grid_->FitLevel();
+    QCOMPARE(grid_->CellsPerPixel(), 4);
+    // The pointer stays where it is on the screen: over the cell, in the grid's own area.
+    const QPoint inGrid =
+        grid_->viewport()->mapTo(grid_, grid_->CellRect(cell.x(), cell.y()).center());
+    QSignalSpy pointerCells(grid_, &TDrawGrid::PointerCellChanged);
+    const QPointF moved(grid_->viewport()->mapFrom(grid_, inGrid));
+    QMouseEvent move(QEvent::MouseMove, moved, grid_->viewport()->mapToGlobal(moved), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &move);
+    QVERIFY(!pointerCells.isEmpty());
+    // At 4 cells a pixel the pointer is over its pixel's top-left cell.
+    const QPoint start(pointerCells.constLast()[0].toInt(), pointerCells.constLast()[1].toInt());
+    QCOMPARE(start, QPoint(cell.x() / 4 * 4, cell.y() / 4 * 4));
+    const auto reported = [&] {
+        return QPoint(pointerCells.constLast()[0].toInt(), pointerCells.constLast()[1].toInt());
+    };
+    const auto notch = [&](int direction) {
+        const QPoint pointer = grid_->viewport()->mapFrom(grid_, inGrid);
+        QWheelEvent event(pointer, grid_->viewport()->mapToGlobal(pointer), QPoint(),
+                          QPoint(0, direction * 120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid_->viewport(), &event);
+        const int perPixel = grid_->CellsPerPixel();
+        const QPoint under = grid_->viewport()->mapFrom(grid_, inGrid);
+        QVERIFY(grid_->viewport()->rect().contains(under));
+        const QPoint shown(start.x() / perPixel * perPixel, start.y() / perPixel * perPixel);
+        QCOMPARE(QPoint(grid_->LeftCol() + under.x() / grid_->Pitch() * perPixel,
+                        grid_->TopRow() + under.y() / grid_->Pitch() * perPixel),
+                 shown);
+        QCOMPARE(reported(), shown);
+        if (grid_->CellSize() >= 8) {
+            // The cell with the line right and below it.
+            QVERIFY(grid_->CellRect(start.x(), start.y()).adjusted(0, 0, 1, 1).contains(under));
+        }
+    };
+    const int steps = static_cast<int>(TDrawGrid::ZoomSteps.size());
+    for (int step = grid_->ZoomStepIndex(); step < steps - 1; ++step) {
+        notch(1);
+        QCOMPARE(grid_->ZoomStepIndex(), step + 1);
+    }
+    for (int step = steps - 1; step > 0; --step) {
+        notch(-1);
+        QCOMPARE(grid_->ZoomStepIndex(), step - 1);
+    }
+    KeepTestPicture(grid_->grab().toImage(),
+                    QStringLiteral("zoomed out around %1, %2").arg(cell.x()).arg(cell.y()));
+    // The room before or past the level goes once the view is scrolled back into it.
+    grid_->SetZoomStep(8, grid_->viewport()->mapFrom(grid_, inGrid));
+    grid_->horizontalScrollBar()->setValue(0);
+    grid_->verticalScrollBar()->setValue(0);
+    QCOMPARE(grid_->Lead(), QPoint(0, 0));
+    QCOMPARE(grid_->viewport()->pos(), QPoint(0, 0));
+    QCOMPARE(grid_->horizontalScrollBar()->minimum(), 0);
+    QCOMPARE(grid_->verticalScrollBar()->minimum(), 0);
+    QCOMPARE(grid_->verticalScrollBar()->maximum(), 1000 - (grid_->viewport()->height() + 1) / 33);
 }
 
 // The middle button drags the level along with the pointer, in whole cells, and leaves the
