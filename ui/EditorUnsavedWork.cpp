@@ -49,8 +49,8 @@ std::string Thumbnail(const TLevelGrid& level, int width, int height,
     for (int y = 0; y < picture.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
-            const std::size_t index =
-                static_cast<std::size_t>(CellPictureIndex(level, x * cells, y * cells) + 1);
+            const int picture = CellPictureIndex(level, x * cells, y * cells);
+            const std::size_t index = picture < 0 ? 0 : static_cast<std::size_t>(picture) + 1;
             line[x] = index < colours.size() ? colours[index] : qRgb(0, 0, 0);
         }
     }

@@ -33,7 +33,7 @@ QString TMapFileDrop::MapFileOf(const QMimeData* data) {
         !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)) {
         return {};
     }
-    const QString path = host.isEmpty() ? url.toLocalFile() : url.path();
+    QString path = host.isEmpty() ? url.toLocalFile() : url.path();
     if (QFileInfo(path).isDir()) {
         return {};
     }
