@@ -90,8 +90,10 @@ TEST(SavedLevel, AnEditJustInsideTheSavedSizeCountsAndJustPastItDoesNot) {
         int Row;
         bool Counts;
     } cases[] = {
-        {"the last column", 29, 3, true},        {"the first hidden column", 30, 3, false},
-        {"the last row", 3, 24, true},           {"the first hidden row", 3, 25, false},
+        {"the last column", 29, 3, true},
+        {"the first hidden column", 30, 3, false},
+        {"the last row", 3, 24, true},
+        {"the first hidden row", 3, 25, false},
         {"the first hidden corner", 30, 25, false},
     };
     for (const auto& c : cases) {

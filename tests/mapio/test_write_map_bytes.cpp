@@ -288,8 +288,7 @@ TEST(WriteMapBytes, TheFileIsSyncedBeforeItsRenameAndTheFolderAfterIt) {
         SCOPED_TRACE(name);
         SyncCallsMade.clear();
         WriteMapBytes(folder / name, "new bytes", {}, name);
-        EXPECT_EQ(SyncCallsMade,
-                  (Names{"fsync of the file", "rename", "fsync of the folder"}));
+        EXPECT_EQ(SyncCallsMade, (Names{"fsync of the file", "rename", "fsync of the folder"}));
         EXPECT_EQ(FileBytes(folder / name), "new bytes");
     }
     // Written in place (the folder takes no new files), the file is synced: there is no rename.
