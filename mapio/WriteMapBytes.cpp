@@ -195,8 +195,8 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 TSyncCalls& SyncCalls() {
-    static TSyncCalls Calls;
-    return Calls;
+    static TSyncCalls calls;
+    return calls;
 }
 
 class TMapFileWriter::TImpl {
