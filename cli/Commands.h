@@ -15,6 +15,7 @@ int RunRender(const std::vector<std::string>& arguments);
 int RunNormalize(const std::vector<std::string>& arguments);
 int RunDiff(const std::vector<std::string>& arguments);
 int RunMerge(const std::vector<std::string>& arguments);
+int RunGitSetup(const std::vector<std::string>& arguments);
 
 // The exit status paragraph the help of check, render, normalize and merge ends with.
 inline constexpr std::string_view ExitStatusHelp =

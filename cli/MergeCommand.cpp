@@ -1,11 +1,15 @@
 // lodeforge-map merge: a three-way merge of a level by cell and by header line.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
 
 #include "Commands.h"
-#include "LevelHeader.h"
 #include "Tool.h"
 #include "common/IntegerText.h"
 #include "document/CellMerge.h"
+#include "editing/LevelHeader.h"
+#include "editing/LevelMerge.h"
 #include "mapformat/MapCheck.h"
 #include "mapformat/TileCodes.h"
 
@@ -19,19 +23,38 @@ Merges the changes OURS and THEIRS made to BASE, by cell and by header line (tit
 background, water, width, height), all read as the editor reads them. A cell or header line
 changed on one side only takes that side; changed the same way on both, that value; changed
 differently on both, it is a conflict. Width and height merge as header lines, and cells
-outside a side's level count as empty there. The single-instance tiles (Heart Crate, Gem
-Crate, Enemy 1, Enemy 2) stay single: a merge that would leave two copies of one is a
-conflict at each of them. A tile one side put where the merged width or height leaves no
-cell (the other side made the level smaller) is a conflict too. The result is written as the
-editor's Save writes it, into OURS unless -o is given (git's merge driver: "lodeforge-map
-merge %O %A %B"). Each conflict is listed with its column and row (counted from 0, as the
-editor's status bar shows them) or its header line, and what BASE, OURS and THEIRS hold
-there; the written map holds OURS's value at each conflict, so it always opens in the editor.
+outside a side's level count as empty there. An empty BASE is no level (git's base for a
+level added on both sides). The single-instance tiles (Heart Crate, Gem Crate, Enemy 1, Enemy
+2) stay single: a merge that would leave two copies of one is a conflict at each of them. A
+tile one side put where the merged width or height leaves no cell (the other side made the
+level smaller) is a conflict too; where ours changed such cells the width or height keeps
+ours', and so do those cells.
+
+Nothing is lost silently: when OURS or THEIRS holds what the editor does not keep (a NUL and
+what follows it, a header number or water line naming nothing the editor knows, a character
+standing for no tile, characters past the level's width or height), the level is not merged:
+that is a conflict, OURS is left as it stands, byte for byte, and the message says why.
+
+The result is written as the editor's Save writes it, into OURS unless -o is given (git's
+merge driver: "lodeforge-map merge --path %P %O %A %B"). Each conflict is listed with its
+columns and rows (counted from 0, as the editor's status bar shows them, neighbouring cells of
+one conflict as one rectangle) or its header line, and what BASE, OURS and THEIRS hold there;
+the written map holds OURS's value at each conflict, so it always opens in the editor.
 
 Options:
   -o, --output OUT       write the merged map to OUT instead of OURS
+  --path PATH            the level's path, which every message names (git's %P)
+  --format FORMAT        "text" (the default) or "json": one object with the members schema
+                         (1), level, merged, clean, conflicts, unkept (side, line, column,
+                         message, more), header (line, base, ours, theirs, why) and cells
+                         (left, top, right, bottom, cells, kind, base, ours, theirs)
   --conflicts-as TILE    write TILE at every conflicting cell instead of OURS's value, to find
-                         them in the editor: its map character ("D") or its name ("Door")
+                         them in the editor: its map character ("D") or its name ("Door"); not
+                         a tile a level holds once
+  --merge-base           merge the merge bases of a criss-cross history (git's
+                         merge.lodeforge.recursive driver): the result carries what it left
+                         undecided, after a NUL, so that the outer merge conflicts there again;
+                         prints nothing and exits 0
   -h, --help             show this help
 
 )") + std::string(ExitStatusHelp);
@@ -64,8 +87,123 @@ std::optional<TCell> NamedTile(const std::string& name) {
     return std::nullopt;
 }
 
-TShownCells Shown(const TOpenedMap& map) {
-    return {map.Level(), map.Properties.Width, map.Properties.Height};
+QJsonValue CellJson(TCell cell) {
+    return IsEmptyCell(cell)
+               ? QJsonValue(QJsonValue::Null)
+               : QJsonValue(QString::fromLatin1(
+                     Palette[static_cast<std::size_t>(cell)].Text.data(),
+                     static_cast<qsizetype>(Palette[static_cast<std::size_t>(cell)].Text.size())));
+}
+
+QJsonValue HeaderJson(std::size_t line, const std::optional<std::string>& text) {
+    // The title's Windows-1252 bytes as its characters; the other lines are ASCII.
+    return text ? QJsonValue(line == 0 ? QString::fromStdU16String(TitleText(*text))
+                                       : QString::fromLatin1(text->data(),
+                                                             static_cast<qsizetype>(text->size())))
+                : QJsonValue(QJsonValue::Null);
+}
+
+std::string_view BlockKind(const TConflictBlock& block) {
+    return block.Outside          ? "outside"
+           : block.SingleInstance ? "single-instance"
+           : block.BaseUndecided  ? "undecided-base"
+                                  : "changed";
+}
+
+// The merge as one JSON object, for an editor or a script to walk the conflicts.
+std::string MergeJson(const TLevelMerge& merge, const std::string& level) {
+    QJsonArray unkept;
+    for (const TUnkeptSide& side : merge.Unkept) {
+        for (const TUnkeptContent& content : side.Content) {
+            unkept.append(
+                QJsonObject{{QStringLiteral("side"), QString::fromStdString(side.Side)},
+                            {QStringLiteral("line"), content.Line},
+                            {QStringLiteral("column"), content.Column},
+                            {QStringLiteral("message"), QString::fromStdString(content.Message)},
+                            {QStringLiteral("more"), static_cast<qint64>(content.More)}});
+        }
+    }
+    QJsonArray header;
+    for (const THeaderConflict& conflict : merge.HeaderConflicts) {
+        header.append(
+            QJsonObject{{QStringLiteral("line"), QLatin1String(HeaderNames[conflict.Line])},
+                        {QStringLiteral("base"), HeaderJson(conflict.Line, conflict.Base)},
+                        {QStringLiteral("ours"), HeaderJson(conflict.Line, conflict.Ours)},
+                        {QStringLiteral("theirs"), HeaderJson(conflict.Line, conflict.Theirs)},
+                        {QStringLiteral("why"), QString::fromStdString(conflict.Why)}});
+    }
+    QJsonArray cells;
+    for (const TConflictBlock& block : merge.CellConflicts) {
+        cells.append(QJsonObject{{QStringLiteral("left"), block.Cells.Left},
+                                 {QStringLiteral("top"), block.Cells.Top},
+                                 {QStringLiteral("right"), block.Cells.Right},
+                                 {QStringLiteral("bottom"), block.Cells.Bottom},
+                                 {QStringLiteral("cells"), static_cast<qint64>(block.CellCount())},
+                                 {QStringLiteral("kind"), QLatin1String(BlockKind(block))},
+                                 {QStringLiteral("base"), CellJson(block.Base)},
+                                 {QStringLiteral("ours"), CellJson(block.Ours)},
+                                 {QStringLiteral("theirs"), CellJson(block.Theirs)}});
+    }
+    const QJsonObject document{
+        {QStringLiteral("schema"), 1},
+        {QStringLiteral("level"),
+         QString::fromUtf8(level.data(), static_cast<qsizetype>(level.size()))},
+        {QStringLiteral("merged"), merge.Unkept.empty()},
+        {QStringLiteral("clean"), merge.Clean()},
+        {QStringLiteral("conflicts"), static_cast<qint64>(merge.ConflictCount())},
+        {QStringLiteral("unkept"), unkept},
+        {QStringLiteral("header"), header},
+        {QStringLiteral("cells"), cells},
+    };
+    return std::string(View(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+}
+
+std::string Span(std::string_view what, int first, int last) {
+    return std::string(what) + " " + std::to_string(first) +
+           (last != first ? "-" + std::to_string(last) : std::string());
+}
+
+// The merge's conflicts in text, a line each, every line led by `prefix` (the level's path).
+std::string MergeText(const TLevelMerge& merge, const TLevelProperties& merged,
+                      const std::string& prefix) {
+    std::string report;
+    for (const TUnkeptSide& side : merge.Unkept) {
+        for (const TUnkeptContent& content : side.Content) {
+            report += prefix + "Conflict: " + side.Side +
+                      " holds what the editor does not keep, so the level is not merged: line " +
+                      std::to_string(content.Line) +
+                      (content.Column > 0 ? ", column " + std::to_string(content.Column) : "") +
+                      ": " + content.Message +
+                      (content.More > 0 ? " (and " + GroupedDigits(content.More) + " more)" : "") +
+                      "\n";
+        }
+    }
+    for (const THeaderConflict& conflict : merge.HeaderConflicts) {
+        const auto quoted = [&conflict](const std::string& text) {
+            return ShownHeaderText(conflict.Line, text);
+        };
+        report += prefix + "Conflict in header " + std::string(HeaderNames[conflict.Line]) + ": " +
+                  (conflict.Why.empty() ? "" : conflict.Why + "; ") + "base " +
+                  (conflict.Base ? quoted(*conflict.Base) : "none") + ", ours " +
+                  quoted(conflict.Ours) + ", theirs " + quoted(conflict.Theirs) + "\n";
+    }
+    for (const TConflictBlock& block : merge.CellConflicts) {
+        const long long count = block.CellCount();
+        report += prefix + "Conflict at " + Span("Column", block.Cells.Left, block.Cells.Right) +
+                  ", " + Span("Row", block.Cells.Top, block.Cells.Bottom) +
+                  (count > 1 ? " (" + GroupedDigits(count) + " cells)" : "") + ": " +
+                  (block.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
+                                       " x " + std::to_string(merged.Height) + "; "
+                                 : std::string()) +
+                  (block.SingleInstance
+                       ? "a level holds one " +
+                             CellText(IsEmptyCell(block.Ours) ? block.Theirs : block.Ours) + "; "
+                       : std::string()) +
+                  (block.BaseUndecided ? "undecided in the merge of the merge bases; "
+                                       : "base " + CellText(block.Base) + ", ") +
+                  "ours " + CellText(block.Ours) + ", theirs " + CellText(block.Theirs) + "\n";
+    }
+    return report;
 }
 
 }  // namespace
@@ -75,12 +213,23 @@ int RunMerge(const std::vector<std::string>& arguments) {
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption conflictsAs(QStringLiteral("conflicts-as"),
                                          QStringLiteral("conflict tile"), QStringLiteral("TILE"));
-    commandLine.AddOption(output);
-    commandLine.AddOption(conflictsAs);
+    const QCommandLineOption path(QStringLiteral("path"), QStringLiteral("the level's path"),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption mergeBase(QStringLiteral("merge-base"),
+                                       QStringLiteral("a merge of merge bases"));
+    for (const QCommandLineOption& option : {output, conflictsAs, path, format, mergeBase}) {
+        commandLine.AddOption(option);
+    }
     if (!commandLine.Parse(arguments)) {
         return ExitSuccess;
     }
     const std::vector<std::string> files = commandLine.Files(3, 3);
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
+    }
     std::optional<TCell> conflictTile;
     if (commandLine.IsSet(conflictsAs)) {
         conflictTile = NamedTile(commandLine.Value(conflictsAs));
@@ -88,62 +237,74 @@ int RunMerge(const std::vector<std::string>& arguments) {
             commandLine.Fail("--conflicts-as takes a tile's map character or name, not \"" +
                              commandLine.Value(conflictsAs) + "\"");
         }
+        // Written at every conflict, a tile the level holds once would be there many times.
+        if (IsSingleInstanceTile(*conflictTile)) {
+            commandLine.Fail("--conflicts-as takes a tile a level may hold many of, not " +
+                             CellText(*conflictTile) + ", which a level holds once");
+        }
     }
     const std::string target = commandLine.IsSet(output) ? commandLine.Value(output) : files[1];
-    const TOpenedMap base = LoadMapFile(files[0]);
-    const TOpenedMap ours = LoadMapFile(files[1]);
-    const TOpenedMap theirs = LoadMapFile(files[2]);
-
-    std::string report;
-    std::int64_t conflicts = 0;
-    TLevelProperties merged = ours.Properties;
-    for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
-        const std::string b = HeaderText(base.Properties, line);
-        const std::string o = HeaderText(ours.Properties, line);
-        const std::string t = HeaderText(theirs.Properties, line);
-        const std::optional<std::string> value = MergeValue(b, o, t);
-        if (!value) {
-            ++conflicts;
-            const auto quoted = [line](const std::string& text) {
-                return ShownHeaderText(line, text);
-            };
-            report += "Conflict in header " + std::string(HeaderNames[line]) + ": base " +
-                      quoted(b) + ", ours " + quoted(o) + ", theirs " + quoted(t) + "\n";
-        } else if (*value != o) {
-            CopyHeaderLine(theirs.Properties, merged, line);
-        }
-    }
-    TCellMerge cells =
-        MergeCells(Shown(base), Shown(ours), Shown(theirs), merged.Width, merged.Height);
-    for (const TCellConflict& conflict : cells.Conflicts) {
-        ++conflicts;
-        report +=
-            "Conflict at Column " + std::to_string(conflict.Column) + ", Row " +
-            std::to_string(conflict.Row) + ": " +
-            (conflict.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
-                                    " x " + std::to_string(merged.Height) + "; "
-                              : std::string()) +
-            (conflict.SingleInstance
-                 ? "a level holds one " +
-                       CellText(IsEmptyCell(conflict.Ours) ? conflict.Theirs : conflict.Ours) + "; "
-                 : std::string()) +
-            "base " + CellText(conflict.Base) + ", ours " + CellText(conflict.Ours) + ", theirs " +
-            CellText(conflict.Theirs) + "\n";
-        if (conflictTile && !conflict.Outside) {
-            cells.Level[conflict.Column][conflict.Row] = *conflictTile;
-        }
-    }
-    WriteFileAtomically(target, SavedMapBytes(cells.Level, merged));
-    if (conflicts == 0) {
+    // git's temporary files mean nothing to a designer: messages name the level's path (%P).
+    const std::string level = commandLine.IsSet(path) ? commandLine.Value(path) : std::string();
+    const auto named = [&level](const std::string& file, const char* side) {
+        return level.empty() ? file : level + " (" + side + ")";
+    };
+    const std::string baseBytes = ReadFileBytes(files[0], named(files[0], "base"));
+    const std::string oursBytes = ReadFileBytes(files[1], named(files[1], "ours"));
+    const std::string theirsBytes = ReadFileBytes(files[2], named(files[2], "theirs"));
+    TLevelMerge merge =
+        MergeLevels(baseBytes, oursBytes, theirsBytes,
+                    {named(files[0], "base"), named(files[1], "ours"), named(files[2], "theirs")});
+    if (commandLine.IsSet(mergeBase)) {
+        // The base of git's outer merge: what this merge left undecided travels with it.
+        WriteFileAtomically(target, MergeBaseBytes(merge));
         return ExitSuccess;
     }
-    report += GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts") + "; \"" +
-              target + "\" holds " +
-              (conflictTile ? CellText(*conflictTile) +
-                                  " at each conflicting cell and ours at "
-                                  "each conflicting header line"
-                            : std::string("ours at each")) +
-              "\n";
+    if (merge.Unkept.empty() && conflictTile) {
+        bool marked = false;
+        for (const TConflictBlock& block : merge.CellConflicts) {
+            if (block.Outside) {
+                continue;
+            }
+            for (int column = block.Cells.Left; column <= block.Cells.Right; ++column) {
+                for (int row = block.Cells.Top; row <= block.Cells.Bottom; ++row) {
+                    merge.Level[column][static_cast<std::size_t>(row)] = *conflictTile;
+                    marked = true;
+                }
+            }
+        }
+        if (marked) {
+            merge.Bytes = SavedMapBytes(merge.Level, merge.Properties);
+        }
+    }
+    // A level not merged keeps ours as it stands: into OURS nothing is written at all.
+    if (merge.Unkept.empty() || target != files[1]) {
+        WriteFileAtomically(target, merge.Bytes);
+    }
+    const std::string shownTarget = level.empty() ? target : level;
+    if (formatName == "json") {
+        Print(stdout, MergeJson(merge, shownTarget));
+        return merge.Clean() ? ExitSuccess : ExitFindings;
+    }
+    if (merge.Clean()) {
+        return ExitSuccess;
+    }
+    const std::string prefix = level.empty() ? std::string() : level + ": ";
+    std::string report = MergeText(merge, merge.Properties, prefix);
+    const long long conflicts = merge.ConflictCount();
+    report += prefix + GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
+    if (merge.CellConflicts.size() > 1) {
+        report += " (" + GroupedDigits(merge.ConflictCells) + " cells in " +
+                  GroupedDigits(static_cast<long long>(merge.CellConflicts.size())) +
+                  " rectangles)";
+    }
+    report +=
+        "; \"" + shownTarget + "\" " +
+        (!merge.Unkept.empty() ? std::string("keeps ours as it stands, byte for byte")
+         : conflictTile        ? "holds " + CellText(*conflictTile) +
+                              " at each conflicting cell and ours at each conflicting header line"
+                        : std::string("holds ours at each")) +
+        "\n";
     Print(stdout, report);
     return ExitFindings;
 }

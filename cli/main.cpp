@@ -35,6 +35,7 @@ Commands:
                            removed (--git for git's external diff, --png for a picture)
   merge BASE OURS THEIRS   merge two changes of one level by cell and by header line, for
                            git's merge driver
+  git-setup [FOLDER]       set the repository up to diff and merge its levels with this tool
 
 Options:
   -h, --help               show this help; "lodeforge-map COMMAND --help" shows a command's
@@ -101,6 +102,9 @@ int Run(const std::vector<std::string>& arguments) {
     if (command == "merge") {
         return RunMerge(rest);
     }
+    if (command == "git-setup") {
+        return RunGitSetup(rest);
+    }
     if (command == "-h" || command == "--help") {
         Print(stdout, OverallHelp);
         return 0;
@@ -124,6 +128,10 @@ int main(int argc, char** argv) {
     // Past a file size limit the write fails with EFBIG and is reported like a full disk; the
     // signal's default would end the tool without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away ("frame big.txt | head -c1") fails the write with EPIPE, which is
+    // reported as any other output that could not be written (status 4), as the editor does for
+    // a pipe it saves into: the signal's default would end the tool with no status of its own.
+    std::signal(SIGPIPE, SIG_IGN);
     // The arguments as the system gave them, before Qt sees them: a file name is its bytes.
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     KeepStandardStreamsOpen();

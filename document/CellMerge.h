@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,8 +63,10 @@ struct TCellMerge {
 // conflict taking ours, so that the merge never adds a second copy of one. A tile either side
 // put into a cell outside that extent (the other side narrowed or shortened the level) would be
 // lost: it is a conflict too, outside the merged level.
+// `undecidedBase`, when given, marks (row * columns + column) the cells whose base a merge of
+// merge bases left undecided: there a value is taken only when both sides agree.
 TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TShownCells& theirs,
-                      int columns, int rows);
+                      int columns, int rows, const std::vector<bool>* undecidedBase = nullptr);
 
 // A rectangle of changed cells that all changed from one value to one other.
 struct TChangedBlock {
@@ -83,11 +86,21 @@ struct TCellChanges {
     // Per palette position, how many cells gained and lost a tile of that kind.
     std::array<std::int64_t, PaletteSize> Added{};
     std::array<std::int64_t, PaletteSize> Removed{};
+    // The smallest rectangle holding every changed cell; meaningful when ChangedCells > 0.
+    int Left = 0;
+    int Top = 0;
+    int Right = -1;  // inclusive
+    int Bottom = -1;
 };
 
 // The cells that differ between `before` and `after` over the larger of their extents, grouped
 // into rectangles: a row's run of cells with the same change, and the runs of the rows below it
 // that span the same columns with the same change.
 TCellChanges CompareCells(const TShownCells& before, const TShownCells& after);
+
+// The same, each rectangle handed to `block` as soon as it is known, in the same order, instead
+// of being kept: the memory it takes does not grow with the changes (Blocks stays empty).
+TCellChanges CompareCells(const TShownCells& before, const TShownCells& after,
+                          const std::function<void(const TChangedBlock&)>& block);
 
 }  // namespace lodeforge

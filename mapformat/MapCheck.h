@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,13 +33,14 @@ enum class TRule {
     LineLonger,
     NoTileCharacter,
     ExtraSingleInstance,
+    ConflictMarkers,
 };
 
-inline constexpr std::array<std::string_view, 14> RuleIds{
+inline constexpr std::array<std::string_view, 15> RuleIds{
     "too-few-lines",        "level-too-large",       "nul-character",      "terrain-unreadable",
     "terrain-unknown",      "background-unreadable", "background-unknown", "water-unknown",
     "width-outside-fields", "height-outside-fields", "line-shorter",       "line-longer",
-    "no-tile-character",    "extra-single-instance",
+    "no-tile-character",    "extra-single-instance", "conflict-markers",
 };
 
 inline constexpr std::size_t RuleCount = RuleIds.size();
@@ -117,12 +119,25 @@ struct TMapCheck {
 // it leaves unread and the tiles they hold), unreadable or out-of-range header numbers, a water
 // line that names no water type, a width or height outside the fields' range, map lines of
 // another length than the first, characters that stand for no tile, and each extra copy of a
-// tile a level holds only once. Keeps the first `kept` findings and counts the rest by kind, so
+// tile a level holds only once, and git's conflict markers (an error: the level is two levels
+// and the markers in one). Keeps the first `kept` findings and counts the rest by kind, so
 // memory does not grow with the findings. Each finding has the severity `severities` gives its
 // rule; the findings of a rule turned off are left out.
 TMapCheck CheckMapFile(std::string_view bytes,
                        std::size_t kept = std::numeric_limits<std::size_t>::max(),
                        const TRuleSeverities& severities = TRuleSeverities());
+
+// The same, each of the first `kept` findings handed to `found` as soon as it is known, in the
+// same order, instead of being kept (Findings stays empty): the memory the check takes does not
+// grow with the findings it hands on, so a caller can print any number of them as they come.
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const std::function<void(const TFinding&)>& found,
+                       const TRuleSeverities& severities = TRuleSeverities());
+
+// git's conflict markers that a text merge left in a map file: a line of seven "<" (alone or
+// before a space), later a line of seven "=" alone, later one of seven ">". The first marker
+// line of each such block, 1-based, in the order of the file.
+std::vector<int> ConflictMarkerLines(std::string_view bytes);
 
 // Every finding of CheckMapFile.
 std::vector<TFinding> CheckMap(std::string_view bytes);

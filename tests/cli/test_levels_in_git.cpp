@@ -153,6 +153,11 @@ class TestLevelsInGit : public QObject {
     void checkInAPipeline();
     void gitDiffAndMergeUseTheDrivers();
     void gitLogTellsRenamesAddsAndRemoves();
+    void mergeLosesNothingSilently_data();
+    void mergeLosesNothingSilently();
+    void mergeListsConflictsInRectanglesAndJson();
+    void gitSetupAndMergesThatLoseNothing();
+    void gitCrissCrossMergeKeepsItsConflict();
 };
 
 void TestLevelsInGit::diffNamesWhatChanged_data() {
@@ -551,6 +556,15 @@ void TestLevelsInGit::mergeTroubleAndUsage_data() {
     QTest::newRow("a side the editor refuses")
         << QStringList{"merge", "base.txt", "ours.txt", "short.txt"} << 3
         << QByteArray("lodeforge-map: Cannot use file \"short.txt\". It has 2 lines");
+    QTest::newRow("a single-instance marker tile")
+        << QStringList{"merge", "--conflicts-as", "L", "base.txt", "ours.txt", "theirs.txt"} << 2
+        << QByteArray("--conflicts-as takes a tile a level may hold many of, not Heart Crate");
+    QTest::newRow("a single-instance marker tile by name")
+        << QStringList{"merge", "--conflicts-as", "enemy 2", "base.txt", "ours.txt", "theirs.txt"}
+        << 2 << QByteArray("not Enemy 2, which a level holds once");
+    QTest::newRow("an unknown format")
+        << QStringList{"merge", "--format", "xml", "base.txt", "ours.txt", "theirs.txt"} << 2
+        << QByteArray("--format takes \"text\" or \"json\"");
     QTest::newRow("an output that cannot be written")
         << QStringList{"merge", "base.txt", "ours.txt", "theirs.txt", "-o", "no/such/out.txt"} << 4
         << QByteArray("lodeforge-map: Cannot create file \"no/such/out.txt\".");
@@ -637,10 +651,12 @@ void TestLevelsInGit::batchFormsAsAPipelineUsesThem() {
     QCOMPARE(run.ExitCode, 3);
     QVERIFY(QFile::exists(folder.filePath("pictures/saved.png")));
     QCOMPARE(QImage(folder.filePath("pictures/saved.png")).size(), QSize(640, 640));
+    // A level larger than --max-size at one pixel a cell still gets its picture: 2 cells a
+    // pixel.
     run = RunTool({"render", "saved.txt", "--output-dir", "pictures", "--max-size", "19"},
                   folder.path());
-    QCOMPARE(run.ExitCode, 4);
-    QVERIFY2(run.Err.contains("Cannot draw \"saved.txt\" in 19 pixels"), run.Err.constData());
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    QCOMPARE(QImage(folder.filePath("pictures/saved.png")).size(), QSize(10, 10));
     WriteBytes(folder.filePath("afile"), "x");
     run = RunTool({"render", "saved.txt", "--output-dir", "afile"}, folder.path());
     QCOMPARE(run.ExitCode, 4);
@@ -649,6 +665,8 @@ void TestLevelsInGit::batchFormsAsAPipelineUsesThem() {
           QStringList{"render", "saved.txt", "--output-dir", "p", "-o", "x.png"},
           QStringList{"render", "saved.txt", "--output-dir", "p", "--jobs", "0"},
           QStringList{"render", "saved.txt", "--output-dir", "p", "--max-size", "50", "--cell-size",
+                      "4"},
+          QStringList{"render", "saved.txt", "--output-dir", "p", "--max-size", "3", "--scale",
                       "4"},
           QStringList{"render", "saved.txt", "pictures/../saved.txt", "--output-dir", "p"}}) {
         run = RunTool(usage, folder.path());
@@ -834,6 +852,268 @@ void TestLevelsInGit::gitLogTellsRenamesAddsAndRemoves() {
                              "b/levels/world1/new.txt\nLevel added: 35 x 24, title \"World one\""),
             log.Out.constData());
     }
+}
+
+void TestLevelsInGit::mergeLosesNothingSilently_data() {
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QByteArray>("why");  // what the message says
+
+    QByteArray nul = Base.With(9, 9, 'K').Bytes();
+    nul[nul.indexOf("K")] = '\0';
+    TLevelText terrain = Base.With(9, 9, 'K');
+    terrain.Terrain = "terrain 9";
+    TLevelText water = Base.With(9, 9, 'K');
+    water.Water = "water muddy";
+    QTest::newRow("a NUL") << nul << QByteArray("line 14, column 10: a NUL byte");
+    QTest::newRow("a terrain naming none")
+        << terrain.Bytes() << QByteArray("line 2: \"terrain 9\" names no terrain");
+    QTest::newRow("a water type naming none")
+        << water.Bytes() << QByteArray("line 4: \"water muddy\" names no water type");
+    QTest::newRow("a character standing for no tile")
+        << Base.With(9, 9, 'Q').Bytes()
+        << QByteArray("line 14, column 10: \"Q\" stands for no tile");
+    QByteArray longer = Base.With(9, 9, 'K').Bytes();
+    longer.replace(longer.indexOf("\r\n", longer.indexOf("K")), 2, "    xx\r\n");
+    QTest::newRow("an over-long line")
+        << longer << QByteArray("line 14, column 25: a character past the level's width of 20");
+}
+
+// A side holding what the editor does not keep is not merged: a conflict, ours byte for byte,
+// and the message says why.
+void TestLevelsInGit::mergeLosesNothingSilently() {
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, why);
+    QTemporaryDir folder;
+    TLevelText lf = Base.With(1, 1, 'b');
+    lf.End = "\n";  // ours as another editor wrote it: kept as it is, not normalized
+    const QByteArray ours = lf.Bytes();
+    WriteBytes(folder.filePath("base.txt"), Base.Bytes());
+    WriteBytes(folder.filePath("ours.txt"), ours);
+    WriteBytes(folder.filePath("theirs.txt"), theirs);
+    TRun run = RunTool({"merge", "--path", "levels/cave.txt", "base.txt", "ours.txt", "theirs.txt"},
+                       folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(FileBytes(folder.filePath("ours.txt")), ours);
+    const QList<QByteArray> lines = Lines(run.Out);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("levels/cave.txt: Conflict: theirs holds what the editor does "
+                                 "not keep, so the level is not merged: " +
+                                 why),
+             lines[0].constData());
+    QCOMPARE(lines[1], QByteArray("levels/cave.txt: 1 conflict; \"levels/cave.txt\" keeps ours as "
+                                  "it stands, byte for byte"));
+    // The same with the sides the other way round, into another file: ours' bytes there.
+    run = RunTool({"merge", "base.txt", "theirs.txt", "ours.txt", "-o", "out.txt"}, folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Out.startsWith("Conflict: ours holds what the editor does not keep"),
+             run.Out.constData());
+    QCOMPARE(FileBytes(folder.filePath("out.txt")), theirs);
+    run =
+        RunTool({"merge", "--format", "json", "base.txt", "ours.txt", "theirs.txt", "-o", "j.txt"},
+                folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    const QJsonObject json = QJsonDocument::fromJson(run.Out).object();
+    QCOMPARE(json["merged"].toBool(), false);
+    QCOMPARE(json["unkept"][0]["side"].toString(), QStringLiteral("theirs"));
+}
+
+// Neighbouring cells of one conflict are one rectangle, in text and in JSON, with base, ours and
+// theirs each; the header's conflicts beside them.
+void TestLevelsInGit::mergeListsConflictsInRectanglesAndJson() {
+    QTemporaryDir folder;
+    TLevelText ours = Base;
+    TLevelText theirs = Base;
+    theirs.Title = "Theirs";
+    ours.Title = "Ours";
+    for (int column = 2; column <= 11; ++column) {
+        for (int row = 3; row <= 7; ++row) {
+            ours = ours.With(column, row, 'b');
+            theirs = theirs.With(column, row, 'K');
+        }
+    }
+    WriteBytes(folder.filePath("base.txt"), Base.Bytes());
+    WriteBytes(folder.filePath("ours.txt"), ours.With(15, 15, 'x').Bytes());
+    WriteBytes(folder.filePath("theirs.txt"), theirs.With(15, 15, 'D').Bytes());
+    TRun run =
+        RunTool({"merge", "base.txt", "ours.txt", "theirs.txt", "-o", "out.txt"}, folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(Lines(run.Out),
+             (QList<QByteArray>{
+                 "Conflict in header title: base \"T\", ours \"Ours\", theirs \"Theirs\"",
+                 "Conflict at Column 2-11, Row 3-7 (50 cells): base empty, ours Wooden Crate, "
+                 "theirs Steel Crate",
+                 "Conflict at Column 15, Row 15: base empty, ours Terrain, theirs Door",
+                 "52 conflicts (51 cells in 2 rectangles); \"out.txt\" holds ours at each"}));
+    run = RunTool({"merge", "--format", "json", "--path", "levels/a.txt", "base.txt", "ours.txt",
+                   "theirs.txt", "-o", "out.txt"},
+                  folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    const QJsonObject json = QJsonDocument::fromJson(run.Out).object();
+    QCOMPARE(json["schema"].toInt(), 1);
+    QCOMPARE(json["level"].toString(), QStringLiteral("levels/a.txt"));
+    QCOMPARE(json["clean"].toBool(), false);
+    QCOMPARE(json["conflicts"].toInt(), 52);
+    const QJsonObject header = json["header"][0].toObject();
+    QCOMPARE(header["line"].toString(), QStringLiteral("title"));
+    QCOMPARE(header["ours"].toString(), QStringLiteral("Ours"));
+    const QJsonArray cells = json["cells"].toArray();
+    QCOMPARE(cells.size(), 2);
+    QCOMPARE(cells[0]["left"].toInt(), 2);
+    QCOMPARE(cells[0]["bottom"].toInt(), 7);
+    QCOMPARE(cells[0]["cells"].toInt(), 50);
+    QCOMPARE(cells[0]["kind"].toString(), QStringLiteral("changed"));
+    QVERIFY(cells[0]["base"].isNull());
+    QCOMPARE(cells[0]["ours"].toString(), QStringLiteral("Wooden Crate"));
+    QCOMPARE(cells[0]["theirs"].toString(), QStringLiteral("Steel Crate"));
+    // Marked with a tile the level may hold many of: every conflicting cell holds it.
+    run = RunTool(
+        {"merge", "--conflicts-as", "D", "base.txt", "ours.txt", "theirs.txt", "-o", "marked.txt"},
+        folder.path());
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Out.contains("holds Door at each conflicting cell"), run.Out.constData());
+}
+
+namespace {
+
+// A repository set up by lodeforge-map git-setup, with one level committed on main.
+bool SetUp(const TGitRepository& repository, const QString& level, const QByteArray& bytes) {
+    if (!repository.Ok({"init", "-q", "-b", "main"})) {
+        return false;
+    }
+    const TRun setup = repository.Tool({"git-setup"});
+    if (setup.ExitCode != 0) {
+        qWarning() << setup.Out << setup.Err;
+        return false;
+    }
+    repository.Write(level, bytes);
+    return repository.Ok({"add", "."}) && repository.Ok({"commit", "-q", "-m", "A cave"});
+}
+
+// Commits `bytes` as `level` on a new branch `branch` made from `from`.
+bool Branch(const TGitRepository& repository, const QString& branch, const QString& from,
+            const QString& level, const QByteArray& bytes) {
+    if (!repository.Ok({"checkout", "-q", "-b", branch, from})) {
+        return false;
+    }
+    repository.Write(level, bytes);
+    return repository.Ok({"add", "-A"}) && repository.Ok({"commit", "-q", "-m", branch});
+}
+
+}  // namespace
+
+// git-setup's attributes reach levels in subfolders; merges through git that could lose
+// something stop with the level's path and ours as it was; a level added on both sides merges;
+// a clone without the drivers leaves git's markers, which check refuses.
+void TestLevelsInGit::gitSetupAndMergesThatLoseNothing() {
+    const TGitRepository repository;
+    QVERIFY2(repository.HasGit(), "the test needs git (./dev installs it)");
+    const QString level = QStringLiteral("levels/world1/cave.txt");
+    QVERIFY(SetUp(repository, level, Base.Bytes()));
+    QCOMPARE(FileBytes(repository.Path(".gitattributes")),
+             QByteArray("**/*.txt diff=lodeforge merge=lodeforge\n"));
+    const TRun again = repository.Tool({"git-setup"});
+    QCOMPARE(again.ExitCode, 0);
+    QVERIFY2(again.Out.contains("already holds"), again.Out.constData());
+    QCOMPARE(FileBytes(repository.Path(".gitattributes")),
+             QByteArray("**/*.txt diff=lodeforge merge=lodeforge\n"));
+    const TRun recursive = repository.Run({"config", "merge.lodeforge.recursive"});
+    QCOMPARE(recursive.Out, QByteArray("lodeforge-base\n"));
+
+    // A NUL on their side: not merged, ours kept byte for byte, the path named.
+    QByteArray nul = Base.With(5, 5, 'K').Bytes();
+    nul[nul.indexOf('K')] = '\0';
+    QVERIFY(Branch(repository, "nul", "main", level, nul));
+    const QByteArray ours = Base.With(1, 1, 'b').Bytes();
+    QVERIFY(Branch(repository, "crate", "main", level, ours));
+    TRun merge = repository.Run({"merge", "--no-edit", "nul"});
+    QVERIFY(merge.ExitCode != 0);
+    QVERIFY2(merge.Out.contains("levels/world1/cave.txt: Conflict: theirs holds what the editor "
+                                "does not keep, so the level is not merged: line 10, column 6: "
+                                "a NUL byte"),
+             merge.Out.constData());
+    QVERIFY2(!merge.Out.contains(".merge_file"), merge.Out.constData());
+    QCOMPARE(FileBytes(repository.Path(level)), ours);
+    QVERIFY(repository.Ok({"merge", "--abort"}));
+
+    // Header values the editor does not know.
+    TLevelText unknown = Base.With(7, 7, 'x');
+    unknown.Terrain = "terrain 9";
+    unknown.Water = "water muddy";
+    QVERIFY(Branch(repository, "unknown", "main", level, unknown.Bytes()));
+    QVERIFY(repository.Ok({"checkout", "-q", "crate"}));
+    merge = repository.Run({"merge", "--no-edit", "unknown"});
+    QVERIFY(merge.ExitCode != 0);
+    QVERIFY2(merge.Out.contains("line 2: \"terrain 9\" names no terrain") &&
+                 merge.Out.contains("line 4: \"water muddy\" names no water type"),
+             merge.Out.constData());
+    QCOMPARE(FileBytes(repository.Path(level)), ours);
+    QVERIFY(repository.Ok({"merge", "--abort"}));
+
+    // The same new level added on two branches, different cells: merged by cell.
+    const QString added = QStringLiteral("levels/new.txt");
+    QVERIFY(Branch(repository, "add-one", "main", added, Base.With(2, 2, 'b').Bytes()));
+    QVERIFY(Branch(repository, "add-two", "main", added, Base.With(3, 3, 'D').Bytes()));
+    merge = repository.Run({"merge", "--no-edit", "add-one"});
+    QVERIFY2(merge.ExitCode == 0, merge.Out + merge.Err);
+    QTemporaryDir scratch;
+    QCOMPARE(FileBytes(repository.Path(added)),
+             Saved(scratch, Base.With(2, 2, 'b').With(3, 3, 'D').Bytes()));
+
+    // A clone without the drivers: git merges as text and leaves its markers; check refuses it.
+    QVERIFY(repository.Ok({"config", "--remove-section", "merge.lodeforge"}));
+    QVERIFY(Branch(repository, "door", "main", level, Base.With(1, 1, 'D').Bytes()));
+    QVERIFY(repository.Ok({"checkout", "-q", "crate"}));
+    merge = repository.Run({"merge", "--no-edit", "door"});
+    QVERIFY(merge.ExitCode != 0);
+    QVERIFY2(FileBytes(repository.Path(level)).contains("<<<<<<<"), merge.Out + merge.Err);
+    const TRun check = repository.Tool({"check", "--fail-on", "error", "--format", "json", level});
+    QCOMPARE(check.ExitCode, 1);
+    const QJsonObject finding =
+        QJsonDocument::fromJson(check.Out)["files"][0]["findings"][0].toObject();
+    QCOMPARE(finding["rule"].toString(), QStringLiteral("conflict-markers"));
+}
+
+// A criss-cross history: both sides set one cell differently, each merges the other keeping its
+// own, then both edit elsewhere. git merges the two merge bases first (through the recursive
+// driver git-setup names); the conflict they left stays a conflict in the outer merge.
+void TestLevelsInGit::gitCrissCrossMergeKeepsItsConflict() {
+    const TGitRepository repository;
+    QVERIFY2(repository.HasGit(), "the test needs git (./dev installs it)");
+    const QString level = QStringLiteral("levels/cave.txt");
+    QVERIFY(SetUp(repository, level, Base.Bytes()));
+    QVERIFY(Branch(repository, "crate", "main", level, Base.With(4, 4, 'b').Bytes()));
+    QVERIFY(Branch(repository, "door", "main", level, Base.With(4, 4, 'D').Bytes()));
+    // Each merges the other, keeping its own cell.
+    QVERIFY(repository.Ok({"checkout", "-q", "-b", "a", "crate"}));
+    QVERIFY(repository.Run({"merge", "--no-edit", "door"}).ExitCode != 0);
+    QTemporaryDir scratch;
+    QCOMPARE(FileBytes(repository.Path(level)), Saved(scratch, Base.With(4, 4, 'b').Bytes()));
+    QVERIFY(repository.Ok({"commit", "-q", "-am", "a keeps the crate"}));
+    QVERIFY(repository.Ok({"checkout", "-q", "-b", "b", "door"}));
+    QVERIFY(repository.Run({"merge", "--no-edit", "crate"}).ExitCode != 0);
+    QVERIFY(repository.Ok({"commit", "-q", "-am", "b keeps the door"}));
+    // Then both edit elsewhere.
+    QVERIFY(repository.Ok({"checkout", "-q", "a"}));
+    repository.Write(level, Base.With(4, 4, 'b').With(0, 0, 'x').Bytes());
+    QVERIFY(repository.Ok({"commit", "-q", "-am", "a goes on"}));
+    QVERIFY(repository.Ok({"checkout", "-q", "b"}));
+    repository.Write(level, Base.With(4, 4, 'D').With(19, 19, 'x').Bytes());
+    QVERIFY(repository.Ok({"commit", "-q", "-am", "b goes on"}));
+    QVERIFY(repository.Ok({"checkout", "-q", "a"}));
+    const TRun merge = repository.Run({"merge", "--no-edit", "-s", "recursive", "b"});
+    QVERIFY2(merge.ExitCode != 0, merge.Out + merge.Err);
+    QVERIFY2(merge.Out.contains("levels/cave.txt: Conflict at Column 4, Row 4: undecided in the "
+                                "merge of the merge bases; ours Wooden Crate, theirs Door"),
+             merge.Out.constData());
+    QCOMPARE(FileBytes(repository.Path(level)),
+             Saved(scratch, Base.With(4, 4, 'b').With(0, 0, 'x').With(19, 19, 'x').Bytes()));
+    const TRun status = repository.Run({"status", "--porcelain"});
+    QVERIFY2(status.Out.contains("UU levels/cave.txt"), status.Out.constData());
+    // git's default strategy (ort) does the same.
+    QVERIFY(repository.Ok({"merge", "--abort"}));
+    const TRun ort = repository.Run({"merge", "--no-edit", "b"});
+    QVERIFY2(ort.ExitCode != 0 && ort.Out.contains("Conflict at Column 4, Row 4"),
+             ort.Out + ort.Err);
 }
 
 QTEST_MAIN(TestLevelsInGit)
