@@ -89,9 +89,9 @@ class DesignerToolsTest : public QObject {
         QCOMPARE(tiles->count(), PaletteSize);
         QVERIFY(!tiles->verticalScrollBar()->isVisible());
         for (int position = 0; position < PaletteSize; ++position) {
-            QVERIFY2(tiles->viewport()->rect().contains(
-                         tiles->visualItemRect(tiles->item(position))),
-                     qPrintable(QString::number(position)));
+            QVERIFY2(
+                tiles->viewport()->rect().contains(tiles->visualItemRect(tiles->item(position))),
+                qPrintable(QString::number(position)));
         }
         const QString name = QString::fromUtf8(Palette[Ladder].Text.data(),
                                                static_cast<qsizetype>(Palette[Ladder].Text.size()));
@@ -178,7 +178,7 @@ class DesignerToolsTest : public QObject {
         KeepTestPicture(view, QStringLiteral("stamp-preview"));
         const QRect shown = editor->dgLevel->CellRect(5, 4);
         const QRgb black = qRgb(0, 0, 0);
-        QVERIFY(view.pixel(shown.center()) != black);         // the crate, over black
+        QVERIFY(view.pixel(shown.center()) != black);  // the crate, over black
         QCOMPARE(view.pixel(editor->dgLevel->CellRect(6, 5).center()), black);  // an empty cell
         QCOMPARE(view.pixel(editor->dgLevel->CellRect(8, 8).center()), black);
         QCOMPARE(editor->Level()[5][4], EmptyCell);  // nothing stamped yet
@@ -264,9 +264,10 @@ class DesignerToolsTest : public QObject {
         QCOMPARE(saved.ColumnCount(), 40);
         for (int column = 0; column < 40; ++column) {
             for (int row = 0; row < 40; ++row) {
-                QVERIFY2(saved[column][row] == expected[static_cast<std::size_t>(column)]
-                                                       [static_cast<std::size_t>(row)],
-                         qPrintable(QStringLiteral("cell %1, %2").arg(column).arg(row)));
+                QVERIFY2(
+                    saved[column][row] ==
+                        expected[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)],
+                    qPrintable(QStringLiteral("cell %1, %2").arg(column).arg(row)));
             }
         }
     }
