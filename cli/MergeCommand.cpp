@@ -144,8 +144,9 @@ void PrintMergeJson(const TLevelMerge& merge, const std::string& level) {
         json.Close('}');
     }
     json.Close(']');
-    json.String("level", View(QString::fromUtf8(level.data(), static_cast<qsizetype>(level.size()))
-                                  .toUtf8()));
+    json.String(
+        "level",
+        View(QString::fromUtf8(level.data(), static_cast<qsizetype>(level.size())).toUtf8()));
     json.Value("merged", merge.Unkept.empty() ? "true" : "false");
     json.Number("schema", 1);
     json.Open('[', "unkept");
@@ -177,12 +178,12 @@ void PrintMergeText(TOutputStream& out, const TLevelMerge& merge, const TLevelPr
     for (const TUnkeptSide& side : merge.Unkept) {
         for (const TUnkeptContent& content : side.Content) {
             report = prefix + "Conflict: " + side.Side +
-                      " holds what the editor does not keep, so the level is not merged: line " +
-                      std::to_string(content.Line) +
-                      (content.Column > 0 ? ", column " + std::to_string(content.Column) : "") +
-                      ": " + content.Message +
-                      (content.More > 0 ? " (and " + GroupedDigits(content.More) + " more)" : "") +
-                      "\n";
+                     " holds what the editor does not keep, so the level is not merged: line " +
+                     std::to_string(content.Line) +
+                     (content.Column > 0 ? ", column " + std::to_string(content.Column) : "") +
+                     ": " + content.Message +
+                     (content.More > 0 ? " (and " + GroupedDigits(content.More) + " more)" : "") +
+                     "\n";
             out << report;
         }
     }
@@ -198,18 +199,18 @@ void PrintMergeText(TOutputStream& out, const TLevelMerge& merge, const TLevelPr
     for (const TConflictBlock& block : merge.CellConflicts) {
         const long long count = block.CellCount();
         report = prefix + "Conflict at " + Span("Column", block.Cells.Left, block.Cells.Right) +
-                  ", " + Span("Row", block.Cells.Top, block.Cells.Bottom) +
-                  (count > 1 ? " (" + GroupedDigits(count) + " cells)" : "") + ": " +
-                  (block.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
-                                       " x " + std::to_string(merged.Height) + "; "
-                                 : std::string()) +
-                  (block.SingleInstance
-                       ? "a level holds one " +
-                             CellText(IsEmptyCell(block.Ours) ? block.Theirs : block.Ours) + "; "
-                       : std::string()) +
-                  (block.BaseUndecided ? "undecided in the merge of the merge bases; "
-                                       : "base " + CellText(block.Base) + ", ") +
-                  "ours " + CellText(block.Ours) + ", theirs " + CellText(block.Theirs) + "\n";
+                 ", " + Span("Row", block.Cells.Top, block.Cells.Bottom) +
+                 (count > 1 ? " (" + GroupedDigits(count) + " cells)" : "") + ": " +
+                 (block.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
+                                      " x " + std::to_string(merged.Height) + "; "
+                                : std::string()) +
+                 (block.SingleInstance
+                      ? "a level holds one " +
+                            CellText(IsEmptyCell(block.Ours) ? block.Theirs : block.Ours) + "; "
+                      : std::string()) +
+                 (block.BaseUndecided ? "undecided in the merge of the merge bases; "
+                                      : "base " + CellText(block.Base) + ", ") +
+                 "ours " + CellText(block.Ours) + ", theirs " + CellText(block.Theirs) + "\n";
         out << report;
     }
 }
@@ -301,7 +302,8 @@ int RunMerge(const std::vector<std::string>& arguments) {
     TOutputStream out;
     PrintMergeText(out, merge, merge.Properties, prefix);
     const long long conflicts = merge.ConflictCount();
-    std::string report = prefix + GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
+    std::string report =
+        prefix + GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
     if (merge.CellConflicts.size() > 1) {
         report += " (" + GroupedDigits(merge.ConflictCells) + " cells in " +
                   GroupedDigits(static_cast<long long>(merge.CellConflicts.size())) +

@@ -338,7 +338,10 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
     for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
         if (line == 0 && !TitlesConflict(base, ours, theirs, undecided.Header[0])) {
             // Compared where they are: a title may be as large as the file.
-            if (ours.Properties.Title != theirs.Properties.Title) {  // ours kept the base's
+            // Theirs changed it and ours kept the base's (MergeValue's choice of theirs).
+            if (base.Map && !undecided.Header[0] &&
+                ours.Properties.Title != theirs.Properties.Title &&
+                ours.Properties.Title == base.Properties.Title) {
                 CopyHeaderLine(theirs.Properties, merged, line);
             }
             continue;
