@@ -57,7 +57,7 @@ Options:
 )") + std::string(ExitStatusHelp);
 
 std::string CellText(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[static_cast<std::size_t>(cell)].Text);
+    return IsEmptyCell(cell) ? "empty" : std::string(Palette[TileIndex(cell)].Text);
 }
 
 std::string LowerAscii(std::string text) {
@@ -88,7 +88,7 @@ void CellJson(TJsonWriter& json, std::string_view name, TCell cell) {
     if (IsEmptyCell(cell)) {
         json.Value(name, "null");
     } else {
-        json.String(name, Palette[static_cast<std::size_t>(cell)].Text);
+        json.String(name, Palette[TileIndex(cell)].Text);
     }
 }
 
