@@ -14,6 +14,7 @@
 
 #include "document/Palette.h"
 #include "ui/Editor.h"
+#include "widgets/ChooserAccessible.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/SpinEdit.h"
 
@@ -25,6 +26,7 @@ namespace {
 // that reads the "labelled by" relation finds it.
 void NameByCaption(QComboBox* field, QLabel* caption) {
     caption->setBuddy(field);
+    MakeChooserAccessible(*field);
     field->setAccessibleName(caption->text());
     field->view()->setAccessibleName(caption->text());  // its dropped list
 }

@@ -11,6 +11,7 @@
 #include "document/Palette.h"
 #include "ui/FormFont.h"
 #include "ui/TileNames.h"
+#include "widgets/ChooserAccessible.h"
 
 namespace lodeforge {
 
@@ -25,6 +26,7 @@ QComboBox* TileChooser(QWidget* parent, const TImageList& tiles, int chosen) {
         chooser->addItem(TileIcon(tiles, position), TileName(position));
     }
     chooser->setCurrentIndex(chosen + 1);
+    MakeChooserAccessible(*chooser);
     return chooser;
 }
 

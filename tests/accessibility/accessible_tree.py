@@ -107,12 +107,24 @@ def main():
                        XDG_STATE_HOME=os.path.join(folder, "state"))
     editor = subprocess.Popen([program, map_file], env=environment)
     focused = []  # (name, description) of each object reported focused, in order
+    selection_moves = []  # (description, detail1) of each cell reported (un)selected
+    renamed = []  # (name, description) of each table cell reported renamed
 
     def on_focus(event):
         if event.detail1 == 1:
             focused.append((event.source.name, event.source.description))
 
+    def on_selected(event):
+        if event.source.getRoleName() == "table cell":
+            selection_moves.append((event.source.description, event.detail1))
+
+    def on_name(event):
+        if event.source.getRoleName() == "table cell":
+            renamed.append((event.source.name, event.source.description))
+
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_selected, "object:state-changed:selected")
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
     try:
         app = wait_for(lambda: application(editor.pid), 30)
         if not check(app is not None, "the editor did not appear on the accessibility bus"):
@@ -202,6 +214,11 @@ def main():
         check("selected" in states(table.getAccessibleAt(1, 2)) and
               "selected" not in states(table.getAccessibleAt(0, 0)),
               "the selection did not follow the current cell")
+        # Each cell the selection left or entered said so.
+        check(wait_for(lambda: ("Column 0, Row 0", 0) in selection_moves and
+                       ("Column 2, Row 1", 1) in selection_moves and
+                       ("Column 2, Row 0", 0) in selection_moves),
+              f"the cells did not report the selection's moves: {selection_moves}")
 
         # A tile placed from the palette (a double click on its entry) names its cell.
         crate = by_name.get(("list", "Tiles")).getChildAtIndex(1)
@@ -211,6 +228,8 @@ def main():
                                             extents.y + extents.height // 2, "b1d")
         check(wait_for(lambda: table.getAccessibleAt(1, 2).name == "Wooden Crate"),
               f"the placed tile's cell is named {table.getAccessibleAt(1, 2).name!r}")
+        check(wait_for(lambda: ("Wooden Crate", "Column 2, Row 1") in renamed),
+              f"the placed tile's cell did not report its new name: {renamed}")
         check(wait_for(lambda: focused and focused[-1] == ("Wooden Crate", "Column 2, Row 1")),
               f"the grid took the focus back without its current cell: {focused[-3:]}")
 
@@ -324,6 +343,9 @@ def main():
                 check("showing" in states(overview), "Escape closed the overview")
     finally:
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        pyatspi.Registry.deregisterEventListener(on_selected, "object:state-changed:selected")
+        pyatspi.Registry.deregisterEventListener(on_name,
+                                                 "object:property-change:accessible-name")
         editor.kill()
         editor.wait()
 
