@@ -190,6 +190,25 @@ class SumAtMost:
                 base["us"] <= self.limit)
 
 
+class JobRatio(ProcessRatio):
+    """A whole job of programs: its median time beside its baseline's, for information, and its
+    peak memory at most `mebibytes`."""
+
+    def __init__(self, mebibytes, baseline_text):
+        super().__init__(None, baseline_text)
+        self.mebibytes = mebibytes
+
+    def texts(self, ours):
+        time, baseline = super().texts(ours)
+        return (f"{time}, {ours['counters']['ours_peak_mib']:.0f} MiB peak", baseline)
+
+    def judge(self, ours, base):
+        counters = ours["counters"]
+        ratio = counters.get("ratio_median", counters["ours_ms"] / counters["theirs_ms"])
+        peak = counters["ours_peak_mib"]
+        return f"{ratio:.0f}x", f"peak <= {self.mebibytes:g} MiB", peak <= self.mebibytes
+
+
 class PeakMemory:
     """A whole program's largest resident set at most `mebibytes`."""
 
@@ -289,6 +308,10 @@ PATHS = [
      "repaint25/ours", "repaint/cell_by_cell", Ratio(1)),
     ("a frame of the whole level at Fit Level (the view repainted)", "1000x1000",
      "fitlevel/ours", "fitlevel/limit", Ratio(2)),
+    ("Undo of a whole-level Delete at Fit Level, shown, against the Delete, shown", "1000x1000",
+     "undo_delete/ours", "undo_delete/change", Ratio(1)),
+    ("Undo of a whole-level fill at Fit Level, shown, against the fill, shown", "1000x1000",
+     "undo_fill/ours", "undo_fill/change", Ratio(1)),
     ("the overview after a one-cell edit (CellsChanged, shown)", "1000x1000",
      "overview_cell/ours", "overview_cell/limit", Ratio(2)),
     ("the overview after a fill of the whole level (CellsChanged, shown)", "1000x1000",
@@ -329,6 +352,9 @@ PATHS = [
     ("lodeforge-map render of 300 levels into a folder at --cell-size 8, --jobs the processors",
      "300 x 100x100", "maptool/batch_render", None,
      ProcessRatio(1.5, "the same renders, one process a level, run by xargs -P the processors")),
+    ("a studio's CI job: check in all 5 formats, thumbnails within 256 px, normalize --check, "
+     "each at the default --jobs", "226 x 100x100 + 74 up to 665x665", "maptool/ci_job", None,
+     JobRatio(256, "cat > /dev/null of the same files")),
 ]
 
 BASELINES = {
@@ -346,6 +372,8 @@ BASELINES = {
     "repaint/cell_by_cell": "the view at 100 % painted cell by cell through the draw-cell handler",
     "textview/baseline": "setPlainText of the joined text",
     "fitlevel/limit": "copying the view's pixels to the backing store",
+    "undo_delete/change": "the Delete itself (btnClearClick), shown",
+    "undo_fill/change": "the fill itself (lbTilesDblClick), shown",
     "overview_cell/limit": "painting that cell's pixel in the overview",
     "overview_fill/limit": "drawing the overview's pixels once",
     "memory/ours": "a fresh editor",
@@ -396,6 +424,8 @@ IN_TURN = {
     "placement/ours": "pairs/placement",
     "textview/ours": "pairs/textview",
     "repaint25/ours": "pairs/repaint25",
+    "undo_delete/ours": "pairs/undo_delete",
+    "undo_fill/ours": "pairs/undo_fill",
 }
 
 
