@@ -148,6 +148,8 @@ def main():
             if role in CONTROL_ROLES:
                 check(node.name.strip() != "", f"a {role} without a name: {where}")
         print(f"accessible_tree: {len(objects)} objects checked", flush=True)
+        tabbed = [node.name for node, _ in objects if "\t" in node.name]
+        check(not tabbed, f"names that hold a shortcut after a tab: {tabbed}")
 
         by_name = {}
         for node, _ in objects:
@@ -260,6 +262,10 @@ def main():
         if check(save is not None, "no menu item Save"):
             action = save.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
+            # Named without its shortcut, which is its key binding.
+            check(save.name == "Save", f"the menu item Save is named {save.name!r}")
+            check(action.nActions > 0 and action.getKeyBinding(0) == "Ctrl+S",
+                  f"Save's key binding: {[action.getKeyBinding(i) for i in range(action.nActions)]}")
             action.doAction(names.index("press") if "press" in names else 0)
             check(wait_for(lambda: os.path.exists(map_file)), "Save wrote no file")
             if os.path.exists(map_file):
