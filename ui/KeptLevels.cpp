@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/ErrorHandler.h"
+#include "widgets/ItemViewAccessible.h"
 
 namespace lodeforge {
 
@@ -23,6 +24,8 @@ TfrmKeptLevels::TfrmKeptLevels(QWidget* owner, const QString& caption, const QSt
     lbNone = new QLabel(none, this);
     layout->addWidget(lbNone);
     lbLevels = new QListWidget(this);
+    lbLevels->setAccessibleName(caption);
+    ReadCurrentItemOnFocus(*lbLevels);
     lbLevels->setMinimumSize(560, 260);
     lbLevels->setIconSize(QSize(64, 64));
     lbLevels->setSpacing(3);
