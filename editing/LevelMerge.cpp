@@ -309,6 +309,8 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
             merge.Unkept.push_back({side, std::move(content)});
         }
     }
+    merge.OursProperties = ours.Properties;
+    merge.TheirsProperties = theirs.Properties;
     if (!merge.Unkept.empty()) {
         merge.Bytes = std::string(oursBytes);
         return merge;
