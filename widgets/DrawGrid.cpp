@@ -1458,6 +1458,9 @@ QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
 }
 
 void TDrawGrid::SetMarkedCells(std::vector<TGridRect> blocks) {
+    if (blocks == FMarkedCells) {
+        return;  // no repaint: a level opened without marks paints once
+    }
     FMarkedCells = std::move(blocks);
     viewport()->update();
 }
