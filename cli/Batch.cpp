@@ -1,4 +1,7 @@
 // lodeforge-map render and normalize, of one file or of many at once (--jobs).
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
 #include <limits>
@@ -8,6 +11,8 @@
 #include "Commands.h"
 #include "PngBands.h"
 #include "RenderLevel.h"
+#include "ReportSchemas.h"
+#include "SaveDifferences.h"
 #include "Tool.h"
 #include "mapio/FileMessages.h"
 #include "mapio/FileNames.h"
@@ -37,11 +42,15 @@ Options:
   --cell-size N          draw every cell's picture N x N pixels, 1 to 32 (default 32),
                          scaled smoothly: for overview pictures of large levels
   --max-size PX          draw every cell at the largest cell size (up to 32) whose picture
-                         is at most PX pixels wide and high: for thumbnails
+                         is at most PX pixels wide and high, and a level too large for one
+                         pixel a cell at the fewest cells a pixel that fit, each pixel the
+                         average colour of its cells as the editor's zoomed-out grid shows
+                         them: a thumbnail of every level
   --scale N              then draw every pixel as N x N pixels, 1 to 64 (default 1)
   --terrain K            the terrain picture terrain cells show, 1 to 4 (default: the file's
                          terrain number when it names a terrain, else 1)
-  --jobs N               draw N files at once (default: the machine's processors)
+  --jobs N               draw N files at once (default: as many as the processors and a
+                         quarter of the available memory take)
   --label NAME           the name messages give the map read from the standard input ("-")
   -h, --help             show this help
 
@@ -63,7 +72,16 @@ Options:
                      untouched)
   --check            change nothing; print "FILE: not as the editor saves it" for each FILE
                      that normalize would change, and exit 1 if there is one: for hooks
-  --jobs N           work on N files at once (default: the machine's processors)
+  --diff             with --check, then a line "FILE:LINE:COLUMN: KIND: WHAT" for each kind
+                     of difference (line-ends, header, length, cells, rows, trailing), at the
+                     first place it is seen, with how many there are
+  --format FORMAT    with --check: "text" (the default) or "json": one object with the
+                     members schema (1) and files, an object for each file with the members
+                     file, as_saved and differences (kind, line, column, message), or file and
+                     error for a file that could not be read (--schema prints its schema)
+  --schema           print the JSON schema of --check --format json and exit
+  --jobs N           work on N files at once (default: as many as the processors and a
+                     quarter of the available memory take)
   --label NAME       the name messages give the map read from the standard input ("-")
   -h, --help         show this help
 
@@ -91,6 +109,91 @@ int RunBatch(const std::vector<std::string>& files, int jobs,
     return status;
 }
 
+// normalize --check: names the files Save would change, in the order given, with what differs
+// in each (`withDiff`) or as JSON.
+int CheckNormalized(const std::vector<std::string>& files, int jobs, bool json, bool withDiff,
+                    const std::function<std::string(const std::string&)>& nameOf) {
+    struct TChecked {
+        std::string Name;
+        std::optional<TBatchOutput> Failure;
+        std::string Reason;  // the failure's message
+        bool AsSaved = true;
+        std::vector<TSaveDifference> Differences;
+    };
+    int status = ExitSuccess;
+    QJsonArray entries;
+    RunJobsInOrder<TChecked>(
+        jobs, files.size(),
+        [&](std::size_t i) {
+            TChecked checked;
+            checked.Name = nameOf(files[i]);
+            try {
+                const std::string bytes = ReadFileBytes(files[i], checked.Name);
+                const std::string saved = SavedMapBytes(LoadMapBytes(bytes, checked.Name));
+                checked.AsSaved = saved == bytes;
+                if (!checked.AsSaved && (json || withDiff)) {
+                    checked.Differences = SaveDifferences(bytes, saved);
+                }
+            } catch (const std::exception& error) {
+                checked.Failure = FailureOutput(error);
+                checked.Reason = error.what();
+            }
+            return checked;
+        },
+        [&](TChecked& checked) {
+            const QString name = ShownFileName(checked.Name);
+            if (checked.Failure) {
+                Print(stderr, checked.Failure->Err);
+                status = std::max(status, checked.Failure->Status);
+                if (json) {
+                    entries.append(QJsonObject{
+                        {QStringLiteral("file"), name},
+                        {QStringLiteral("error"), QString::fromStdString(checked.Reason)}});
+                }
+                return;
+            }
+            if (!checked.AsSaved) {
+                status = std::max<int>(status, ExitFindings);
+            }
+            if (json) {
+                QJsonArray differences;
+                for (const TSaveDifference& difference : checked.Differences) {
+                    differences.append(QJsonObject{
+                        {QStringLiteral("kind"), QString::fromStdString(difference.Kind)},
+                        {QStringLiteral("line"), difference.Line},
+                        {QStringLiteral("column"), difference.Column},
+                        {QStringLiteral("message"), QString::fromStdString(difference.Message)},
+                    });
+                }
+                entries.append(QJsonObject{{QStringLiteral("file"), name},
+                                           {QStringLiteral("as_saved"), checked.AsSaved},
+                                           {QStringLiteral("differences"), differences}});
+                return;
+            }
+            if (checked.AsSaved) {
+                return;
+            }
+            std::string text = QuotedFileName(checked.Name) + ": not as the editor saves it\n";
+            for (const TSaveDifference& difference : checked.Differences) {
+                text += QuotedFileName(checked.Name);
+                if (difference.Line > 0) {
+                    text += ":" + std::to_string(difference.Line);
+                }
+                if (difference.Column > 0) {
+                    text += ":" + std::to_string(difference.Column);
+                }
+                text += ": " + difference.Kind + ": " + difference.Message + "\n";
+            }
+            Print(stdout, text);
+        });
+    if (json) {
+        const QJsonObject document{{QStringLiteral("schema"), 1},
+                                   {QStringLiteral("files"), entries}};
+        Print(stdout, View(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    }
+    return status;
+}
+
 struct TRenderOptions {
     std::optional<int> CellSize;
     std::optional<int> MaxSize;
@@ -105,19 +208,20 @@ void RenderFile(const std::string& file, const std::string& name, const std::str
     // Terrain cells show the file's terrain; a number naming none leaves the first one shown.
     const int terrainPosition =
         options.Terrain ? *options.Terrain - 1 : std::max(map.Properties.Terrain, 0);
-    int cellSize = options.CellSize.value_or(FullCellSize);
+    TCellScale scale{options.CellSize.value_or(FullCellSize), options.Scale};
     if (options.MaxSize) {
-        const int side = std::max(map.Properties.Width, map.Properties.Height) * options.Scale;
-        cellSize = std::min(FullCellSize, *options.MaxSize / std::max(side, 1));
-        if (cellSize < 1) {
-            throw TToolError(ExitCannotWrite, "Cannot draw \"" + name + "\" in " +
-                                                  std::to_string(*options.MaxSize) +
-                                                  " pixels: at 1 pixel a cell its picture is " +
-                                                  std::to_string(side) + " pixels a side");
+        // The largest cell size whose picture fits; past one pixel a cell, the fewest cells a
+        // pixel, as the editor's grid zooms out.
+        const int side = std::max({map.Properties.Width, map.Properties.Height, 1});
+        const int room = *options.MaxSize / options.Scale;
+        scale.CellSize = std::min(FullCellSize, room / side);
+        if (scale.CellSize < 1) {
+            scale.CellSize = 1;
+            scale.CellsPerPixel = (side + room - 1) / room;
         }
     }
     const TLevelPicture picture(map.Level(), map.Properties.Width, map.Properties.Height,
-                                terrainPosition, TCellScale{cellSize, options.Scale});
+                                terrainPosition, scale);
     WritePngFile(
         target, picture.Width(), picture.Height(),
         [&](int first, int count, std::uint8_t* rows, std::size_t stride) {
@@ -172,17 +276,23 @@ int RunRender(const std::vector<std::string>& arguments) {
     if (commandLine.IsSet(cellSize) && commandLine.IsSet(maxSize)) {
         commandLine.Fail("expects either --cell-size or --max-size");
     }
+    if (commandLine.IsSet(maxSize) &&
+        commandLine.Number(maxSize, 1, MaxPictureSide) < commandLine.Number(scale, 1, MaxScale)) {
+        commandLine.Fail("--max-size " + commandLine.Value(maxSize) +
+                         " is smaller than one pixel at --scale " + commandLine.Value(scale));
+    }
     const TRenderOptions options{commandLine.Number(cellSize, 1, FullCellSize),
                                  commandLine.Number(maxSize, 1, MaxPictureSide),
                                  commandLine.Number(scale, 1, MaxScale).value_or(1),
                                  commandLine.Number(terrain, 1, TerrainTypeCount)};
-    const int jobCount = JobCount(commandLine, jobs);
+    const int jobCount = JobCount(commandLine, jobs, files, RenderJobMemory);
     if (!batch) {
         const std::string target = commandLine.Value(output);
         if (target != StandardStreamName && !HasPngSuffix(target)) {
             commandLine.Fail("writes PNG files only, and \"" + target +
                              "\" does not end in \".png\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
         RenderFile(files.front(), NameOf(files.front(), commandLine, label), target, options);
         return ExitSuccess;
     }
@@ -193,6 +303,7 @@ int RunRender(const std::vector<std::string>& arguments) {
         if (!targets.insert(target).second) {
             commandLine.Fail("would draw two files into \"" + target + "\"");
         }
+        commandLine.RefuseWritingOverInputs(files, target);
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -214,12 +325,21 @@ int RunNormalize(const std::vector<std::string>& arguments) {
     const QCommandLineOption output = OutputOption();
     const QCommandLineOption inPlace(QStringLiteral("in-place"), QStringLiteral("write over FILE"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("change nothing"));
+    const QCommandLineOption diff(QStringLiteral("diff"), QStringLiteral("say what differs"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("output format"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption schema(QStringLiteral("schema"), QStringLiteral("the JSON schema"));
     const QCommandLineOption jobs = JobsOption();
     const QCommandLineOption label = LabelOption();
-    for (const QCommandLineOption& option : {output, inPlace, check, jobs, label}) {
+    for (const QCommandLineOption& option :
+         {output, inPlace, check, diff, format, schema, jobs, label}) {
         commandLine.AddOption(option);
     }
     if (!commandLine.Parse(arguments)) {
+        return ExitSuccess;
+    }
+    if (commandLine.IsSet(schema)) {
+        Print(stdout, NormalizeReportSchema);
         return ExitSuccess;
     }
     const int forms = (commandLine.IsSet(output) ? 1 : 0) + (commandLine.IsSet(inPlace) ? 1 : 0) +
@@ -227,13 +347,18 @@ int RunNormalize(const std::vector<std::string>& arguments) {
     if (forms != 1) {
         commandLine.Fail("expects one of -o OUT, --in-place and --check");
     }
-    const int jobCount = JobCount(commandLine, jobs);
+    if ((commandLine.IsSet(diff) || commandLine.IsSet(format)) && !commandLine.IsSet(check)) {
+        commandLine.Fail("--diff and --format go with --check");
+    }
+    const std::string formatName = commandLine.Value(format);
+    if (formatName != "text" && formatName != "json") {
+        commandLine.Fail("--format takes \"text\" or \"json\", not \"" + formatName + "\"");
+    }
+    JobCount(commandLine, jobs);  // a --jobs out of range is refused whatever the form
     if (commandLine.IsSet(output)) {
         const std::string file = commandLine.Files(1, 1).front();
         const std::string target = commandLine.Value(output);
-        if (IsSameFile(file, target)) {
-            commandLine.Fail("will not write over its input \"" + file + "\" without --in-place");
-        }
+        commandLine.RefuseWritingOverInputs({file}, target, " without --in-place");
         const TOpenedMap map = LoadMapFile(file, NameOf(file, commandLine, label));
         WriteFileAtomically(target, SavedMapBytes(map));
         return ExitSuccess;
@@ -244,18 +369,19 @@ int RunNormalize(const std::vector<std::string>& arguments) {
         std::find(files.begin(), files.end(), StandardStreamName) != files.end()) {
         commandLine.Fail("cannot write over the standard input: give -o OUT");
     }
-    const bool checkOnly = commandLine.IsSet(check);
+    const int jobCount = JobCount(commandLine, jobs, files, CheckJobMemory);
+    if (commandLine.IsSet(check)) {
+        return CheckNormalized(
+            files, jobCount, formatName == "json", commandLine.IsSet(diff),
+            [&](const std::string& file) { return NameOf(file, commandLine, label); });
+    }
     return RunBatch(files, jobCount, [&](const std::string& file) {
         const std::string name = NameOf(file, commandLine, label);
         const std::string bytes = ReadFileBytes(file, name);
         const std::string saved = SavedMapBytes(LoadMapBytes(bytes, name));
-        if (saved == bytes) {
-            return TBatchOutput{};
+        if (saved != bytes) {
+            WriteFileAtomically(file, saved);
         }
-        if (checkOnly) {
-            return TBatchOutput{ExitFindings, name + ": not as the editor saves it\n", {}};
-        }
-        WriteFileAtomically(file, saved);
         return TBatchOutput{};
     });
 }

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "CheckSchema.h"
 #include "Commands.h"
+#include "ReportSchemas.h"
 #include "Tool.h"
 #include "common/IntegerText.h"
 #include "common/Version.h"
@@ -71,10 +72,9 @@ no-tile-character, extra-single-instance (warnings).
 )") + std::string(ExitStatusHelp);
 
 constexpr int DefaultMaxFindings = 100;
-// What one file's check takes at most, for the default --jobs: the peak of a check of the
-// largest maps, measured, with room to spare.
-constexpr std::int64_t CheckJobBase = std::int64_t{8} << 20;
-constexpr std::int64_t CheckBytesPerFileByte = 6;
+// Up to this many findings a file are found on the jobs' threads and kept for the report; past
+// it a report that prints findings as they come checks each file in its turn instead.
+constexpr std::size_t CheckedAheadFindings = 1000;
 // The version of check's JSON; 1 was the bare array of files before "schema" was given.
 constexpr int JsonSchema = 2;
 
@@ -83,6 +83,12 @@ struct TFileResult {
     std::string Name;  // the name findings give it: the file, or its --label
     std::optional<std::string> Error;
     TMapCheck Check;
+    // The findings told of the file: those in Check.Findings, or those handed to the report one
+    // at a time while the file was checked (then Check.Findings is empty).
+    std::int64_t Shown = 0;
+    // The file's bytes, when the check is left to the report's turn (a report that prints the
+    // findings as they come, asked for many of them).
+    std::optional<std::string> Bytes;
 };
 
 // The totals of a run.
@@ -125,8 +131,9 @@ std::string FindingLine(const std::string& file, const TFinding& finding) {
 }
 
 // "... and 3 more: another Gem Crate (2), map line shorter than the first (1)".
-std::string MoreText(const TMapCheck& check) {
-    const std::int64_t more = check.Count() - static_cast<std::int64_t>(check.Findings.size());
+std::string MoreText(const TFileResult& result) {
+    const TMapCheck& check = result.Check;
+    const std::int64_t more = check.Count() - result.Shown;
     std::string text = "... and " + GroupedDigits(more) + " more:";
     for (std::size_t i = 0; i < check.NotKept.size(); ++i) {
         text += (i == 0 ? " " : ", ") + check.NotKept[i].What + " (" +
@@ -135,14 +142,19 @@ std::string MoreText(const TMapCheck& check) {
     return text;
 }
 
-bool HasMore(const TMapCheck& check) {
-    return static_cast<std::int64_t>(check.Findings.size()) < check.Count();
+bool HasMore(const TFileResult& result) {
+    return result.Shown < result.Check.Count();
 }
 
 // A report in one of the formats: told of each file in the order given, then of the totals.
+// One that streams is told of a file's findings one at a time, between Begin and Add, and
+// prints them as they come: it holds none, however many are asked for.
 class TReport {
   public:
     virtual ~TReport() = default;
+    virtual bool Streams() const { return false; }
+    virtual void Begin(const TFileResult&) {}
+    virtual void Finding(const TFileResult&, const TFinding&) {}
     virtual void Add(const TFileResult& result) = 0;
     virtual void Finish(const TTotals& totals) = 0;
 };
@@ -150,6 +162,12 @@ class TReport {
 class TTextReport : public TReport {
   public:
     explicit TTextReport(bool quietly) : FQuietly(quietly) {}
+
+    bool Streams() const override { return true; }
+
+    void Finding(const TFileResult& result, const TFinding& finding) override {
+        FOut << FindingLine(QuotedFileName(result.Name), finding);
+    }
 
     void Add(const TFileResult& result) override {
         if (result.Error) {
@@ -159,19 +177,16 @@ class TTextReport : public TReport {
         if (FQuietly && check.Count() == 0) {
             return;
         }
-        std::string text;
-        for (const TFinding& finding : check.Findings) {
-            text += FindingLine(result.Name, finding);
+        const std::string name = QuotedFileName(result.Name);
+        if (HasMore(result)) {
+            FOut << name << ": " << MoreText(result) << "\n";
         }
-        if (HasMore(check)) {
-            text += result.Name + ": " + MoreText(check) + "\n";
-        }
-        Print(stdout, text + result.Name + ": " +
-                          FindingCounts(check.Errors, check.Warnings, check.Infos) + "\n");
+        FOut << name << ": " << FindingCounts(check.Errors, check.Warnings, check.Infos) << "\n";
     }
 
     void Finish(const TTotals& totals) override {
         if (totals.Files < 2 && !FQuietly) {
+            FOut.Flush();
             return;  // the file's own line says it all
         }
         std::string text = Counted(totals.Files, "file") + ": " +
@@ -182,73 +197,90 @@ class TTextReport : public TReport {
         if (totals.Unread > 0) {
             text += "; " + GroupedDigits(totals.Unread) + " could not be read";
         }
-        Print(stdout, text + "\n");
+        FOut << text << "\n";
+        FOut.Flush();
     }
 
   private:
     bool FQuietly;
+    TOutputStream FOut;
 };
 
+// The JSON report, written as it goes: each member once it is known, so a file's counts follow
+// its findings and the totals follow the files.
 class TJsonReport : public TReport {
   public:
-    explicit TJsonReport(bool quietly) : FQuietly(quietly) {}
+    explicit TJsonReport(bool quietly) : FQuietly(quietly) {
+        FJson.Open('{');
+        FJson.Number("schema", JsonSchema);
+        FJson.Open('[', "files");
+    }
+
+    bool Streams() const override { return true; }
+
+    void Begin(const TFileResult& result) override {
+        if (result.Error) {
+            return;
+        }
+        FJson.Open('{');
+        FJson.String("file", View(ShownFileName(result.Name).toUtf8()));
+        if (!FQuietly) {
+            FJson.Open('[', "findings");
+        }
+    }
+
+    void Finding(const TFileResult&, const TFinding& finding) override {
+        FJson.Open('{');
+        FJson.Number("line", finding.Line);
+        FJson.Number("column", finding.Column);
+        FJson.String("severity", SeverityName(finding.Severity));
+        FJson.String("rule", RuleId(finding.Rule));
+        FJson.String("message", finding.Message);
+        FJson.Close('}');
+    }
 
     void Add(const TFileResult& result) override {
-        const QString name = ShownFileName(result.Name);
         if (result.Error) {
             // A script reading the JSON alone learns of the file, and why it was not read.
-            FFiles.append(
-                QJsonObject{{QStringLiteral("file"), name},
-                            {QStringLiteral("error"), QString::fromStdString(*result.Error)}});
+            FJson.Open('{');
+            FJson.String("file", View(ShownFileName(result.Name).toUtf8()));
+            FJson.String("error", View(QString::fromStdString(*result.Error).toUtf8()));
+            FJson.Close('}');
             return;
         }
         const TMapCheck& check = result.Check;
-        QJsonObject entry{
-            {QStringLiteral("file"), name},
-            {QStringLiteral("count"), static_cast<qint64>(check.Count())},
-            {QStringLiteral("errors"), static_cast<qint64>(check.Errors)},
-            {QStringLiteral("warnings"), static_cast<qint64>(check.Warnings)},
-            {QStringLiteral("infos"), static_cast<qint64>(check.Infos)},
-        };
         if (!FQuietly) {
-            QJsonArray findings;
-            for (const TFinding& finding : check.Findings) {
-                findings.append(QJsonObject{
-                    {QStringLiteral("line"), finding.Line},
-                    {QStringLiteral("column"), finding.Column},
-                    {QStringLiteral("severity"), QLatin1String(SeverityName(finding.Severity))},
-                    {QStringLiteral("rule"), QLatin1String(RuleId(finding.Rule))},
-                    {QStringLiteral("message"), QString::fromStdString(finding.Message)},
-                });
-            }
-            QJsonArray more;
+            FJson.Close(']');
+            FJson.Open('[', "more");
             for (const TFindingGroup& group : check.NotKept) {
-                more.append(QJsonObject{
-                    {QStringLiteral("rule"), QLatin1String(RuleId(group.Rule))},
-                    {QStringLiteral("what"), QString::fromStdString(group.What)},
-                    {QStringLiteral("count"), static_cast<qint64>(group.Count)},
-                });
+                FJson.Open('{');
+                FJson.String("rule", RuleId(group.Rule));
+                FJson.String("what", group.What);
+                FJson.Number("count", group.Count);
+                FJson.Close('}');
             }
-            entry.insert(QStringLiteral("findings"), findings);
-            entry.insert(QStringLiteral("more"), more);
+            FJson.Close(']');
         }
-        FFiles.append(entry);
+        FJson.Number("count", check.Count());
+        FJson.Number("errors", check.Errors);
+        FJson.Number("warnings", check.Warnings);
+        FJson.Number("infos", check.Infos);
+        FJson.Close('}');
     }
 
     void Finish(const TTotals& totals) override {
-        const QJsonObject document{
-            {QStringLiteral("schema"), JsonSchema},
-            {QStringLiteral("errors"), static_cast<qint64>(totals.Errors)},
-            {QStringLiteral("warnings"), static_cast<qint64>(totals.Warnings)},
-            {QStringLiteral("infos"), static_cast<qint64>(totals.Infos)},
-            {QStringLiteral("files"), FFiles},
-        };
-        Print(stdout, View(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+        FJson.Close(']');
+        FJson.Number("errors", totals.Errors);
+        FJson.Number("warnings", totals.Warnings);
+        FJson.Number("infos", totals.Infos);
+        FJson.Close('}');
+        FOut.Flush();
     }
 
   private:
     bool FQuietly;
-    QJsonArray FFiles;
+    TOutputStream FOut;
+    TJsonWriter FJson{FOut};
 };
 
 // A file name as a relative URI reference: its bytes, with those outside the unreserved
@@ -326,12 +358,11 @@ class TSarifReport : public TReport {
                  QJsonArray{QJsonObject{{QStringLiteral("physicalLocation"), physical}}}},
             });
         }
-        if (HasMore(result.Check)) {
+        if (HasMore(result)) {
             FNotifications.append(QJsonObject{
                 {QStringLiteral("level"), QStringLiteral("note")},
                 {QStringLiteral("message"),
-                 QJsonObject{
-                     {QStringLiteral("text"), QString::fromStdString(MoreText(result.Check))}}},
+                 QJsonObject{{QStringLiteral("text"), QString::fromStdString(MoreText(result))}}},
                 {QStringLiteral("locations"),
                  QJsonArray{QJsonObject{{QStringLiteral("physicalLocation"), location}}}},
             });
@@ -466,8 +497,8 @@ class TJunitReport : public TReport {
                 const std::optional<TSeverity> severity = FSeverities.Of(group.Rule);
                 failingMore += severity && Fails(*severity) ? group.Count : 0;
             }
-            if (HasMore(result.Check)) {
-                const std::string more = MoreText(result.Check);
+            if (HasMore(result)) {
+                const std::string more = MoreText(result);
                 if (failingMore > 0) {
                     failed = true;
                     FCases += "      <failure type=\"more\" message=\"" + XmlText(more) + "\"/>\n";
@@ -548,8 +579,8 @@ class TGithubReport : public TReport {
             text += ",title=" + GithubProperty(RuleId(finding.Rule)) +
                     "::" + GithubData(finding.Message) + "\n";
         }
-        if (HasMore(result.Check)) {
-            text += "::notice " + file + "::" + GithubData(MoreText(result.Check)) + "\n";
+        if (HasMore(result)) {
+            text += "::notice " + file + "::" + GithubData(MoreText(result)) + "\n";
         }
         Print(stdout, text);
     }
@@ -679,8 +710,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
         commandLine.Fail("--label names the map read from the standard input, \"-\"");
     }
     const TRuleSeverities levels = SeveritiesOf(commandLine, severities, severity);
-    // A check holds the file, its lines and the level: a few times the file, and a little more.
-    const int jobCount = JobCount(commandLine, jobs, files, CheckJobBase, CheckBytesPerFileByte);
+    const int jobCount = JobCount(commandLine, jobs, files, CheckJobMemory);
 
     std::unique_ptr<TReport> report;
     if (formatName == "json") {
@@ -701,14 +731,23 @@ int RunCheck(const std::vector<std::string>& arguments) {
     int status = ExitSuccess;
     TTotals totals;
     totals.Files = static_cast<std::int64_t>(files.size());
+    // A report that prints findings as they come checks a file asked for many of them in its
+    // turn, handing each on as it is found: none is held, whatever --max-findings. Fewer are
+    // found on the jobs' threads and kept until then.
+    const bool checkInTurn = report->Streams() && kept > CheckedAheadFindings;
     RunJobsInOrder<TFileResult>(
         jobCount, files.size(),
         [&](std::size_t i) {
             TFileResult result;
             result.Name = NameOf(files[i], commandLine, label);
             try {
-                const std::string bytes = ReadFileBytes(files[i], result.Name);
-                result.Check = CheckMapFile(bytes, kept, levels);
+                std::string bytes = ReadFileBytes(files[i], result.Name);
+                if (checkInTurn) {
+                    result.Bytes = std::move(bytes);
+                } else {
+                    result.Check = CheckMapFile(bytes, kept, levels);
+                    result.Shown = static_cast<std::int64_t>(result.Check.Findings.size());
+                }
             } catch (const TCannotReadFile& error) {
                 result.Error = error.what();
             }
@@ -719,18 +758,34 @@ int RunCheck(const std::vector<std::string>& arguments) {
                 PrintError(*result.Error);
                 status = std::max<int>(status, ExitCannotRead);
                 ++totals.Unread;
-            } else {
-                const TMapCheck& check = result.Check;
-                totals.Errors += check.Errors;
-                totals.Warnings += check.Warnings;
-                totals.Infos += check.Infos;
-                totals.FilesWithFindings += check.Count() > 0 ? 1 : 0;
-                const bool fails = check.Errors > 0 ||
-                                   (*failLevel != TSeverity::Error && check.Warnings > 0) ||
-                                   (*failLevel == TSeverity::Info && check.Infos > 0);
-                if (fails) {
-                    status = std::max<int>(status, ExitFindings);
+                report->Add(result);
+                return;
+            }
+            report->Begin(result);
+            if (result.Bytes) {
+                result.Check = CheckMapFile(
+                    *result.Bytes, kept,
+                    [&](const TFinding& finding) {
+                        ++result.Shown;
+                        report->Finding(result, finding);
+                    },
+                    levels);
+                result.Bytes.reset();
+            } else if (report->Streams()) {
+                for (const TFinding& finding : result.Check.Findings) {
+                    report->Finding(result, finding);
                 }
+            }
+            const TMapCheck& check = result.Check;
+            totals.Errors += check.Errors;
+            totals.Warnings += check.Warnings;
+            totals.Infos += check.Infos;
+            totals.FilesWithFindings += check.Count() > 0 ? 1 : 0;
+            const bool fails = check.Errors > 0 ||
+                               (*failLevel != TSeverity::Error && check.Warnings > 0) ||
+                               (*failLevel == TSeverity::Info && check.Infos > 0);
+            if (fails) {
+                status = std::max<int>(status, ExitFindings);
             }
             report->Add(result);
         });

@@ -1,7 +1,4 @@
 // lodeforge-map diff: two levels compared as the editor reads them.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <optional>
 
 #include "Commands.h"
@@ -86,119 +83,182 @@ void AppendSpan(std::string& text, std::string_view what, int first, int last) {
     }
 }
 
+// A header line that differs. The title is not copied: a title may be as large as a map file.
 struct THeaderChange {
-    std::string_view Line;
-    std::optional<std::string> Was;  // no value: no level
-    std::optional<std::string> Is;
+    std::size_t Line = 0;  // an index into HeaderNames
+    const TSide* Was = nullptr;
+    const TSide* Is = nullptr;
 };
+
+// Header line `line` of a side as Save writes it (the title's bytes), no value for no level.
+std::optional<std::string> HeaderValue(const TSide& side, std::size_t line) {
+    if (!side.Map) {
+        return std::nullopt;
+    }
+    return line == 0 ? std::string() : HeaderText(side.Map->Properties, line);
+}
 
 std::vector<THeaderChange> HeaderChanges(const TSide& before, const TSide& after) {
     std::vector<THeaderChange> changes;
     for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
-        const auto text = [line](const TSide& side) -> std::optional<std::string> {
-            return side.Map ? std::optional(HeaderText(side.Map->Properties, line)) : std::nullopt;
-        };
-        if (text(before) != text(after)) {
-            changes.push_back({HeaderNames[line], text(before), text(after)});
+        const bool differs = HeaderValue(before, line) != HeaderValue(after, line) ||
+                             (line == 0 && before.Map && after.Map &&
+                              before.Map->Properties.Title != after.Map->Properties.Title);
+        if (differs) {
+            changes.push_back({line, &before, &after});
         }
     }
     return changes;
 }
 
-std::string Quoted(const std::optional<std::string>& text, std::string_view line) {
-    if (!text) {
-        return "no level";
+// A side's header line as text prints it: the title in double quotes, "no level" for none.
+void AppendShown(TOutputStream& out, const TSide& side, std::size_t line) {
+    if (!side.Map) {
+        out << "no level";
+    } else if (line == 0) {
+        out << '"';
+        AppendTitleUtf8(out, side.Map->Properties.Title);
+        out << '"';
+    } else {
+        out << HeaderText(side.Map->Properties, line);
     }
-    return ShownHeaderText(line == "title" ? 0 : 1, *text);
 }
 
-std::string DiffText(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
-    std::string text;
+// A side's header line as a JSON value.
+void AppendJsonValue(TOutputStream& out, const TSide& side, std::size_t line) {
+    if (!side.Map) {
+        out << "null";
+        return;
+    }
+    out << '"';
+    if (line == 0) {
+        AppendJsonString(out, side.Map->Properties.Title, true);
+    } else {
+        AppendJsonString(out, HeaderText(side.Map->Properties, line));
+    }
+    out << '"';
+}
+
+// The text diff, printed as the cells are compared.
+// Returns the number of cells changed.
+std::int64_t PrintDiffText(const std::string& heading, const std::vector<THeaderChange>& header,
+                           const TSide& before, const TSide& after) {
+    TOutputStream out;
+    out << heading;
     for (const THeaderChange& change : header) {
-        text += "Header " + std::string(change.Line) + ": " + Quoted(change.Was, change.Line) +
-                " -> " + Quoted(change.Is, change.Line) + "\n";
+        out << "Header " << HeaderNames[change.Line] << ": ";
+        AppendShown(out, *change.Was, change.Line);
+        out << " -> ";
+        AppendShown(out, *change.Is, change.Line);
+        out << '\n';
     }
-    for (const TChangedBlock& block : cells.Blocks) {
-        AppendSpan(text, "Column", block.Left, block.Right);
-        text += ", ";
-        AppendSpan(text, "Row", block.Top, block.Bottom);
-        text += ": ";
-        text += CellText(block.Was);
-        text += " -> ";
-        text += CellText(block.Is);
-        text += '\n';
-    }
+    std::string line;
+    const TCellChanges cells =
+        CompareCells(before.Cells(), after.Cells(), [&](const TChangedBlock& block) {
+            line.clear();
+            AppendSpan(line, "Column", block.Left, block.Right);
+            line += ", ";
+            AppendSpan(line, "Row", block.Top, block.Bottom);
+            line += ": ";
+            line += CellText(block.Was);
+            line += " -> ";
+            line += CellText(block.Is);
+            line += '\n';
+            out << line;
+        });
     if (header.empty() && cells.ChangedCells == 0) {
-        return "The same level\n";
+        out << "The same level\n";
+        return 0;
     }
-    text += GroupedDigits(cells.ChangedCells) +
-            (cells.ChangedCells == 1 ? " cell changed" : " cells changed");
-    std::string tiles;
+    out << GroupedDigits(cells.ChangedCells)
+        << (cells.ChangedCells == 1 ? " cell changed" : " cells changed");
+    bool first = true;
     for (int position = 0; position < PaletteSize; ++position) {
         const std::int64_t added = cells.Added[static_cast<std::size_t>(position)];
         const std::int64_t removed = cells.Removed[static_cast<std::size_t>(position)];
         if (added == 0 && removed == 0) {
             continue;
         }
-        tiles += (tiles.empty() ? ": " : ", ") +
-                 std::string(Palette[static_cast<std::size_t>(position)].Text);
+        out << (first ? ": " : ", ") << Palette[static_cast<std::size_t>(position)].Text;
+        first = false;
         if (added > 0) {
-            tiles += " +" + GroupedDigits(added);
+            out << " +" << GroupedDigits(added);
         }
         if (removed > 0) {
-            tiles += " -" + GroupedDigits(removed);
+            out << " -" << GroupedDigits(removed);
         }
     }
-    return text + tiles + "\n";
+    out << '\n';
+    return cells.ChangedCells;
 }
 
-QByteArray DiffJson(const std::vector<THeaderChange>& header, const TCellChanges& cells) {
-    QJsonArray headerLines;
-    // The title's Windows-1252 bytes as its characters; the other lines are ASCII.
-    const auto value = [](const std::optional<std::string>& text) {
-        return text ? QJsonValue(QString::fromStdU16String(TitleText(*text)))
-                    : QJsonValue(QJsonValue::Null);
-    };
-    for (const THeaderChange& change : header) {
-        headerLines.append(QJsonObject{{QStringLiteral("line"), QLatin1String(change.Line)},
-                                       {QStringLiteral("was"), value(change.Was)},
-                                       {QStringLiteral("is"), value(change.Is)}});
+void AppendJsonCell(TOutputStream& out, TCell cell) {
+    if (IsEmptyCell(cell)) {
+        out << "null";
+    } else {
+        out << '"' << Palette[static_cast<std::size_t>(cell)].Text << '"';
     }
-    const auto cell = [](TCell c) {
-        return IsEmptyCell(c)
-                   ? QJsonValue(QJsonValue::Null)
-                   : QJsonValue(QString::fromLatin1(
-                         Palette[static_cast<std::size_t>(c)].Text.data(),
-                         static_cast<qsizetype>(Palette[static_cast<std::size_t>(c)].Text.size())));
-    };
-    QJsonArray blocks;
-    for (const TChangedBlock& block : cells.Blocks) {
-        blocks.append(QJsonObject{{QStringLiteral("left"), block.Left},
-                                  {QStringLiteral("top"), block.Top},
-                                  {QStringLiteral("right"), block.Right},
-                                  {QStringLiteral("bottom"), block.Bottom},
-                                  {QStringLiteral("was"), cell(block.Was)},
-                                  {QStringLiteral("is"), cell(block.Is)}});
+}
+
+// The JSON diff, printed as the cells are compared, in the layout QJsonDocument's indented form
+// gives (its members in the order of their names).
+std::int64_t PrintDiffJson(const std::vector<THeaderChange>& header, const TSide& before,
+                           const TSide& after) {
+    TOutputStream out;
+    out << "{\n    \"blocks\": [\n";
+    bool firstBlock = true;
+    std::string text;
+    const TCellChanges cells =
+        CompareCells(before.Cells(), after.Cells(), [&](const TChangedBlock& block) {
+            text.clear();
+            text += firstBlock ? "        {\n" : ",\n        {\n";
+            firstBlock = false;
+            text += "            \"bottom\": " + std::to_string(block.Bottom) + ",\n";
+            text += "            \"is\": ";
+            out << text;
+            AppendJsonCell(out, block.Is);
+            text = ",\n            \"left\": " + std::to_string(block.Left) + ",\n";
+            text += "            \"right\": " + std::to_string(block.Right) + ",\n";
+            text += "            \"top\": " + std::to_string(block.Top) + ",\n";
+            text += "            \"was\": ";
+            out << text;
+            AppendJsonCell(out, block.Was);
+            out << "\n        }";
+        });
+    out << (firstBlock ? "    ],\n" : "\n    ],\n");
+    out << "    \"cells_changed\": " << std::to_string(cells.ChangedCells) << ",\n";
+    out << "    \"header\": [\n";
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const THeaderChange& change = header[i];
+        out << "        {\n            \"is\": ";
+        AppendJsonValue(out, *change.Is, change.Line);
+        out << ",\n            \"line\": \"" << HeaderNames[change.Line]
+            << "\",\n            \"was\": ";
+        AppendJsonValue(out, *change.Was, change.Line);
+        out << (i + 1 < header.size() ? "\n        },\n" : "\n        }\n");
     }
-    QJsonArray tiles;
+    out << "    ],\n";
+    out << "    \"same\": " << (header.empty() && cells.ChangedCells == 0 ? "true" : "false")
+        << ",\n";
+    out << "    \"schema\": 1,\n";
+    out << "    \"tiles\": [\n";
+    bool firstTile = true;
     for (int position = 0; position < PaletteSize; ++position) {
         const std::int64_t added = cells.Added[static_cast<std::size_t>(position)];
         const std::int64_t removed = cells.Removed[static_cast<std::size_t>(position)];
-        if (added != 0 || removed != 0) {
-            tiles.append(QJsonObject{{QStringLiteral("tile"), cell(static_cast<TCell>(position))},
-                                     {QStringLiteral("added"), static_cast<qint64>(added)},
-                                     {QStringLiteral("removed"), static_cast<qint64>(removed)}});
+        if (added == 0 && removed == 0) {
+            continue;
         }
+        out << (firstTile ? "        {\n" : ",\n        {\n");
+        firstTile = false;
+        out << "            \"added\": " << std::to_string(added) << ",\n"
+            << "            \"removed\": " << std::to_string(removed) << ",\n"
+            << "            \"tile\": ";
+        AppendJsonCell(out, static_cast<TCell>(position));
+        out << "\n        }";
     }
-    const QJsonObject document{
-        {QStringLiteral("schema"), 1},
-        {QStringLiteral("same"), header.empty() && cells.ChangedCells == 0},
-        {QStringLiteral("header"), headerLines},
-        {QStringLiteral("blocks"), blocks},
-        {QStringLiteral("cells_changed"), static_cast<qint64>(cells.ChangedCells)},
-        {QStringLiteral("tiles"), tiles},
-    };
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    out << (firstTile ? "    ]\n}\n" : "\n    ]\n}\n");
+    return cells.ChangedCells;
 }
 
 void WriteDiffPicture(const std::string& target, const TSide& before, const TSide& after,
@@ -329,6 +389,9 @@ int Diff(const std::vector<std::string>& arguments) {
         beforePath = given[0];
         afterPath = given[1];
     }
+    if (commandLine.IsSet(png)) {
+        commandLine.RefuseWritingOverInputs({beforePath, afterPath}, commandLine.Value(png));
+    }
     const TSide before = ReadSide(beforePath, beforeName, gitMode);
     const TSide after = ReadSide(afterPath, afterName, gitMode);
     if (!before.Refused.empty() || !after.Refused.empty()) {
@@ -343,20 +406,24 @@ int Diff(const std::vector<std::string>& arguments) {
         return gitMode ? ExitSuccess : 1;
     }
     const std::vector<THeaderChange> header = HeaderChanges(before, after);
-    const TCellChanges changes = CompareCells(before.Cells(), after.Cells());
+    // The picture first, from a comparison that keeps only what the picture needs; the report
+    // is printed from a second one as it goes, so neither holds the changes.
     if (commandLine.IsSet(png)) {
+        const TCellChanges changes =
+            CompareCells(before.Cells(), after.Cells(), [](const TChangedBlock&) {});
         WriteDiffPicture(commandLine.Value(png), before, after, changes, cells,
                          commandLine.IsSet(crop));
     }
+    std::int64_t changedCells = 0;
     if (formatName == "json") {
-        Print(stdout, View(DiffJson(header, changes)));
+        changedCells = PrintDiffJson(header, before, after);
     } else {
-        Print(stdout, heading + DiffText(header, changes));
+        changedCells = PrintDiffText(heading, header, before, after);
     }
     if (gitMode) {
         return ExitSuccess;
     }
-    return header.empty() && changes.ChangedCells == 0 ? 0 : 1;
+    return header.empty() && changedCells == 0 ? 0 : 1;
 }
 
 }  // namespace

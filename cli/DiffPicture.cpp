@@ -20,19 +20,13 @@ TCellArea ReviewArea(const TShownCells& before, const TShownCells& after,
                      const TCellChanges& changes, bool crop, int margin) {
     const int columns = std::max(before.Columns, after.Columns);
     const int rows = std::max(before.Rows, after.Rows);
-    if (!crop || changes.Blocks.empty()) {
+    if (!crop || changes.ChangedCells == 0) {
         return {0, 0, columns, rows};
     }
-    int left = columns;
-    int top = rows;
-    int right = 0;
-    int bottom = 0;
-    for (const TChangedBlock& block : changes.Blocks) {
-        left = std::min(left, block.Left);
-        top = std::min(top, block.Top);
-        right = std::max(right, block.Right);
-        bottom = std::max(bottom, block.Bottom);
-    }
+    int left = changes.Left;
+    int top = changes.Top;
+    int right = changes.Right;
+    int bottom = changes.Bottom;
     left = std::max(left - margin, 0);
     top = std::max(top - margin, 0);
     right = std::min(right + margin, columns - 1);

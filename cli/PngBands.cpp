@@ -21,10 +21,35 @@ namespace {
 // long again, and libpng's row filters (Up saves about a tenth, the adaptive choice as much)
 // cost more time than the bytes they save on pictures this large.
 constexpr int CompressionLevel = 3;
-// Bands of about this many bytes of rows: large enough that restarting the compressor's window
-// at every band costs little, small enough that a band per thread stays a few megabytes.
+// Bands of at most this many bytes of rows: large enough that restarting the compressor's window
+// at every band costs little.
 constexpr std::size_t BandBytes = std::size_t{1} << 20;
-constexpr unsigned MaxThreads = 16;
+// Each thread keeps a compressor of about 270 KiB; past 8 the writer, which takes the bands in
+// turn, keeps no more of them busy.
+constexpr unsigned MaxThreads = 8;
+// What the bands held at once may take in all, whatever the number of processors: each thread
+// draws one band and each of twice as many slots holds one compressed, so the bands get smaller
+// (down to a row) and then the threads fewer, so that a picture of any width stays within it.
+constexpr std::size_t HeldBytes = std::size_t{4} << 20;
+// A band's share of that: its rows, and the room for them compressed in two slots.
+constexpr std::size_t HeldPerBand = 3;
+
+// The threads for a picture of `bands` bands of rows `rowBytes` long.
+unsigned ThreadCount(std::size_t rowBytes, int bands) {
+    const std::size_t fit = std::max<std::size_t>(HeldBytes / (HeldPerBand * rowBytes), 1);
+    return static_cast<unsigned>(std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), fit), 1,
+        std::min<std::size_t>(MaxThreads, static_cast<std::size_t>(std::max(bands, 1)))));
+}
+
+// The rows of a band: as many as the threads' share of HeldBytes holds, up to BandBytes.
+int BandRows(std::size_t rowBytes, int height) {
+    const std::size_t rows =
+        std::clamp<std::size_t>(BandBytes / rowBytes, 1, static_cast<std::size_t>(height));
+    const std::size_t threads = ThreadCount(rowBytes, height);
+    const std::size_t share = HeldBytes / (HeldPerBand * threads);
+    return static_cast<int>(std::clamp<std::size_t>(share / rowBytes, 1, rows));
+}
 // The zlib stream's header: deflate with a 32 KiB window, a fast level.
 constexpr std::array<std::uint8_t, 2> ZlibHeader{0x78, 0x5E};
 
@@ -125,11 +150,9 @@ class TBandCompressor {
         : FHeight(height),
           FRows(rows),
           FRowBytes(1 + std::size_t{3} * static_cast<std::size_t>(width)),
-          FBandRows(static_cast<int>(
-              std::clamp<std::size_t>(BandBytes / FRowBytes, 1, static_cast<std::size_t>(height)))),
+          FBandRows(BandRows(FRowBytes, height)),
           FBands((height + FBandRows - 1) / FBandRows) {
-        const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
-                                                      std::min<unsigned>(MaxThreads, FBands));
+        const unsigned threads = ThreadCount(FRowBytes, FBands);
         FSlots.resize(std::size_t{2} * threads);
         for (unsigned i = 0; i < threads; ++i) {
             FWorkers.emplace_back([this] { Work(); });

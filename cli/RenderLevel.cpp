@@ -1,6 +1,7 @@
 #include "RenderLevel.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +49,10 @@ std::size_t TLevelPicture::PictureOffset(int picture, int row) const {
 }
 
 void TLevelPicture::DrawRows(int first, int count, std::uint8_t* rows, std::size_t stride) const {
+    if (FScale.CellsPerPixel > 1) {
+        DrawReducedRows(first, count, rows, stride);
+        return;
+    }
     const int cellPixels = FScale.Pixels();
     const std::size_t cellBytes = std::size_t{3} * static_cast<std::size_t>(cellPixels);
     // Where each cell's picture starts, looked up once per cell row rather than per pixel row.
@@ -69,6 +74,55 @@ void TLevelPicture::DrawRows(int first, int count, std::uint8_t* rows, std::size
         for (const std::uint8_t* picture : pictures) {
             std::memcpy(target, picture + rowOffset, cellBytes);
             target += cellBytes;
+        }
+    }
+}
+
+void TLevelPicture::DrawReducedRows(int first, int count, std::uint8_t* rows,
+                                    std::size_t stride) const {
+    const int perPixel = FScale.CellsPerPixel;
+    const int across = Across(FColumns);
+    const auto scale = static_cast<std::size_t>(FScale.Scale);
+    // One row of pixels before Scale: the average colour of each block of cells.
+    std::vector<std::uint8_t> line(std::size_t{3} * static_cast<std::size_t>(across));
+    std::vector<std::int64_t> sums(std::size_t{3} * static_cast<std::size_t>(across));
+    int lineRow = -1;
+    for (int y = first; y < first + count; ++y) {
+        const int row = y / FScale.Scale;
+        if (row != lineRow) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int top = row * perPixel;
+            const int bottom = std::min(FRows, top + perPixel);
+            for (int cellRow = top; cellRow < bottom; ++cellRow) {
+                for (int column = 0; column < FColumns; ++column) {
+                    const int picture = CellPictureIndex(FLevel, FLeft + column, FTop + cellRow);
+                    const std::uint8_t* colour =
+                        FPictures.data() + PictureOffset(picture < 0 ? FEmptyPicture : picture, 0);
+                    std::int64_t* sum =
+                        sums.data() + 3 * static_cast<std::size_t>(column / perPixel);
+                    sum[0] += colour[0];
+                    sum[1] += colour[1];
+                    sum[2] += colour[2];
+                }
+            }
+            for (int x = 0; x < across; ++x) {
+                const std::int64_t columns = std::min(FColumns, (x + 1) * perPixel) - x * perPixel;
+                const std::int64_t* sum = sums.data() + 3 * static_cast<std::size_t>(x);
+                const QRgb average =
+                    AverageColour(sum[0], sum[1], sum[2], columns * (bottom - top));
+                std::uint8_t* pixel = line.data() + 3 * static_cast<std::size_t>(x);
+                pixel[0] = static_cast<std::uint8_t>(qRed(average));
+                pixel[1] = static_cast<std::uint8_t>(qGreen(average));
+                pixel[2] = static_cast<std::uint8_t>(qBlue(average));
+            }
+            lineRow = row;
+        }
+        std::uint8_t* target = rows + stride * static_cast<std::size_t>(y - first);
+        for (int x = 0; x < across; ++x) {
+            for (std::size_t repeat = 0; repeat < scale; ++repeat) {
+                std::memcpy(target, line.data() + 3 * static_cast<std::size_t>(x), 3);
+                target += 3;
+            }
         }
     }
 }

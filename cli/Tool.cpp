@@ -18,6 +18,7 @@
 
 #include "PngBands.h"
 #include "mapformat/MapFile.h"
+#include "mapformat/TitleText.h"
 #include "mapio/EarlierVersions.h"
 #include "mapio/FileMessages.h"
 #include "mapio/ReadMapBytes.h"
@@ -33,11 +34,16 @@ std::mutex OutputMutex;
 int StandardOutputError = 0;
 // Whether the tool was started with its standard output closed: text printed there is lost.
 bool StandardOutputClosed = false;
+// Whether CheckStandardOutput has reported the failure.
+bool StandardOutputReported = false;
 
 }  // namespace
 
 void Print(std::FILE* stream, std::string_view text) {
     const std::lock_guard lock(OutputMutex);
+    if (stream == stdout && StandardOutputError != 0) {
+        return;  // the command fails at its end; the rest would go nowhere
+    }
     if (stream == stdout && StandardOutputClosed && !text.empty() && StandardOutputError == 0) {
         StandardOutputError = EBADF;
     }
@@ -54,10 +60,158 @@ void CheckStandardOutput() {
     if (std::fflush(stdout) != 0 && StandardOutputError == 0) {
         StandardOutputError = errno != 0 ? errno : EIO;
     }
-    if (StandardOutputError != 0) {
+    // Told once: diff reports it with a status of its own before the tool's last look.
+    if (StandardOutputError != 0 && !StandardOutputReported) {
+        StandardOutputReported = true;
         throw TToolError(ExitCannotWrite,
                          CannotWriteStandardOutputMessage(ReasonOfError(StandardOutputError)));
     }
+}
+
+void TOutputStream::Flush() {
+    if (!FText.empty()) {
+        Print(stdout, FText);
+        FText.clear();
+    }
+}
+
+namespace {
+
+// Appends the UTF-8 form of `c`, a character below U+10000.
+void AppendUtf8(std::string& text, char16_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Converts `text` a piece at a time, each character by `append`, into `out`.
+template <typename TAppend>
+void AppendConverted(TOutputStream& out, std::string_view text, TAppend append) {
+    constexpr std::size_t Piece = 16384;
+    std::string converted;
+    for (std::size_t start = 0; start < text.size(); start += Piece) {
+        converted.clear();
+        for (const char c : text.substr(start, Piece)) {
+            append(converted, c);
+        }
+        out << converted;
+    }
+}
+
+}  // namespace
+
+void AppendTitleUtf8(TOutputStream& out, std::string_view title) {
+    AppendConverted(out, title, [](std::string& text, char c) {
+        AppendUtf8(text, TitleCharacter(static_cast<unsigned char>(c)));
+    });
+}
+
+void AppendJsonString(TOutputStream& out, std::string_view text, bool title) {
+    // Most text needs nothing escaped: it goes as it is.
+    if (std::none_of(text.begin(), text.end(), [title](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || c == '"' || c == '\\' || (title && byte >= 0x80);
+        })) {
+        out << text;
+        return;
+    }
+    AppendConverted(out, text, [title](std::string& converted, char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                converted += "\\\"";
+                return;
+            case '\\':
+                converted += "\\\\";
+                return;
+            case '\b':
+                converted += "\\b";
+                return;
+            case '\f':
+                converted += "\\f";
+                return;
+            case '\n':
+                converted += "\\n";
+                return;
+            case '\r':
+                converted += "\\r";
+                return;
+            case '\t':
+                converted += "\\t";
+                return;
+            default:
+                break;
+        }
+        if (byte < 0x20) {
+            constexpr std::string_view Hex = "0123456789abcdef";
+            converted += "\\u00";
+            converted += Hex[byte >> 4];
+            converted += Hex[byte & 0xF];
+        } else if (title) {
+            AppendUtf8(converted, TitleCharacter(byte));
+        } else {
+            converted += c;
+        }
+    });
+}
+
+namespace {
+
+// Four spaces a level.
+std::string_view Indent(std::size_t levels) {
+    static const std::string Spaces(256, ' ');
+    return std::string_view(Spaces).substr(0, std::min(4 * levels, Spaces.size()));
+}
+
+}  // namespace
+
+void TJsonWriter::Item(std::string_view name) {
+    if (!FHasItems.empty()) {
+        if (FHasItems.back()) {
+            FOut << ",\n";
+        }
+        FHasItems.back() = true;
+        FOut << Indent(FHasItems.size());
+    }
+    if (!name.empty()) {
+        FOut << '"' << name << "\": ";
+    }
+}
+
+void TJsonWriter::Open(char bracket, std::string_view name) {
+    Item(name);
+    FOut << bracket << '\n';
+    FHasItems.push_back(false);
+}
+
+void TJsonWriter::Close(char bracket) {
+    if (FHasItems.back()) {
+        FOut << '\n';
+    }
+    FHasItems.pop_back();
+    FOut << Indent(FHasItems.size()) << bracket;
+    if (FHasItems.empty()) {
+        FOut << '\n';
+    }
+}
+
+void TJsonWriter::Value(std::string_view name, std::string_view json) {
+    Item(name);
+    FOut << json;
+}
+
+void TJsonWriter::String(std::string_view name, std::string_view text) {
+    Item(name);
+    FOut << '"';
+    AppendJsonString(FOut, text);
+    FOut << '"';
 }
 
 void KeepStandardStreamsOpen() {
@@ -82,6 +236,71 @@ void PrintError(std::string_view message) {
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is none (a stray or
+// missing continuation byte, an overlong form, a surrogate, past U+10FFFF).
+std::size_t Utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length == 0 || length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string QuotedFileName(std::string_view name) {
+    std::string quoted = "\"";
+    bool needed = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        const std::size_t length = Utf8Length(name.substr(at));
+        if (length > 1) {
+            quoted.append(name.substr(at, length));
+            at += length;
+            continue;
+        }
+        ++at;
+        constexpr std::string_view Named = "\a\b\t\n\v\f\r";
+        constexpr std::string_view Letters = "abtnvfr";
+        if (const std::size_t named = Named.find(static_cast<char>(byte));
+            named != std::string_view::npos) {
+            quoted += '\\';
+            quoted += Letters[named];
+        } else if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(byte);
+        } else if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            quoted += '\\';
+            quoted += static_cast<char>('0' + (byte >> 6));
+            quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+            quoted += static_cast<char>('0' + (byte & 7));
+        } else {
+            quoted += static_cast<char>(byte);
+            continue;
+        }
+        needed = true;
+    }
+    return needed ? quoted + "\"" : std::string(name);
 }
 
 bool HasPngSuffix(const std::string& name) {
@@ -227,6 +446,16 @@ void TCommandLine::Fail(const std::string& message) const {
     throw TUsageError(message, FCommand);
 }
 
+void TCommandLine::RefuseWritingOverInputs(const std::vector<std::string>& inputs,
+                                           const std::string& output,
+                                           std::string_view instead) const {
+    for (const std::string& input : inputs) {
+        if (IsSameFile(input, output)) {
+            Fail("will not write over its input \"" + input + "\"" + std::string(instead));
+        }
+    }
+}
+
 std::vector<std::string> TCommandLine::Files(std::size_t minimum, std::size_t maximum) const {
     if (FFiles.size() < minimum) {
         Fail(minimum == 1 && maximum == 1 ? "expects one FILE"
@@ -304,12 +533,6 @@ int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs) {
     return commandLine.Number(jobs, 1, MaxJobs).value_or(processors);
 }
 
-int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes) {
-    const std::int64_t share = available / 4;
-    const std::int64_t fit = share / std::max<std::int64_t>(jobBytes, 1);
-    return static_cast<int>(std::clamp<std::int64_t>(fit, 1, std::max(processors, 1)));
-}
-
 std::optional<std::int64_t> AvailableMemory() {
     std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
     if (meminfo == nullptr) {
@@ -329,8 +552,7 @@ std::optional<std::int64_t> AvailableMemory() {
 }
 
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
-             const std::vector<std::string>& files, std::int64_t jobBase,
-             std::int64_t bytesPerFileByte) {
+             const std::vector<std::string>& files, TJobMemory memory) {
     if (commandLine.IsSet(jobs) || files.size() < 2) {
         return JobCount(commandLine, jobs);
     }
@@ -351,7 +573,7 @@ int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
     if (!available) {
         return processors;
     }
-    return DefaultJobCount(processors, *available, jobBase + bytesPerFileByte * largest);
+    return DefaultJobCount(processors, *available, memory.Base + memory.PerFileByte * largest);
 }
 
 QCommandLineOption LabelOption() {

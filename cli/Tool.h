@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "JobCount.h"
 #include "document/LevelProperties.h"
 #include "editing/LevelDocument.h"
 
@@ -52,14 +53,73 @@ class TToolError : public std::runtime_error {
 void Print(std::FILE* stream, std::string_view text);
 // "lodeforge-map: MESSAGE" on stderr.
 void PrintError(std::string_view message);
-// Throws TToolError (status 4) when text did not all reach the standard output.
+// Throws TToolError (status 4) when text did not all reach the standard output; once.
 void CheckStandardOutput();
+
+// Text for the standard output gathered into pieces of about 64 KiB, each printed as it fills,
+// so that a long report is written as it is made instead of being held whole.
+class TOutputStream {
+  public:
+    TOutputStream() = default;
+    TOutputStream(const TOutputStream&) = delete;
+    TOutputStream& operator=(const TOutputStream&) = delete;
+    ~TOutputStream() { Flush(); }
+
+    TOutputStream& operator<<(std::string_view text) {
+        FText += text;
+        if (FText.size() >= PieceSize) {
+            Flush();
+        }
+        return *this;
+    }
+    TOutputStream& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    void Flush();
+
+  private:
+    static constexpr std::size_t PieceSize = 65536;
+    std::string FText;
+};
+
+// Title bytes (Windows-1252) as UTF-8, the characters the editor shows, a piece at a time.
+void AppendTitleUtf8(TOutputStream& out, std::string_view title);
+// Text as the body of a JSON string (without its quotes), escaped as QJsonDocument escapes it;
+// `title`: the text is title bytes, given as their characters.
+void AppendJsonString(TOutputStream& out, std::string_view text, bool title = false);
+
+// JSON written as it is made, in the layout of QJsonDocument's indented form: members and
+// elements each on a line of their own, four spaces deeper than their object or array. The
+// members come in the order they are written.
+class TJsonWriter {
+  public:
+    explicit TJsonWriter(TOutputStream& out) : FOut(out) {}
+
+    // An object or array, as a member named `name` (or an element when empty).
+    void Open(char bracket, std::string_view name = {});
+    void Close(char bracket);
+    // A member (or an element) whose value is JSON text as it stands: a number, true, null.
+    void Value(std::string_view name, std::string_view json);
+    void Number(std::string_view name, std::int64_t value) { Value(name, std::to_string(value)); }
+    // A member whose value is a string of UTF-8 text, escaped.
+    void String(std::string_view name, std::string_view text);
+
+  private:
+    void Item(std::string_view name);
+
+    TOutputStream& FOut;
+    std::vector<bool> FHasItems;  // per open object or array
+};
 // A standard stream the tool was started without (closed, as by "2>&-") gets /dev/null in its
 // place, so that no file the tool opens takes its number and receives its text; text printed
 // to a closed standard output counts as refused, so that --help into it fails.
 void KeepStandardStreamsOpen();
 
 std::string_view View(const QByteArray& bytes);
+
+// A file name as text output shows it, quoted as git and ls quote names: as it stands when it is
+// UTF-8 and holds no control character, double quote or backslash; else in double quotes with
+// those escaped as C writes them ("\n", "\t", "\"", "\\", "\033") and each byte that is not
+// UTF-8 in octal ("\377"), so that a newline in a name never splits a line of the report.
+std::string QuotedFileName(std::string_view name);
 bool HasPngSuffix(const std::string& name);
 
 // File names are the system's bytes, as the command line gave them ("-": the standard input
@@ -118,6 +178,10 @@ class TCommandLine {
     // False when the command asked for help, which is then printed.
     bool Parse(const std::vector<std::string>& arguments);
     [[noreturn]] void Fail(const std::string& message) const;
+    // Fails when `output` is one of the files `inputs` names (through links too): no command
+    // writes over a file it reads, whatever the name's ending. `instead` follows the message.
+    void RefuseWritingOverInputs(const std::vector<std::string>& inputs, const std::string& output,
+                                 std::string_view instead = {}) const;
 
     std::vector<std::string> Files(std::size_t minimum, std::size_t maximum) const;
     bool IsSet(const QCommandLineOption& option) const { return !Of(option).Values.empty(); }
@@ -159,14 +223,9 @@ QCommandLineOption JobsOption();
 // The --jobs value, by default the machine's processors.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs);
 // The --jobs value, by default DefaultJobCount for the machine's processors and available
-// memory and the memory a job on the largest of `files` takes: `jobBase` bytes and
-// `bytesPerFileByte` for each byte of that file.
+// memory and what a job on the largest of `files` takes.
 int JobCount(const TCommandLine& commandLine, const QCommandLineOption& jobs,
-             const std::vector<std::string>& files, std::int64_t jobBase,
-             std::int64_t bytesPerFileByte);
-// As many jobs as `processors`, but no more than a quarter of `available` bytes takes at
-// `jobBytes` a job, and at least one.
-int DefaultJobCount(int processors, std::int64_t available, std::int64_t jobBytes);
+             const std::vector<std::string>& files, TJobMemory memory);
 // The machine's available memory (MemAvailable of /proc/meminfo), or no value when unknown.
 std::optional<std::int64_t> AvailableMemory();
 // --label NAME: the name findings give a map read from the standard input.

@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
     // Past a file size limit the write fails with EFBIG and is reported like a full disk; the
     // signal's default would end the tool without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away ("frame big.txt | head -c1") fails the write with EPIPE, which is
+    // reported as any other output that could not be written (status 4), as the editor does for
+    // a pipe it saves into: the signal's default would end the tool with no status of its own.
+    std::signal(SIGPIPE, SIG_IGN);
     // The arguments as the system gave them, before Qt sees them: a file name is its bytes.
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     KeepStandardStreamsOpen();

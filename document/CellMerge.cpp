@@ -147,26 +147,34 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
     return merge;
 }
 
-TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& shownAfter) {
+TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& shownAfter,
+                          const std::function<void(const TChangedBlock&)>& block) {
     const int columns = std::max(std::max(shownBefore.Columns, shownAfter.Columns), 0);
     const int rows = std::max(std::max(shownBefore.Rows, shownAfter.Rows), 0);
     const TColumnReader before(shownBefore, columns);
     const TColumnReader after(shownAfter, columns);
-    TCellChanges changes;
-    // The runs of the row above, each with the block it extends.
-    struct TRun {
-        int Left;
-        int Right;
-        TCell Was;
-        TCell Is;
-        std::size_t Block;
+    // Whether `row`'s run of cells changed from `was` to `is` that holds `left` spans exactly
+    // `left` to `right`.
+    const auto runIs = [&](int row, int left, int right, TCell was, TCell is) {
+        const auto same = [&](int column) {
+            return before.At(column, row) == was && after.At(column, row) == is;
+        };
+        if ((left > 0 && same(left - 1)) || (right + 1 < columns && same(right + 1))) {
+            return false;
+        }
+        for (int column = left; column <= right; ++column) {
+            if (!same(column)) {
+                return false;
+            }
+        }
+        return true;
     };
-    // Blocks are made in the order of their top row and their left column, the order they keep.
-    std::vector<TRun> above;
-    std::vector<TRun> here;
+    TCellChanges changes;
+    changes.Left = columns;
+    changes.Top = rows;
+    // A block is handed on at its top row, its bottom found by reading down its columns: every
+    // cell is read so once, and a run that continues the block of the row above is passed over.
     for (int row = 0; row < rows; ++row) {
-        here.clear();
-        std::size_t next = 0;  // the first run above that may still continue here
         for (int column = 0; column < columns;) {
             const TCell was = before.At(column, row);
             const TCell is = after.At(column, row);
@@ -187,21 +195,28 @@ TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& sho
             if (!IsEmptyCell(is)) {
                 changes.Added[static_cast<std::size_t>(is)] += right - left + 1;
             }
-            while (next < above.size() && above[next].Left < left) {
-                ++next;
-            }
-            if (next < above.size() && above[next].Left == left && above[next].Right == right &&
-                above[next].Was == was && above[next].Is == is) {
-                changes.Blocks[above[next].Block].Bottom = row;
-                here.push_back({left, right, was, is, above[next].Block});
-                ++next;
+            changes.Left = std::min(changes.Left, left);
+            changes.Right = std::max(changes.Right, right);
+            changes.Top = std::min(changes.Top, row);
+            changes.Bottom = std::max(changes.Bottom, row);
+            if (row > 0 && runIs(row - 1, left, right, was, is)) {
                 continue;
             }
-            changes.Blocks.push_back({left, row, right, row, was, is});
-            here.push_back({left, right, was, is, changes.Blocks.size() - 1});
+            int bottom = row;
+            while (bottom + 1 < rows && runIs(bottom + 1, left, right, was, is)) {
+                ++bottom;
+            }
+            block({left, row, right, bottom, was, is});
         }
-        std::swap(above, here);
     }
+    return changes;
+}
+
+TCellChanges CompareCells(const TShownCells& before, const TShownCells& after) {
+    std::vector<TChangedBlock> blocks;
+    TCellChanges changes =
+        CompareCells(before, after, [&](const TChangedBlock& found) { blocks.push_back(found); });
+    changes.Blocks = std::move(blocks);
     return changes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -85,11 +86,21 @@ struct TCellChanges {
     // Per palette position, how many cells gained and lost a tile of that kind.
     std::array<std::int64_t, PaletteSize> Added{};
     std::array<std::int64_t, PaletteSize> Removed{};
+    // The smallest rectangle holding every changed cell; meaningful when ChangedCells > 0.
+    int Left = 0;
+    int Top = 0;
+    int Right = -1;  // inclusive
+    int Bottom = -1;
 };
 
 // The cells that differ between `before` and `after` over the larger of their extents, grouped
 // into rectangles: a row's run of cells with the same change, and the runs of the rows below it
 // that span the same columns with the same change.
 TCellChanges CompareCells(const TShownCells& before, const TShownCells& after);
+
+// The same, each rectangle handed to `block` as soon as it is known, in the same order, instead
+// of being kept: the memory it takes does not grow with the changes (Blocks stays empty).
+TCellChanges CompareCells(const TShownCells& before, const TShownCells& after,
+                          const std::function<void(const TChangedBlock&)>& block);
 
 }  // namespace lodeforge

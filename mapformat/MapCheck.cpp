@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -92,19 +94,23 @@ std::string Counted(long long count, std::string_view one, std::string_view many
     return Number(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Collects the findings of one file, whose lines it holds as the editor splits them. The first
-// `kept` findings by line and column are kept (a heap whose top is the last of them); the others
-// are only counted, so memory does not grow with the findings and a message is built only for a
-// finding that is kept.
+// Goes through the findings of one file, whose lines it holds as the editor splits them, in the
+// order of their lines and columns: the first `kept` are handed to the sink as they are found,
+// the others only counted by kind, so memory does not grow with the findings and a message is
+// built only for a finding that is handed on. The few findings of the header, the size and a
+// NUL are found first and held until the map lines reach them; the map lines' findings are
+// found in order, row by row.
 class TChecker {
   public:
     // Only the lines a finding quotes are kept, the header and the first map line, and the
     // rest are counted: a file of empty lines would need 16 bytes a line for their views.
-    TChecker(std::string_view bytes, std::size_t kept, const TRuleSeverities& severities)
+    TChecker(std::string_view bytes, std::size_t kept, const TRuleSeverities& severities,
+             const std::function<void(const TFinding&)>& sink)
         : Lines(SplitMapLines(bytes, FirstMapLine)),
           LineCount(CountMapLines(bytes)),
           FKept(kept),
-          FSeverities(severities) {}
+          FSeverities(severities),
+          FSink(sink) {}
 
     const std::vector<std::string_view> Lines;
     const std::size_t LineCount;
@@ -124,32 +130,30 @@ class TChecker {
             FHeadlineRank = rank;
             FHeadlineKey = key;
         }
-        const auto later = [](const TKept& a, const TKept& b) { return a.Key < b.Key; };
-        if (FHeap.size() < FKept) {
-            FHeap.push_back({key, detail, {line, column, severity, message(), rule}});
-            std::push_heap(FHeap.begin(), FHeap.end(), later);
+        if (!FInOrder) {
+            FHeld.push_back({key, detail, {line, column, severity, message(), rule}});
             return;
         }
-        if (FKept == 0 || !(key < FHeap.front().Key)) {
-            CountNotKept(rule, detail);
-            return;
-        }
-        std::pop_heap(FHeap.begin(), FHeap.end(), later);
-        CountNotKept(FHeap.back().Finding.Rule, FHeap.back().Detail);
-        FHeap.back() = {key, detail, {line, column, severity, message(), rule}};
-        std::push_heap(FHeap.begin(), FHeap.end(), later);
+        PassHeldBefore(key);
+        Pass(rule, detail, [&] { return TFinding{line, column, severity, message(), rule}; });
     }
     template <typename TMessage>
     void Warn(int line, int column, TRule rule, TMessage&& message) {
         Add(line, column, rule, -1, std::forward<TMessage>(message));
     }
 
+    // The findings from here on come in order of their lines and columns.
+    void InOrder() {
+        std::sort(FHeld.begin(), FHeld.end(),
+                  [](const THeld& a, const THeld& b) { return a.Key < b.Key; });
+        FInOrder = true;
+    }
+
     TMapCheck Result() {
-        std::sort(FHeap.begin(), FHeap.end(),
-                  [](const TKept& a, const TKept& b) { return a.Key < b.Key; });
-        for (TKept& kept : FHeap) {
-            FCheck.Findings.push_back(std::move(kept.Finding));
+        if (!FInOrder) {
+            InOrder();
         }
+        PassHeldBefore(TKey{std::numeric_limits<int>::max(), 0, 0});
         for (const TGroup& group : FGroups) {
             const std::size_t at = static_cast<std::size_t>(group.Rule) * (PaletteSize + 1) +
                                    static_cast<std::size_t>(group.Detail + 1);
@@ -313,20 +317,29 @@ class TChecker {
         }
     }
 
-    // Line lengths against the first map line, and characters that stand for no tile among
-    // those the editor reads (up to its column count).
-    void CheckMapLines(const TMapFile& map, int levelColumns) {
+    // Line lengths against the first map line, characters that stand for no tile among those
+    // the editor reads (up to its column count), and each copy of a single-instance tile after
+    // the first in reading order, row by row: the findings of a row in the order of their
+    // columns, so that they come in order.
+    void CheckMapLines(const TMapFile& map) {
+        static constexpr std::array<bool, 256> Single = [] {
+            std::array<bool, 256> table{};
+            for (const int tile : SingleInstanceTiles) {
+                table[static_cast<std::size_t>(tile)] = true;
+            }
+            return table;
+        }();
+        // The level's columns: the first line's length, grown to the width field's minimum.
+        const int levelColumns = std::max(map.Width, FieldValue(map.Width));
+        // Where each single-instance tile's first copy is, line and column.
+        std::array<std::optional<std::pair<int, int>>, PaletteSize> first{};
         for (std::size_t row = 0; row < map.MapLines.size(); ++row) {
             const std::string_view text = map.MapLines[row];
             const int line = FirstMapLine + static_cast<int>(row);
             const int length = static_cast<int>(text.size());
-            if (length < map.Width) {
-                Warn(line, length + 1, TRule::LineShorter, [&] {
-                    return "map line is " + Counted(length, "character", "characters") +
-                           ", shorter than the first (" + Number(map.Width) +
-                           "): the editor leaves the rest of the row empty";
-                });
-            } else if (length > map.Width) {
+            bool longerToCome = length > map.Width;
+            const auto longer = [&] {
+                longerToCome = false;
                 Warn(line, map.Width + 1, TRule::LineLonger, [&] {
                     std::string message = "map line is " +
                                           Counted(length, "character", "characters") +
@@ -337,95 +350,47 @@ class TChecker {
                     }
                     return message;
                 });
-            }
+            };
             const int read = std::min(length, levelColumns);
             for (int column = 0; column < read; ++column) {
-                const char c = text[static_cast<std::size_t>(column)];
-                if (c != ' ' && IsEmptyCell(PositionOfMapChar(c))) {
-                    Warn(line, column + 1, TRule::NoTileCharacter, [&] {
-                        return Quoted(std::string_view(&c, 1)) +
-                               " stands for no tile: the editor leaves the cell empty";
-                    });
+                if (longerToCome && column == map.Width) {
+                    longer();
                 }
-            }
-        }
-    }
-
-    // Every copy of a single-instance tile after the first in reading order. A level of
-    // nothing but such tiles has a finding a cell, so the cells are read once, down the columns
-    // as they lie: each tile's first copy is found, copies are counted, and only the places
-    // that may be kept (the first ones in reading order) are held, in a heap of their own,
-    // until the firsts are known and their messages can be made.
-    void CheckSingleInstanceTiles(const TLevelGrid& level) {
-        struct TPlace {
-            int Row;
-            int Column;
-            TCell Tile;
-            bool operator<(const TPlace& other) const {
-                return Row != other.Row ? Row < other.Row : Column < other.Column;
-            }
-        };
-        static constexpr std::array<bool, 256> Single = [] {
-            std::array<bool, 256> table{};
-            for (const int tile : SingleInstanceTiles) {
-                table[static_cast<std::size_t>(tile)] = true;
-            }
-            return table;
-        }();
-        // The firsts may be among the places held: room for them too.
-        const std::size_t held = FKept == std::numeric_limits<std::size_t>::max()
-                                     ? FKept
-                                     : FKept + SingleInstanceTiles.size() + 1;
-        std::vector<TPlace> places;
-        std::array<std::optional<TPlace>, PaletteSize> first{};
-        std::array<std::int64_t, PaletteSize> copies{};
-        for (int column = 0; column < level.ColumnCount(); ++column) {
-            const TLevelGrid::TColumn& cells = level[column];
-            for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
-                const TCell cell = cells[static_cast<std::size_t>(row)];
+                const char c = text[static_cast<std::size_t>(column)];
+                const TCell cell = PositionOfMapChar(c);
+                if (IsEmptyCell(cell)) {
+                    if (c != ' ') {
+                        Warn(line, column + 1, TRule::NoTileCharacter, [&] {
+                            return Quoted(std::string_view(&c, 1)) +
+                                   " stands for no tile: the editor leaves the cell empty";
+                        });
+                    }
+                    continue;
+                }
                 if (!Single[static_cast<std::uint8_t>(cell)]) {
                     continue;
                 }
-                const TPlace here{row, column, cell};
-                ++copies[static_cast<std::size_t>(cell)];
-                std::optional<TPlace>& seen = first[static_cast<std::size_t>(cell)];
-                if (!seen || here < *seen) {
-                    seen = here;
+                std::optional<std::pair<int, int>>& seen = first[static_cast<std::size_t>(cell)];
+                if (!seen) {
+                    seen = std::pair(line, column + 1);
+                    continue;
                 }
-                if (places.size() < held) {
-                    places.push_back(here);
-                    std::push_heap(places.begin(), places.end());
-                } else if (here < places.front()) {
-                    std::pop_heap(places.begin(), places.end());
-                    places.back() = here;
-                    std::push_heap(places.begin(), places.end());
-                }
-            }
-        }
-        std::sort(places.begin(), places.end());
-        for (const TPlace& place : places) {
-            const TPlace& seen = *first[static_cast<std::size_t>(place.Tile)];
-            if (seen.Row == place.Row && seen.Column == place.Column) {
-                continue;
-            }
-            --copies[static_cast<std::size_t>(place.Tile)];
-            Add(FirstMapLine + place.Row, place.Column + 1, TRule::ExtraSingleInstance, place.Tile,
-                [&] {
-                    return "another " + std::string(Palette[place.Tile].Text) +
-                           " (the first is at " + Number(FirstMapLine + seen.Row) + ":" +
-                           Number(seen.Column + 1) +
+                Add(line, column + 1, TRule::ExtraSingleInstance, cell, [&] {
+                    return "another " + std::string(Palette[static_cast<std::size_t>(cell)].Text) +
+                           " (the first is at " + Number(seen->first) + ":" + Number(seen->second) +
                            "): a level holds one, and placing it in the editor removes the "
                            "others";
                 });
-        }
-        // The copies not held: neither kept nor the headline, only counted.
-        const std::optional<TSeverity> single = FSeverities.Of(TRule::ExtraSingleInstance);
-        for (const int tile : SingleInstanceTiles) {
-            const std::int64_t others = copies[static_cast<std::size_t>(tile)] -
-                                        (first[static_cast<std::size_t>(tile)] ? 1 : 0);
-            if (others > 0 && single) {
-                CountOf(*single) += others;
-                CountNotKept(TRule::ExtraSingleInstance, tile, others);
+            }
+            if (longerToCome) {
+                longer();
+            }
+            if (length < map.Width) {
+                Warn(line, length + 1, TRule::LineShorter, [&] {
+                    return "map line is " + Counted(length, "character", "characters") +
+                           ", shorter than the first (" + Number(map.Width) +
+                           "): the editor leaves the rest of the row empty";
+                });
             }
         }
     }
@@ -437,7 +402,7 @@ class TChecker {
         std::uint64_t Sequence;
         friend auto operator<=>(const TKey&, const TKey&) = default;
     };
-    struct TKept {
+    struct THeld {
         TKey Key;
         int Detail;
         TFinding Finding;
@@ -446,6 +411,25 @@ class TChecker {
         TRule Rule;
         int Detail;
     };
+
+    // A finding in its turn: handed to the sink while fewer than `kept` have been, else counted.
+    template <typename TMake>
+    void Pass(TRule rule, int detail, TMake&& make) {
+        if (FPassed < FKept) {
+            ++FPassed;
+            FSink(make());
+        } else {
+            CountNotKept(rule, detail);
+        }
+    }
+
+    // The held findings that come before `key`, in their turn.
+    void PassHeldBefore(const TKey& key) {
+        for (; FNextHeld < FHeld.size() && FHeld[FNextHeld].Key < key; ++FNextHeld) {
+            THeld& held = FHeld[FNextHeld];
+            Pass(held.Finding.Rule, held.Detail, [&] { return std::move(held.Finding); });
+        }
+    }
 
     // Counted in a table of every rule and detail (a palette position or none), as this runs
     // once a finding; the groups keep the order in which they were first counted.
@@ -466,7 +450,11 @@ class TChecker {
 
     std::size_t FKept;
     const TRuleSeverities& FSeverities;
-    std::vector<TKept> FHeap;
+    const std::function<void(const TFinding&)>& FSink;
+    std::size_t FPassed = 0;
+    bool FInOrder = false;
+    std::vector<THeld> FHeld;  // the findings found before the map lines, in order once sorted
+    std::size_t FNextHeld = 0;
     std::vector<TGroup> FGroups;
     std::array<std::int64_t, RuleIds.size() * (PaletteSize + 1)> FNotKept{};
     std::uint64_t FSequence = 0;
@@ -593,8 +581,9 @@ TRuleSeverities::TRuleSeverities() {
 }
 
 TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const std::function<void(const TFinding&)>& found,
                        const TRuleSeverities& severities) {
-    TChecker checker(bytes, kept, severities);
+    TChecker checker(bytes, kept, severities, found);
     if (const std::vector<int> markers = ConflictMarkerLines(bytes); !markers.empty()) {
         checker.Add(markers.front(), 0, TRule::ConflictMarkers, -1, [&] {
             return "git's conflict markers: a text merge left both sides' lines in the level (" +
@@ -611,12 +600,20 @@ TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
         checker.ReportRefusal();
         return checker.Result();
     }
-    const TLevelGrid level = LoadedLevel(map);
     checker.CheckHeader(map);
     checker.CheckSize(map);
-    checker.CheckMapLines(map, level.ColumnCount());
-    checker.CheckSingleInstanceTiles(level);
+    checker.InOrder();
+    checker.CheckMapLines(map);
     return checker.Result();
+}
+
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const TRuleSeverities& severities) {
+    std::vector<TFinding> findings;
+    TMapCheck check = CheckMapFile(
+        bytes, kept, [&](const TFinding& finding) { findings.push_back(finding); }, severities);
+    check.Findings = std::move(findings);
+    return check;
 }
 
 std::vector<TFinding> CheckMap(std::string_view bytes) {

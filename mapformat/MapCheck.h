@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -124,6 +125,13 @@ struct TMapCheck {
 // rule; the findings of a rule turned off are left out.
 TMapCheck CheckMapFile(std::string_view bytes,
                        std::size_t kept = std::numeric_limits<std::size_t>::max(),
+                       const TRuleSeverities& severities = TRuleSeverities());
+
+// The same, each of the first `kept` findings handed to `found` as soon as it is known, in the
+// same order, instead of being kept (Findings stays empty): the memory the check takes does not
+// grow with the findings it hands on, so a caller can print any number of them as they come.
+TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
+                       const std::function<void(const TFinding&)>& found,
                        const TRuleSeverities& severities = TRuleSeverities());
 
 // git's conflict markers that a text merge left in a map file: a line of seven "<" (alone or

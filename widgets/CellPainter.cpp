@@ -78,6 +78,12 @@ QImage ScaledCellPicture(const TImageList& images, int imageIndex, TDrawingStyle
         .convertToFormat(QImage::Format_RGB32);
 }
 
+QRgb AverageColour(std::int64_t red, std::int64_t green, std::int64_t blue, std::int64_t count) {
+    const std::int64_t half = count / 2;
+    return qRgb(static_cast<int>((red + half) / count), static_cast<int>((green + half) / count),
+                static_cast<int>((blue + half) / count));
+}
+
 const QImage& TCellImages::MadeImage(int imageIndex, TDrawingStyle style, int size) {
     if (FImages.Revision() != FRevision) {
         FRevision = FImages.Revision();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ void PaintCell(QPainter& canvas, const QRect& rect, TImageList& images, int imag
 // of the part of the picture it covers. The one source of a cell's colours at a few pixels a
 // cell, in the grid view and in the map tool's pictures alike.
 QImage ScaledCellPicture(const TImageList& images, int imageIndex, TDrawingStyle style, int size);
+
+// The colour of a pixel that shows several cells: the average of the `count` colours whose
+// channels add up to the sums, each channel rounded to the nearest. The zoomed-out grid and the
+// map tool's small pictures share it.
+QRgb AverageColour(std::int64_t red, std::int64_t green, std::int64_t blue, std::int64_t count);
 
 // Cells as opaque Format_RGB32 images of `size` pixels a side, made on first use and kept until
 // the image list changes: what a draw grid copies when it shows many small cells. From 8 pixels

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "common/CellLine.h"
+#include "widgets/CellPainter.h"
 #include "widgets/DrawGridAccessible.h"
 
 // The selection and the current cell may lie partly or wholly beyond ColCount/RowCount (a program
@@ -167,8 +168,7 @@ int CeilDiv(int a, int b) {
 
 // The average of `count` colours whose channels add up to the sums, each rounded.
 QRgb Average(int red, int green, int blue, int count) {
-    const int half = count / 2;
-    return qRgb((red + half) / count, (green + half) / count, (blue + half) / count);
+    return AverageColour(red, green, blue, count);
 }
 
 // The pixels of `reduced` covering `cells` (in `colours`' pixels, a pixel a cell), each the

@@ -140,6 +140,8 @@ class TestCommands : public QObject {
     void outputThatCannotBeWrittenFails();
     void normalizeWritesWhatSaveWould();
     void normalizeRefusesToWriteOverItsInput();
+    void noCommandWritesOverAnInput_data();
+    void noCommandWritesOverAnInput();
     void failuresWriteNothing();
     void aWriteThatFailsKeepsTheOldFile_data();
     void aWriteThatFailsKeepsTheOldFile();
@@ -641,6 +643,40 @@ void TestCommands::normalizeRefusesToWriteOverItsInput() {
     const TRun inPlace = RunTool({"normalize", "in.txt", "--in-place"}, folder.path());
     QCOMPARE(inPlace.ExitCode, 0);
     QVERIFY(FileBytes(input).startsWith("Flawed\r\nterrain 0\r\n"));
+}
+
+void TestCommands::noCommandWritesOverAnInput_data() {
+    QTest::addColumn<QStringList>("arguments");  // in a folder holding the map "m.png"
+    QTest::newRow("render -o the input") << QStringList{"render", "m.png", "-o", "m.png"};
+    QTest::newRow("render -o a link to it") << QStringList{"render", "m.png", "-o", "link.png"};
+    QTest::newRow("render --output-dir of the input")
+        << QStringList{"render", "m.png", "--output-dir", "."};
+    QTest::newRow("render --output-dir of the input, named another way")
+        << QStringList{"render", "./m.png", "--output-dir", "../" + QStringLiteral("FOLDER")};
+    QTest::newRow("diff --png over A") << QStringList{"diff", "m.png", "m.txt", "--png", "m.png"};
+    QTest::newRow("diff --png over B")
+        << QStringList{"diff", "m.txt", "m.png", "--png", "./link.png"};
+}
+
+// A map may have any name, one ending in ".png" too: no command writes its output over a file it
+// reads (as normalize never did), whichever way the output is named.
+void TestCommands::noCommandWritesOverAnInput() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    const QByteArray map = FileBytes(MapPath("flawed.txt"));
+    WriteBytes(folder.filePath("m.png"), map);
+    WriteBytes(folder.filePath("m.txt"), FileBytes(MapPath("clean.txt")));
+    QVERIFY(QFile::link(folder.filePath("m.png"), folder.filePath("link.png")));
+    for (QString& argument : arguments) {
+        argument.replace(QStringLiteral("FOLDER"), QFileInfo(folder.path()).fileName());
+    }
+    const TRun run = RunTool(arguments, folder.path());
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.contains("will not write over its input \"") && run.Err.contains("m.png\""),
+             run.Err.constData());
+    QCOMPARE(FileBytes(folder.filePath("m.png")), map);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{"link.png", "m.png", "m.txt"}));
 }
 
 void TestCommands::failuresWriteNothing() {

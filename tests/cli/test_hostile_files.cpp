@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "RunTool.h"
@@ -147,8 +148,8 @@ class TestHostileFiles : public QObject {
         QCOMPARE(RawEntries(folder.path()), QList<QByteArray>{"pipe"});
     }
 
-    // Names stay the bytes of the arguments: read, written and printed as given, in any
-    // locale.
+    // Names stay the bytes of the arguments: read and written as given, in any locale, and
+    // printed as git quotes them, each byte that is not UTF-8 in octal.
     void namesThatAreNotUtf8StayTheirBytes_data() {
         QTest::addColumn<QByteArray>("locale");
         QTest::newRow("UTF-8 locale") << QByteArray("C.UTF-8");
@@ -171,8 +172,9 @@ class TestHostileFiles : public QObject {
                                                "exec \"$0\" check \"$(printf 'bad\\377.txt')\" "
                                                "\"$(printf 'caf\\351.txt')\"");
         QCOMPARE(run.ExitCode, 0);
-        QCOMPARE(run.Out, QByteArray("bad\xff.txt: no findings\ncaf\xe9.txt: no findings\n"
-                                     "2 files: no findings\n"));
+        QCOMPARE(run.Out,
+                 QByteArray("\"bad\\377.txt\": no findings\n\"caf\\351.txt\": no findings\n"
+                            "2 files: no findings\n"));
         run = RunShell(folder.path(), env +
                                           "exec \"$0\" normalize \"$(printf 'bad\\377.txt')\" -o "
                                           "\"$(printf 'out\\377.txt')\"");
@@ -278,6 +280,63 @@ class TestHostileFiles : public QObject {
                  run.Err.constData());
     }
 
+    // A reader that goes away midway ("frame big.txt | head -c1") is an output that could not
+    // be written, as any other: status 4 (diff: 2, its trouble) with the reason, never the
+    // signal that would end the tool without a status of its own. The tool is started with the
+    // signal at its default (this test ignores it, and a child would inherit that).
+    void aReaderThatGoesAwayIsAWriteFailure_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("frame") << QByteArray("frame big.txt") << 4;
+        QTest::newRow("check") << QByteArray("check --max-findings 100000 unknown.txt") << 4;
+        QTest::newRow("diff") << QByteArray("diff big.txt checkered.txt") << 2;
+    }
+    void aReaderThatGoesAwayIsAWriteFailure() {
+        QFETCH(QByteArray, command);
+        QFETCH(int, exitCode);
+        QTemporaryDir folder;
+        const QByteArray header = "big\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n";
+        WriteBytes(folder.filePath("big.txt"),
+                   header + (QByteArray(1000, 'b') + "\r\n").repeated(1000));
+        WriteBytes(folder.filePath("unknown.txt"),
+                   header + (QByteArray(1000, 'Q') + "\r\n").repeated(1000));
+        WriteBytes(folder.filePath("checkered.txt"),
+                   header + (QByteArray("b ").repeated(500) + "\r\n" +
+                             QByteArray(" b").repeated(500) + "\r\n")
+                                .repeated(500));
+        const TRun run = RunShell(folder.path(), "{ env --default-signal=PIPE \"$0\" " + command +
+                                                     " 2>err; echo $? >status; } | head -c1");
+        QCOMPARE(run.Out.size(), 1);
+        QCOMPARE(FileBytes(folder.filePath("status")).trimmed().toInt(), exitCode);
+        const QByteArray err = FileBytes(folder.filePath("err"));
+        QVERIFY2(err.startsWith("lodeforge-map: Cannot write the output. Broken pipe"),
+                 err.constData());
+    }
+
+    // A name is printed as git quotes it where it needs to be: a newline in it never splits a
+    // line of the report, and each line still begins with the name.
+    void namesArePrintedQuotedWhereTheyNeedIt() {
+        QTemporaryDir folder;
+        const QByteArray map = FileBytes(MapPath("flawed.txt"));
+        WriteBytes(folder.filePath("new\nline \"1\".txt"), map);
+        WriteBytes(folder.filePath("plain é.txt"), map);
+        TRun run = RunTool({"check", "new\nline \"1\".txt", "plain é.txt"}, folder.path());
+        QCOMPARE(run.ExitCode, 1);
+        const QList<QByteArray> lines = run.Out.trimmed().split('\n');
+        const TRun alone = RunTool({"check", "flawed.txt"});
+        // Each file's lines, then the summary of the two.
+        QCOMPARE(lines.size(), 2 * alone.Out.trimmed().split('\n').size() + 1);
+        QVERIFY2(lines.constLast().startsWith("2 files: "), lines.constLast().constData());
+        for (const QByteArray& line : lines.first(lines.size() - 1)) {
+            QVERIFY2(
+                line.startsWith("\"new\\nline \\\"1\\\".txt\":") || line.startsWith("plain é.txt:"),
+                line.constData());
+        }
+        run = RunTool({"normalize", "--check", "new\nline \"1\".txt"}, folder.path());
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Out, QByteArray("\"new\\nline \\\"1\\\".txt\": not as the editor saves it\n"));
+    }
+
     // A command that prints nothing does not fail for a closed standard output.
     void aClosedOutputIsNoFailureWhereNothingIsPrinted() {
         QTemporaryDir folder;
@@ -337,6 +396,74 @@ class TestHostileFiles : public QObject {
         QCOMPARE(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files),
                  (QStringList{"out.png", "out.png.AbC123"}));
         QVERIFY(FileBytes(out).startsWith("\x89PNG"));
+    }
+
+    // Reports as large as their levels: a diff of two random 1000 x 1000 levels (nearly every
+    // cell changed, each its own rectangle) in every form, and a check of a level of unknown
+    // characters printing every one of its million findings, stay within four times the bytes
+    // they read and 32 MiB: what they print is printed as it is found, not held.
+    void peakMemoryStaysWithinABoundOnLargeReports_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("diff") << QStringList{"diff", "a.txt", "b.txt"} << 1;
+        QTest::newRow("diff json")
+            << QStringList{"diff", "--format", "json", "a.txt", "b.txt"} << 1;
+        QTest::newRow("diff --png")
+            << QStringList{"diff", "a.txt", "b.txt", "--png", "OUT.png", "--crop"} << 1;
+        QTest::newRow("render") << QStringList{"render", "a.txt", "-o", "OUT.png"} << 0;
+        QTest::newRow("check json, every finding")
+            << QStringList{"check", "--max-findings", "100000000", "--format", "json", "q.txt"}
+            << 1;
+    }
+    void peakMemoryStaysWithinABoundOnLargeReports() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        static QTemporaryDir folder;
+        const auto write = [&](const QString& name, const std::function<char(int)>& cell) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Random\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n");
+            QByteArray row(1002, '\n');
+            row[1000] = '\r';
+            for (int y = 0; y < 1000; ++y) {
+                for (int x = 0; x < 1000; ++x) {
+                    row[x] = cell(y * 1000 + x);
+                }
+                QCOMPARE(file.write(row), row.size());
+            }
+        };
+        if (!QFile::exists(folder.filePath("q.txt"))) {
+            // Every tile's character but those a level holds once, and a space.
+            const QByteArray tiles = "xz[=]\"mwo/|<>^V()nubK+#345D ";
+            std::uint32_t seed = 1;
+            const auto random = [&](int) {
+                seed = seed * 1103515245 + 12345;
+                return tiles[static_cast<qsizetype>((seed >> 16) % tiles.size())];
+            };
+            write("a.txt", random);
+            write("b.txt", random);
+            write("q.txt", [](int) { return 'Q'; });
+        }
+        qint64 read = 0;
+        for (QString& argument : arguments) {
+            if (argument.endsWith(".txt")) {
+                read += QFileInfo(folder.filePath(argument)).size();
+            }
+            argument = argument.contains('.') ? folder.filePath(argument) : argument;
+        }
+        const auto [peak, status] = PeakMemory(arguments, QStringLiteral("/dev/null"));
+        QCOMPARE(status, exitCode);
+        const qint64 mib = 1024 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+        // The address sanitizer's shadow memory, red zones and quarantine come on top.
+        const qint64 bound = 2 * (4 * read + 32 * mib);
+#else
+        const qint64 bound = 4 * read + 32 * mib;
+#endif
+        qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
+        QVERIFY2(peak > 0 && peak <= bound,
+                 qPrintable(
+                     QStringLiteral("peak %1 MiB, bound %2 MiB").arg(peak / mib).arg(bound / mib)));
     }
 
     // Files made to eat memory: every command stays within four times the bytes it reads and

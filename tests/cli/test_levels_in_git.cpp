@@ -651,10 +651,12 @@ void TestLevelsInGit::batchFormsAsAPipelineUsesThem() {
     QCOMPARE(run.ExitCode, 3);
     QVERIFY(QFile::exists(folder.filePath("pictures/saved.png")));
     QCOMPARE(QImage(folder.filePath("pictures/saved.png")).size(), QSize(640, 640));
+    // A level larger than --max-size at one pixel a cell still gets its picture: 2 cells a
+    // pixel.
     run = RunTool({"render", "saved.txt", "--output-dir", "pictures", "--max-size", "19"},
                   folder.path());
-    QCOMPARE(run.ExitCode, 4);
-    QVERIFY2(run.Err.contains("Cannot draw \"saved.txt\" in 19 pixels"), run.Err.constData());
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    QCOMPARE(QImage(folder.filePath("pictures/saved.png")).size(), QSize(10, 10));
     WriteBytes(folder.filePath("afile"), "x");
     run = RunTool({"render", "saved.txt", "--output-dir", "afile"}, folder.path());
     QCOMPARE(run.ExitCode, 4);
@@ -663,6 +665,8 @@ void TestLevelsInGit::batchFormsAsAPipelineUsesThem() {
           QStringList{"render", "saved.txt", "--output-dir", "p", "-o", "x.png"},
           QStringList{"render", "saved.txt", "--output-dir", "p", "--jobs", "0"},
           QStringList{"render", "saved.txt", "--output-dir", "p", "--max-size", "50", "--cell-size",
+                      "4"},
+          QStringList{"render", "saved.txt", "--output-dir", "p", "--max-size", "3", "--scale",
                       "4"},
           QStringList{"render", "saved.txt", "pictures/../saved.txt", "--output-dir", "p"}}) {
         run = RunTool(usage, folder.path());

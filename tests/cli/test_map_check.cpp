@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "JobCount.h"
 #include "mapformat/MapCheck.h"
+#include "mapformat/TileCodes.h"
 
 namespace lodeforge {
 namespace {
@@ -375,6 +380,49 @@ TEST(MapCheck, KeepsTheFirstFindingsAndCountsTheRestByKind) {
     }
 }
 
+// Each finding is handed on as it is found, in the order of its line and column, those of the
+// header, the size and a NUL (found before the map lines) each in its place among the map lines'
+// own: a caller can print them as they come, keeping none.
+TEST(MapCheck, HandsOnEachFindingInItsTurn) {
+    // 15 wide (a width outside the fields), 10 rows (a height too), an unreadable terrain, a
+    // second Heart Crate, a line longer than the first whose first extra cell is a third, a
+    // character standing for no tile, and a NUL on the last line, where the height's finding
+    // (of the whole line) comes first.
+    const std::string bytes = std::string("Title\r\nterrain x\r\nbackground 1\r\nwater clear\r\n") +
+                              "L              \r\n" + "   L      Q    \r\n" +
+                              "               L  \r\n" + "     \r\n" + std::string(15, ' ') +
+                              "\r\n" + std::string("    \0 \r\n", 8);
+    std::vector<TFinding> handed;
+    const TMapCheck check =
+        CheckMapFile(bytes, std::numeric_limits<std::size_t>::max(),
+                     [&](const TFinding& finding) { handed.push_back(finding); });
+    EXPECT_TRUE(check.Findings.empty());
+    EXPECT_EQ(handed, CheckMapFile(bytes).Findings);
+    ASSERT_EQ(static_cast<std::int64_t>(handed.size()), check.Count());
+    std::vector<std::pair<int, int>> places;
+    std::vector<TRule> rules;
+    for (const TFinding& finding : handed) {
+        places.emplace_back(finding.Line, finding.Column);
+        rules.push_back(finding.Rule);
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+    const std::vector<TRule> expected{
+        TRule::TerrainUnreadable, TRule::WidthOutsideFields,  TRule::ExtraSingleInstance,
+        TRule::NoTileCharacter,   TRule::LineLonger,          TRule::ExtraSingleInstance,
+        TRule::LineShorter,       TRule::HeightOutsideFields, TRule::NulCharacter,
+        TRule::LineShorter,
+    };
+    EXPECT_EQ(rules, expected);
+
+    // With a limit, the first of them are handed on and the rest counted.
+    handed.clear();
+    const TMapCheck limited =
+        CheckMapFile(bytes, 3, [&](const TFinding& finding) { handed.push_back(finding); });
+    const std::vector<TFinding> all = CheckMapFile(bytes).Findings;
+    EXPECT_EQ(handed, std::vector<TFinding>(all.begin(), all.begin() + 3));
+    EXPECT_EQ(limited.Count(), check.Count());
+}
+
 TEST(MapCheck, GivesEveryKindOfFindingItsRule) {
     struct TRuleCase {
         std::string Bytes;
@@ -458,6 +506,62 @@ TEST(MapCheck, SummarisesInOneLine) {
     EXPECT_EQ(FindingsSummary(CheckMapFile(MapBytes(GoodHeader, Rows(19, 20)), 0)),
               "Line 5: the level is 19 cells wide, outside 20 to 1000: the editor clamps the "
               "width to 20");
+}
+
+// The default jobs: one a processor, no more than a quarter of the available memory takes, at
+// least one.
+TEST(JobCount, TheDefaultKeepsToAQuarterOfTheAvailableMemory) {
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    struct TCase {
+        int Processors;
+        std::int64_t Available;
+        std::int64_t JobBytes;
+        int Jobs;
+    };
+    for (const TCase& c : {
+             TCase{15, 16384 * MiB, 40 * MiB, 15},  // memory to spare: the processors
+             TCase{64, 8192 * MiB, 40 * MiB, 51},   // 2 GiB of 40 MiB jobs
+             TCase{15, 1024 * MiB, 100 * MiB, 2},   // a small machine, large levels
+             TCase{15, 100 * MiB, 200 * MiB, 1},    // always one
+             TCase{0, 1024 * MiB, 0, 1},
+         }) {
+        const int jobs = DefaultJobCount(c.Processors, c.Available, c.JobBytes);
+        EXPECT_EQ(jobs, c.Jobs) << c.Processors << " processors, " << c.Available / MiB << " MiB";
+        if (jobs > 1) {
+            EXPECT_LE(jobs * c.JobBytes, c.Available / 4);
+        }
+    }
+}
+
+// The manual page, as the build makes it, lists every tile with the character the editor
+// writes for it, and names the characters that stand for no tile.
+TEST(ManualPage, ListsEveryMapCharacterWithItsTile) {
+    std::ifstream file(LODEFORGE_MAP_MAN_PAGE);
+    ASSERT_TRUE(file) << LODEFORGE_MAP_MAN_PAGE;
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string page = read.str();
+    const auto roff = [](char c) {
+        return c == '"' ? std::string("\\(dq") : "\\&" + std::string(1, c);
+    };
+    for (int position = 0; position < PaletteSize; ++position) {
+        const std::string entry = ".TP\n.B " +
+                                  roff(MapCharOfPosition(static_cast<TCell>(position))) + "\n" +
+                                  std::string(Palette[position].Text);
+        EXPECT_NE(page.find(entry), std::string::npos) << entry;
+    }
+    EXPECT_NE(page.find(".B \\&!\\&\n(written as\n.BR \\&G )"), std::string::npos);
+    const std::size_t none = page.find("The characters\n");
+    ASSERT_NE(none, std::string::npos);
+    for (const char c : {'@', '0', '6', '7', '8', '9'}) {
+        EXPECT_NE(page.find(".B " + roff(c), none), std::string::npos) << c;
+    }
+    EXPECT_EQ(page.find("@MAP_CHARACTERS@"), std::string::npos);
+    // frame says once how it prints the title.
+    const std::size_t frame = page.find(".B frame\n");
+    const std::size_t normalize = page.find(".B normalize\n", frame);
+    const std::string frameText = page.substr(frame, normalize - frame);
+    EXPECT_EQ(frameText.find("The title's bytes"), frameText.rfind("The title's bytes"));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // severities, and batch output in the order the files were given.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -80,6 +82,7 @@ QString XmlProblems(const QString& schema, const QByteArray& document) {
 const QString SarifSchema = QStringLiteral(SCHEMAS_DIR "/sarif-schema-2.1.0.json");
 const QString JunitSchema = QStringLiteral(SCHEMAS_DIR "/junit-10.xsd");
 const QString CheckSchema = QStringLiteral(CHECK_REPORT_SCHEMA);
+const QString NormalizeSchema = QStringLiteral(NORMALIZE_REPORT_SCHEMA);
 
 QJsonObject Configuration(const QHash<QString, QJsonObject>& rules, const QString& id) {
     return rules.value(id)["defaultConfiguration"].toObject();
@@ -120,6 +123,9 @@ class TestReports : public QObject {
     void theShippedSchemaIsTheOnePrinted();
     void textEndsWithASummaryAndQuietKeepsFindings();
     void batchOutputKeepsTheOrderGiven();
+    void normalizeCheckSaysWhatDiffers_data();
+    void normalizeCheckSaysWhatDiffers();
+    void commitHooksStopStagedLevelsThatFail();
 };
 
 // Every format's report of every kind of file, with and without a limit on the findings, with
@@ -531,6 +537,198 @@ void TestReports::batchOutputKeepsTheOrderGiven() {
                 QCOMPARE(text, first);
             }
         }
+    }
+}
+
+void TestReports::normalizeCheckSaysWhatDiffers_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("said");  // the lines after "FILE: not as ..."
+    const QByteArray header("Cave\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n");
+    QByteArray lf = Map(20, 20);
+    lf.replace("\r\n", "\n");
+    QTest::newRow("LF line ends") << lf
+                                  << QList<QByteArray>{
+                                         "a.txt:1: line-ends: 24 lines end in LF: "
+                                         "the editor writes CR LF after every line"};
+    QByteArray endless = Map(20, 20);
+    endless.chop(2);
+    QTest::newRow("no last line end")
+        << endless
+        << QList<QByteArray>{
+               "a.txt:24: line-ends: the last line has no end: the editor writes "
+               "CR LF after every line"};
+    QByteArray headerValues = Map(20, 20);
+    headerValues.replace("terrain 1", "terrain  3").replace("water clear", "water Dark");
+    QTest::newRow("header values")
+        << headerValues
+        << QList<QByteArray>{"a.txt:2: header: \"terrain  3\" is saved as \"terrain 3\"",
+                             "a.txt:4: header: \"water Dark\" is saved as \"water dark\""};
+    QByteArray lengths = header;
+    for (int row = 0; row < 20; ++row) {
+        lengths += QByteArray(row % 2 == 0 ? 20 : 18 + row % 4, '!') + "\r\n";
+    }
+    QTest::newRow("lengths and cells")
+        << lengths
+        << QList<QByteArray>{
+               "a.txt:6: length: 10 map lines are not 20 characters long (the first "
+               "has 19 characters): the editor pads them with spaces or cuts them to "
+               "the width",
+               "a.txt:5:1: cells: 395 characters are saved as others (the first, "
+               "\"!\" as \"G\")"};
+    QTest::newRow("rows") << Map(30, 12)
+                          << QList<QByteArray>{
+                                 "a.txt: rows: 8 empty rows are added, to the height "
+                                 "of 20 rows"};
+    QTest::newRow("trailing bytes")
+        << Map(20, 20) + QByteArray("\0garbage\r\n", 11)
+        << QList<QByteArray>{
+               "a.txt:25:1: trailing: 11 bytes from a NUL on are not read by the "
+               "editor, so not saved"};
+}
+
+// normalize --check --diff says what Save would write otherwise, a line a kind at its first
+// place; its JSON carries the same and holds to the schema the package ships.
+void TestReports::normalizeCheckSaysWhatDiffers() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, said);
+    QTemporaryDir folder;
+    WriteBytes(folder.filePath("a.txt"), bytes);
+    WriteBytes(folder.filePath("saved.txt"), Map(20, 20));
+    const TRun plain = RunTool({"normalize", "--check", "a.txt", "saved.txt"}, folder.path());
+    QCOMPARE(plain.ExitCode, 1);
+    QCOMPARE(plain.Out, QByteArray("a.txt: not as the editor saves it\n"));
+    const TRun diff =
+        RunTool({"normalize", "--check", "--diff", "a.txt", "saved.txt"}, folder.path());
+    QCOMPARE(diff.ExitCode, 1);
+    QCOMPARE(TextLines(diff.Out), QList<QByteArray>{"a.txt: not as the editor saves it"} + said);
+    QCOMPARE(FileBytes(folder.filePath("a.txt")), bytes);  // --check changes nothing
+
+    const TRun json =
+        RunTool({"normalize", "--check", "--format", "json", "a.txt", "saved.txt", "missing.txt"},
+                folder.path());
+    QCOMPARE(json.ExitCode, 3);
+    const QString problems = JsonProblems(NormalizeSchema, json.Out);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const QJsonArray files = QJsonDocument::fromJson(json.Out)["files"].toArray();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files[0]["as_saved"].toBool(), false);
+    QCOMPARE(files[0]["differences"].toArray().size(), said.size());
+    QCOMPARE(files[1]["as_saved"].toBool(), true);
+    QCOMPARE(files[1]["differences"].toArray().size(), 0);
+    QVERIFY(files[2]["error"].toString().startsWith("Cannot open file \"missing.txt\""));
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        QVERIFY(said[i].endsWith(": " + files[0]["differences"][i]["message"].toString().toUtf8()));
+    }
+    QCOMPARE(RunTool({"normalize", "--schema"}).Out, FileBytes(NormalizeSchema));
+    QCOMPARE(RunTool({"normalize", "--diff", "a.txt", "-o", "b.txt"}, folder.path()).ExitCode, 2);
+}
+
+// The hooks a levels' repository commits through: the plain git hook the README gives, and the
+// pre-commit framework's hooks of .pre-commit-hooks.yaml, each run by the real program (git,
+// Debian's pre-commit). A level that fails stops the commit, naming it and saying why; a level
+// fixed in the working tree but staged as it was still fails: the index is what is committed.
+void TestReports::commitHooksStopStagedLevelsThatFail() {
+    const QString git = QStandardPaths::findExecutable(QStringLiteral("git"));
+    const QString preCommit = QStandardPaths::findExecutable(QStringLiteral("pre-commit"));
+    QVERIFY2(!git.isEmpty() && !preCommit.isEmpty(),
+             "the test needs git and pre-commit (./dev installs them)");
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("PRE_COMMIT_HOME", home.filePath("pre-commit"));
+    environment.insert("GIT_CONFIG_NOSYSTEM", "1");
+    for (const char* who : {"AUTHOR", "COMMITTER"}) {
+        environment.insert(QStringLiteral("GIT_%1_NAME").arg(who), "Designer");
+        environment.insert(QStringLiteral("GIT_%1_EMAIL").arg(who), "designer@example.invalid");
+    }
+    // The installed tool's name, as the hooks call it.
+    const QString tools = QFileInfo(QStringLiteral(LODEFORGE_MAP_PROGRAM)).absolutePath();
+    environment.insert("PATH", tools + ":" + environment.value("PATH"));
+    const auto run = [&](const QString& folder, const QString& program,
+                         const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(120000);
+        return TRun{process.exitCode(), process.readAllStandardOutput(),
+                    process.readAllStandardError()};
+    };
+    const auto ok = [&](const QString& folder, const QStringList& arguments) {
+        const TRun result = run(folder, git, arguments);
+        if (result.ExitCode != 0) {
+            qWarning() << "git" << arguments << result.Out << result.Err;
+        }
+        return result.ExitCode == 0;
+    };
+    QByteArray lf = Map(20, 20);
+    lf.replace("\r\n", "\n");
+
+    // The plain hook, as the README has it.
+    const QByteArray readme = FileBytes(QStringLiteral(SOURCE_DIR "/README.md"));
+    const qsizetype section = readme.indexOf("## Checking levels before each commit");
+    const qsizetype start = readme.indexOf("```bash\n", section);
+    QVERIFY(section >= 0 && start > section);
+    const QByteArray hook = readme.mid(start + 8, readme.indexOf("```", start + 8) - start - 8);
+    QVERIFY2(hook.startsWith("#!/usr/bin/env bash\n"), hook.constData());
+    for (const bool framework : {false, true}) {
+        QTemporaryDir repository;
+        const QString path = repository.path();
+        QVERIFY(QDir(path).mkpath("levels/caves"));
+        QVERIFY(ok(path, {"init", "-q", "-b", "main"}));
+        if (framework) {
+            // A repository of the hooks, as a studio keeps this one, and the levels' own
+            // configuration naming it.
+            QTemporaryDir hooks;
+            QVERIFY(ok(hooks.path(), {"init", "-q", "-b", "main"}));
+            QVERIFY(QFile::copy(QStringLiteral(SOURCE_DIR "/.pre-commit-hooks.yaml"),
+                                hooks.filePath(".pre-commit-hooks.yaml")));
+            QVERIFY(ok(hooks.path(), {"add", "."}));
+            QVERIFY(ok(hooks.path(), {"commit", "-q", "-m", "hooks"}));
+            const QByteArray revision = run(hooks.path(), git, {"rev-parse", "HEAD"}).Out.trimmed();
+            WriteBytes(repository.filePath(".pre-commit-config.yaml"),
+                       "repos:\n  - repo: " + hooks.path().toUtf8() + "\n    rev: " + revision +
+                           "\n    hooks:\n      - id: lodeforge-map-check\n"
+                           "      - id: lodeforge-map-normalize\n");
+            QVERIFY(ok(path, {"add", ".pre-commit-config.yaml"}));
+            const TRun installed = run(path, preCommit, {"install"});
+            QVERIFY2(installed.ExitCode == 0, installed.Out + installed.Err);
+            // Its first run clones the hooks' repository: done here, while it still exists.
+            const TRun first = run(path, preCommit, {"run", "--all-files"});
+            QVERIFY2(first.ExitCode == 0, first.Out + first.Err);
+        } else {
+            WriteBytes(repository.filePath(".git/hooks/pre-commit"), hook);
+            QVERIFY(QFile::setPermissions(repository.filePath(".git/hooks/pre-commit"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        WriteBytes(repository.filePath("levels/caves/good.txt"), Map(20, 20, ' ', 'b'));
+        WriteBytes(repository.filePath("notes.txt"), "not a level\n");
+        QVERIFY(ok(path, {"add", "."}));
+        QVERIFY(ok(path, {"commit", "-q", "-m", "A good level"}));
+
+        struct TCase {
+            QByteArray Staged;
+            QByteArray Said;  // in what the commit printed
+        };
+        for (const TCase& c :
+             {TCase{Map(20, 20, ' ', 'Q'), "levels/caves/bad.txt:5:1: warning: \"Q\""},
+              TCase{lf, "levels/caves/bad.txt:1: line-ends: 24 lines end in LF"},
+              TCase{"a\nb\n", "levels/caves/bad.txt:2: error:"}}) {
+            WriteBytes(repository.filePath("levels/caves/bad.txt"), c.Staged);
+            QVERIFY(ok(path, {"add", "levels/caves/bad.txt"}));
+            // Fixed in the working tree only: the staged level is what fails.
+            if (!framework) {
+                WriteBytes(repository.filePath("levels/caves/bad.txt"), Map(20, 20));
+            }
+            const TRun commit = run(path, git, {"commit", "-q", "-m", "A bad level"});
+            QVERIFY2(commit.ExitCode != 0, commit.Out + commit.Err);
+            QVERIFY2((commit.Out + commit.Err).contains(c.Said), commit.Out + commit.Err);
+            QVERIFY(ok(path, {"reset", "-q", "levels/caves/bad.txt"}));
+        }
+        WriteBytes(repository.filePath("levels/caves/bad.txt"), Map(20, 20));
+        QVERIFY(ok(path, {"add", "levels/caves/bad.txt"}));
+        QVERIFY(ok(path, {"commit", "-q", "-m", "Fixed"}));
     }
 }
 

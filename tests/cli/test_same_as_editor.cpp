@@ -43,6 +43,8 @@ class TestSameAsEditor : public QObject {
     void normalizeWritesWhatTheEditorSaves();
     void renderShowsWhatTheGridShows_data();
     void renderShowsWhatTheGridShows();
+    void renderMaxSizeShowsWhatTheZoomedOutGridShows_data();
+    void renderMaxSizeShowsWhatTheZoomedOutGridShows();
     void frameShowsTheCharactersOfTheTextMapDialog_data();
     void frameShowsTheCharactersOfTheTextMapDialog();
 
@@ -148,6 +150,59 @@ void TestSameAsEditor::renderShowsWhatTheGridShows() {
         }
     }
     QVERIFY(compared >= 20 * 20 - (selected.Width() + 2) * (selected.Height() + 2));
+}
+
+void TestSameAsEditor::renderMaxSizeShowsWhatTheZoomedOutGridShows_data() {
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("zoomStep");  // the grid's ZoomSteps index with that many cells a pixel
+    QTest::addColumn<QSize>("pictureSize");
+    // 102 x 61 cells: a block of cells at the right and bottom edges is cut short.
+    QTest::newRow("2 cells a pixel") << 60 << 1 << QSize(51, 31);
+    QTest::newRow("4 cells a pixel") << 30 << 0 << QSize(26, 16);
+}
+
+// A level too large for one pixel a cell at --max-size is drawn with several cells a pixel, each
+// pixel the colour the editor's grid shows there zoomed out as far (Fit Level on a large level).
+void TestSameAsEditor::renderMaxSizeShowsWhatTheZoomedOutGridShows() {
+    QFETCH(int, maxSize);
+    QFETCH(int, zoomStep);
+    QFETCH(QSize, pictureSize);
+    QByteArray bytes("Wide\r\nterrain 3\r\nbackground 1\r\nwater clear\r\n");
+    const QByteArray tiles("xbK[=]\"mwo/|<>^V()nuLG+#12345678  xxxx");
+    for (int row = 0; row < 61; ++row) {
+        QByteArray line(102, ' ');
+        for (int column = 0; column < 102; ++column) {
+            line[column] = tiles[(column * 7 + row * 13 + column * row) % tiles.size()];
+        }
+        bytes += line + "\r\n";
+    }
+    const QString map = HeaderMap(QStringLiteral("wide.txt"), bytes);
+    const QString png = FFolder.filePath("wide.png");
+    const TRun run = RunTool(
+        {"render", map, "--output-dir", FFolder.path(), "--max-size", QString::number(maxSize)});
+    QVERIFY2(run.ExitCode == 0, run.Err.constData());
+    const QImage rendered = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(rendered.size(), pictureSize);
+
+    const std::unique_ptr<TBrineholdEditor> editor = ShownEditor();
+    editor->LoadMap(map);
+    editor->dgLevel->SetZoomStep(zoomStep, QPoint(0, 0));
+    editor->lbTiles->setFocus();
+    QCoreApplication::processEvents();
+    const QImage grid =
+        editor->dgLevel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int compared = 0;
+    for (int y = 0; y < pictureSize.height(); ++y) {
+        for (int x = 0; x < pictureSize.width(); ++x) {
+            if (x <= 1 && y <= 1) {
+                continue;  // the selected top-left cell and its outline
+            }
+            QVERIFY2(grid.pixel(x, y) == rendered.pixel(x, y),
+                     qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, pictureSize.width() * pictureSize.height() - 4);
 }
 
 int main(int argc, char** argv) {

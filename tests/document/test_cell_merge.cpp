@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "GridMatchers.h"
 #include "document/CellMerge.h"
 
@@ -166,6 +168,28 @@ TEST(CompareCells, ALargerLevelChangesTheCellsItAdds) {
     const std::vector<TChangedBlock> blocks{{1, 0, 1, 0, EmptyCell, Steel},
                                             {0, 1, 0, 1, EmptyCell, Steel}};
     EXPECT_EQ(changes.Blocks, blocks);
+}
+
+// Each rectangle is handed on at its top row, whole, none kept: a tall one comes before the
+// small ones beside it that start lower, in the order CompareCells lists them.
+TEST(CompareCells, HandsOnEachRectangleAtItsTopRow) {
+    const TLevelGrid before = GridOf({"b...", "b.b.", "b..b", "b..."});
+    const TLevelGrid after = GridOf({"....", "....", "....", "...."});
+    std::vector<TChangedBlock> handed;
+    const TCellChanges changes = CompareCells(
+        Whole(before), Whole(after), [&](const TChangedBlock& block) { handed.push_back(block); });
+    const std::vector<TChangedBlock> blocks{
+        {0, 0, 0, 3, Wooden, EmptyCell},
+        {2, 1, 2, 1, Wooden, EmptyCell},
+        {3, 2, 3, 2, Wooden, EmptyCell},
+    };
+    EXPECT_EQ(handed, blocks);
+    EXPECT_TRUE(changes.Blocks.empty());
+    EXPECT_EQ(CompareCells(Whole(before), Whole(after)).Blocks, blocks);
+    EXPECT_EQ(changes.ChangedCells, 6);
+    EXPECT_EQ(changes.Removed[Wooden], 6);
+    EXPECT_EQ(std::tuple(changes.Left, changes.Top, changes.Right, changes.Bottom),
+              std::tuple(0, 0, 3, 3));
 }
 
 TEST(CompareCells, TheSameCellsHaveNoChanges) {
