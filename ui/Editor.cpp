@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -107,6 +108,9 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(seWidth, seHeight);
 
     RunFileDialog = [this](QFileDialog& dialog) -> std::optional<QString> {
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+        }
         const int result = dialog.exec();
         EndFileDialog(dialog);
         if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -396,6 +400,16 @@ void TBrineholdEditor::miAboutClick() {
 // nothing until the user clicks into the window.
 void TBrineholdEditor::TakeKeyboardBack() {
     activateWindow();
+    // The window manager can hand the keyboard back while the dialog that had it is still
+    // closing and this window still counts as blocked by it: Qt then takes no note of it, and
+    // no window of the program is active as Qt, and a screen reader, see it (the focus would
+    // seem to stay in the hidden dialog), though the keys come here. Once the dialog has gone,
+    // the window takes what it was given, with the focus on the control that had it.
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::activeWindow() == nullptr && isVisible() && !isMinimized()) {
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field

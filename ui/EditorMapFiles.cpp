@@ -61,10 +61,13 @@ QFileDialog& TBrineholdEditor::OpenDialog() {
 }
 
 // Enter pressed while the name field's completion list shows ends the dialog, but the list
-// can stay open (or open again once the folder is read) and keep the keyboard from the window.
-// Nothing of the dialog may outlive it.
+// can stay open, or open again once the folder is read (the completer completes again when a
+// folder it found no match in has loaded), and keep the keyboard from the window: the hidden
+// dialog's name field would have the focus, and the window none. Nothing of the dialog may
+// outlive it: its completers complete without a list until it runs again.
 void TBrineholdEditor::EndFileDialog(QFileDialog& dialog) {
     for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->setCompletionMode(QCompleter::InlineCompletion);
         if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible()) {
             list->hide();
         }
