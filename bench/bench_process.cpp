@@ -453,6 +453,41 @@ void MapToolBatchRender(benchmark::State& state) {
     state.counters["levels"] = BatchLevels;
 }
 
+// A studio's CI job over 300 levels, 74 of them too large for 256 pixels at a pixel a cell: check
+// in every report format, a thumbnail of every level within 256 pixels, and a normalize check,
+// each at the default jobs; against reading the same files once (cat > /dev/null).
+void MapToolCiJob(benchmark::State& state) {
+    const TScratchFolder folder;
+    constexpr int LargeLevels = 74;
+    std::vector<std::string> levels;
+    for (int level = 0; level < BatchLevels; ++level) {
+        const int side = level < LargeLevels ? 300 + level * 5 : SmallSide;
+        const std::string name = "level" + std::to_string(1000 + level) + ".txt";
+        levels.push_back(folder.Write(name, BenchMapFile(side)));
+    }
+    const auto over = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), LODEFORGE_MAP);
+        command.insert(command.end(), levels.begin(), levels.end());
+        return command;
+    };
+    // The levels as a repository that passes the job holds them: as the editor saves them.
+    if (!Run(over({"normalize", "--in-place"})).Succeeded) {
+        state.SkipWithError("lodeforge-map normalize --in-place failed");
+        return;
+    }
+    std::vector<std::vector<std::string>> job;
+    for (const char* format : {"text", "json", "sarif", "junit", "github"}) {
+        job.push_back(over({"check", "--fail-on", "error", "--format", format}));
+    }
+    job.push_back(over({"render", "--output-dir", folder.File("thumbs"), "--max-size", "256"}));
+    job.push_back(over({"normalize", "--check"}));
+    std::vector<std::string> cat{"/bin/sh", "-c", "cat \"$@\" > /dev/null", "sh"};
+    cat.insert(cat.end(), levels.begin(), levels.end());
+    Interleaved(
+        state, [&] { return RunInTurn(job); }, [&] { return Run(cat); });
+    state.counters["levels"] = BatchLevels;
+}
+
 // ---- The peers: Debian's tiled on the same cells ----
 
 // The level as the editor shows it after opening `bytes`, and its width and height.
@@ -595,6 +630,7 @@ BENCHMARK(MapToolDiff)->Name("maptool/diff")->Iterations(1)->UseRealTime();
 BENCHMARK(MapToolMerge)->Name("maptool/merge")->Iterations(1)->UseRealTime();
 BENCHMARK(MapToolCheckFindings)->Name("maptool/check_findings")->Iterations(1)->UseRealTime();
 BENCHMARK(MapToolBatchRender)->Name("maptool/batch_render")->Iterations(1)->UseRealTime();
+BENCHMARK(MapToolCiJob)->Name("maptool/ci_job")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerRewrite)->Name("peers/rewrite")->Iterations(1)->UseRealTime();
 BENCHMARK(PeerDraw)->Name("peers/draw")->Iterations(1)->UseRealTime();
 

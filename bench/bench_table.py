@@ -190,6 +190,25 @@ class SumAtMost:
                 base["us"] <= self.limit)
 
 
+class JobRatio(ProcessRatio):
+    """A whole job of programs: its median time beside its baseline's, for information, and its
+    peak memory at most `mebibytes`."""
+
+    def __init__(self, mebibytes, baseline_text):
+        super().__init__(None, baseline_text)
+        self.mebibytes = mebibytes
+
+    def texts(self, ours):
+        time, baseline = super().texts(ours)
+        return (f"{time}, {ours['counters']['ours_peak_mib']:.0f} MiB peak", baseline)
+
+    def judge(self, ours, base):
+        counters = ours["counters"]
+        ratio = counters.get("ratio_median", counters["ours_ms"] / counters["theirs_ms"])
+        peak = counters["ours_peak_mib"]
+        return f"{ratio:.0f}x", f"peak <= {self.mebibytes:g} MiB", peak <= self.mebibytes
+
+
 class PeakMemory:
     """A whole program's largest resident set at most `mebibytes`."""
 
@@ -329,6 +348,9 @@ PATHS = [
     ("lodeforge-map render of 300 levels into a folder at --cell-size 8, --jobs the processors",
      "300 x 100x100", "maptool/batch_render", None,
      ProcessRatio(1.5, "the same renders, one process a level, run by xargs -P the processors")),
+    ("a studio's CI job: check in all 5 formats, thumbnails within 256 px, normalize --check, "
+     "each at the default --jobs", "226 x 100x100 + 74 up to 665x665", "maptool/ci_job", None,
+     JobRatio(256, "cat > /dev/null of the same files")),
 ]
 
 BASELINES = {

@@ -572,7 +572,8 @@ class TGithubReport : public TReport {
             const std::string command = finding.Severity == TSeverity::Error     ? "error"
                                         : finding.Severity == TSeverity::Warning ? "warning"
                                                                                  : "notice";
-            text += "::" + command + " " + file + ",line=" + std::to_string(finding.Line);
+            text.append("::").append(command).append(" ").append(file).append(",line=");
+            text += std::to_string(finding.Line);
             if (finding.Column > 0) {
                 text += ",col=" + std::to_string(finding.Column);
             }

@@ -67,8 +67,7 @@ struct TSide {
 };
 
 std::string_view CellText(TCell cell) {
-    return IsEmptyCell(cell) ? std::string_view("empty")
-                             : Palette[static_cast<std::size_t>(cell)].Text;
+    return IsEmptyCell(cell) ? std::string_view("empty") : Palette[TileIndex(cell)].Text;
 }
 
 // Appends "Column 12-15" (or "Column 12" for one) to `text`: a large diff has a line for each of
@@ -196,7 +195,7 @@ void AppendJsonCell(TOutputStream& out, TCell cell) {
     if (IsEmptyCell(cell)) {
         out << "null";
     } else {
-        out << '"' << Palette[static_cast<std::size_t>(cell)].Text << '"';
+        out << '"' << Palette[TileIndex(cell)].Text << '"';
     }
 }
 

@@ -60,7 +60,7 @@ Options:
 )") + std::string(ExitStatusHelp);
 
 std::string CellText(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[static_cast<std::size_t>(cell)].Text);
+    return IsEmptyCell(cell) ? "empty" : std::string(Palette[TileIndex(cell)].Text);
 }
 
 std::string LowerAscii(std::string text) {
@@ -88,11 +88,10 @@ std::optional<TCell> NamedTile(const std::string& name) {
 }
 
 QJsonValue CellJson(TCell cell) {
-    return IsEmptyCell(cell)
-               ? QJsonValue(QJsonValue::Null)
-               : QJsonValue(QString::fromLatin1(
-                     Palette[static_cast<std::size_t>(cell)].Text.data(),
-                     static_cast<qsizetype>(Palette[static_cast<std::size_t>(cell)].Text.size())));
+    return IsEmptyCell(cell) ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(QString::fromLatin1(
+                                   Palette[TileIndex(cell)].Text.data(),
+                                   static_cast<qsizetype>(Palette[TileIndex(cell)].Text.size())));
 }
 
 QJsonValue HeaderJson(std::size_t line, const std::optional<std::string>& text) {

@@ -598,6 +598,7 @@ void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>
     }
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (std::size_t i = next++; i < count; i = next++) {

@@ -69,7 +69,7 @@ TCellMerge MergeCells(const TShownCells& base, const TShownCells& ours, const TS
     std::array<std::int64_t, PaletteSize> theirsCopies{};
     const auto count = [](std::array<std::int64_t, PaletteSize>& counts, TCell cell) {
         if (!IsEmptyCell(cell)) {
-            ++counts[static_cast<std::size_t>(cell)];
+            ++counts[TileIndex(cell)];
         }
     };
     for (int column = 0; column < columns; ++column) {
@@ -190,10 +190,10 @@ TCellChanges CompareCells(const TShownCells& shownBefore, const TShownCells& sho
             const int right = column++;
             changes.ChangedCells += right - left + 1;
             if (!IsEmptyCell(was)) {
-                changes.Removed[static_cast<std::size_t>(was)] += right - left + 1;
+                changes.Removed[TileIndex(was)] += right - left + 1;
             }
             if (!IsEmptyCell(is)) {
-                changes.Added[static_cast<std::size_t>(is)] += right - left + 1;
+                changes.Added[TileIndex(is)] += right - left + 1;
             }
             changes.Left = std::min(changes.Left, left);
             changes.Right = std::max(changes.Right, right);

@@ -1,16 +1,27 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace lodeforge {
 
-// A cell stores a palette position (0 to 33) or EmptyCell. Any negative value counts as empty.
+inline constexpr int PaletteSize = 34;
+
+// A cell stores a palette position (0 to 33) or EmptyCell. Any other value (negative, or past
+// the palette) counts as empty, so no cell that IsEmptyCell passes indexes past a table of
+// PaletteSize rows (TileIndex).
 using TCell = std::int8_t;
 inline constexpr TCell EmptyCell = -1;
 inline constexpr bool IsEmptyCell(TCell value) {
-    return value < 0;
+    return value < 0 || value >= PaletteSize;
+}
+
+// The row of a table of PaletteSize rows (the palette, tile counts) for a cell that holds a
+// tile, IsEmptyCell(cell) being false.
+inline constexpr std::size_t TileIndex(TCell cell) {
+    return static_cast<std::uint8_t>(cell);
 }
 
 // One kind of tile. Tag is the tile's identity in map files; it is not the position.
@@ -19,8 +30,6 @@ struct TPaletteEntry {
     int ImageIndex;
     int Tag;
 };
-
-inline constexpr int PaletteSize = 34;
 
 // The palette in the order the list shows it; a cell value indexes it.
 inline constexpr std::array<TPaletteEntry, PaletteSize> Palette{{

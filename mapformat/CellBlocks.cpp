@@ -112,14 +112,16 @@ static_assert(WriteTableFits(), "the cells past the looked-up stretches must wri
 
 // A character's cell plus one, so that an empty cell (-1) is the 0 a look-up outside the
 // table gives.
-constexpr std::array<std::uint8_t, 16 * ReadStretches> BuildReadTable() {
-    std::array<std::uint8_t, 16 * ReadStretches> table{};
-    for (int i = 0; i < 16 * ReadStretches; ++i) {
-        table[i] = static_cast<std::uint8_t>(detail::PositionTable[16 * FirstReadStretch + i] + 1);
+constexpr std::size_t ReadTableSize = std::size_t{16} * ReadStretches;
+constexpr std::array<std::uint8_t, ReadTableSize> BuildReadTable() {
+    std::array<std::uint8_t, ReadTableSize> table{};
+    for (std::size_t i = 0; i < ReadTableSize; ++i) {
+        table[i] = static_cast<std::uint8_t>(
+            detail::PositionTable[std::size_t{16} * FirstReadStretch + i] + 1);
     }
     return table;
 }
-constexpr std::array<std::uint8_t, 16 * ReadStretches> ReadTable = BuildReadTable();
+constexpr std::array<std::uint8_t, ReadTableSize> ReadTable = BuildReadTable();
 
 constexpr bool ReadTableFits() {
     for (int byte = 0; byte < 256; ++byte) {
@@ -155,7 +157,9 @@ __attribute__((target("ssse3"))) void WriteSsse3Block(const TCell* const* column
         __m128i chars = zero;
         for (int stretch = 0; stretch < WrittenStretches; ++stretch) {
             chars = _mm_or_si128(
-                chars, LookUpStretch(cells, detail::MapCharTable.data() + 16 * stretch, stretch));
+                chars,
+                LookUpStretch(cells, detail::MapCharTable.data() + std::ptrdiff_t{16} * stretch,
+                              stretch));
         }
         // No map character is a NUL: a 0 is a cell past the table, written as a space.
         vectors[j] = _mm_or_si128(chars, _mm_and_si128(_mm_cmpeq_epi8(chars, zero), spaces));
@@ -175,8 +179,9 @@ __attribute__((target("ssse3"))) void ReadSsse3Block(const char* const* lines,
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[i]));
         __m128i cells = _mm_setzero_si128();
         for (int stretch = 0; stretch < ReadStretches; ++stretch) {
-            cells = _mm_or_si128(cells, LookUpStretch(chars, ReadTable.data() + 16 * stretch,
-                                                      FirstReadStretch + stretch));
+            cells = _mm_or_si128(
+                cells, LookUpStretch(chars, ReadTable.data() + std::ptrdiff_t{16} * stretch,
+                                     FirstReadStretch + stretch));
         }
         vectors[i] = _mm_sub_epi8(cells, one);  // 0, no cell, becomes -1
     }
@@ -319,7 +324,7 @@ __attribute__((LODEFORGE_VBMI)) void ReadVbmiBlocks(const char* const* lines, in
     for (int square = 0; square < squares; ++square) {
         __m512i rows[4];
         __m512i turned[4];
-        LookUpLines(lines + Side * square, offset, nullptr, rows);
+        LookUpLines(lines + std::ptrdiff_t{Side} * square, offset, nullptr, rows);
         TurnSquare(rows, turned);
         const int down = Side * square;
         for (int k = 0; k < 4; ++k) {
@@ -430,7 +435,7 @@ void ReadCellBlocks(TCellBlockWay way, const char* const* lines, int squares, st
         std::array<TCell*, Side> squareColumns{};
         for (int i = 0; i < Side; ++i) {
             squareLines[i] = lines[Side * square + i] + offset;
-            squareColumns[i] = columns[i] + Side * square;
+            squareColumns[i] = columns[i] + std::ptrdiff_t{Side} * square;
         }
         ReadCellBlock(way, squareLines.data(), squareColumns.data());
     }

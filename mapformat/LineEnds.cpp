@@ -51,7 +51,7 @@ std::uint64_t Sse2Step(const char* at) {
     __m128i bytes[4];
     __m128i any = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
-        bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + std::ptrdiff_t{16} * i));
         any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(bytes[i], highest), bytes[i]));
     }
     if (_mm_movemask_epi8(any) == 0) {

@@ -202,7 +202,7 @@ class TChecker {
             }
             const TCell cell = PositionOfMapChar(c);
             if (current >= FirstMapLine && !IsEmptyCell(cell)) {
-                ++tiles[static_cast<std::size_t>(cell)];
+                ++tiles[TileIndex(cell)];
             }
         }
         Warn(line, column, TRule::NulCharacter, [&] {
@@ -370,13 +370,13 @@ class TChecker {
                 if (!Single[static_cast<std::uint8_t>(cell)]) {
                     continue;
                 }
-                std::optional<std::pair<int, int>>& seen = first[static_cast<std::size_t>(cell)];
+                std::optional<std::pair<int, int>>& seen = first[TileIndex(cell)];
                 if (!seen) {
                     seen = std::pair(line, column + 1);
                     continue;
                 }
                 Add(line, column + 1, TRule::ExtraSingleInstance, cell, [&] {
-                    return "another " + std::string(Palette[static_cast<std::size_t>(cell)].Text) +
+                    return "another " + std::string(Palette[TileIndex(cell)].Text) +
                            " (the first is at " + Number(seen->first) + ":" + Number(seen->second) +
                            "): a level holds one, and placing it in the editor removes the "
                            "others";

@@ -183,7 +183,7 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
                 bool whole = true;
                 for (int j = 0; j < CellBlockSide; ++j) {
                     const TLevelGrid::TColumn& cells = level[column + j];
-                    whole = whole && cells.size() >= static_cast<std::size_t>(top + bandRows);
+                    whole = whole && cells.size() >= static_cast<std::size_t>(top) + bandRows;
                     in[j] = cells.data() + top;
                 }
                 if (!whole) {
@@ -328,7 +328,7 @@ void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int 
     int allReach = blockRows == BlockRows ? columns : 0;  // columns every line reaches
     int longest = 0;
     for (int i = 0; i < blockRows; ++i) {
-        const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
+        const std::string_view line = mapLines[static_cast<std::size_t>(top) + i];
         text[i] = line.data();
         length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
         allReach = std::min(allReach, length[i]);
@@ -385,7 +385,7 @@ void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay 
         int allReach = bandRows % Side == 0 ? columns : 0;
         int longest = 0;
         for (int i = 0; i < bandRows; ++i) {
-            const std::string_view line = mapLines[static_cast<std::size_t>(top + i)];
+            const std::string_view line = mapLines[static_cast<std::size_t>(top) + i];
             text[i] = line.data();
             length[i] = static_cast<int>(std::min<std::size_t>(line.size(), columns));
             allReach = std::min(allReach, length[i]);

@@ -250,7 +250,7 @@ class TLogReader {
                 FUsed = end + 1;
                 return line;
             }
-            if (FFile < 0 || FBuffer.size() - FUsed > 64 * 1024) {
+            if (FFile < 0 || FBuffer.size() - FUsed > std::size_t{64} * 1024) {
                 return std::nullopt;  // no log, or a line no store wrote
             }
             FBuffer.erase(0, FUsed);
@@ -315,14 +315,16 @@ std::string TEarlierVersions::FileFolder(const std::string& path) const {
     // A hash names the folder; should two paths share one, the next free number follows it.
     const std::string hash = HashName(path);
     for (int suffix = 0;; ++suffix) {
-        const std::string folder =
-            FFolder + "/" + hash + (suffix == 0 ? "" : "-" + std::to_string(suffix));
+        std::string folder = PathIn(FFolder, hash);
+        if (suffix != 0) {
+            folder += "-" + std::to_string(suffix);
+        }
         struct stat status {};
-        if (::stat((folder + "/" + PathFileName).c_str(), &status) != 0) {
+        if (::stat(PathIn(folder, PathFileName).c_str(), &status) != 0) {
             return folder;
         }
         try {
-            if (ReadMapBytes(folder + "/" + PathFileName, TReadSource::RegularFiles) == path) {
+            if (ReadMapBytes(PathIn(folder, PathFileName), TReadSource::RegularFiles) == path) {
                 return folder;
             }
         } catch (const TCannotReadFile&) {
@@ -383,10 +385,10 @@ TEarlierVersions::TIndex TEarlierVersions::Rebuilt() const {
         if (file.find_first_not_of("0123456789abcdef-") != std::string::npos) {
             continue;
         }
-        const std::string folder = FFolder + "/" + file;
+        const std::string folder = PathIn(FFolder, file);
         for (const std::string& name : VersionNames(folder, LastSequence)) {
-            if (const std::optional<std::int64_t> size = RegularFileSize(folder + "/" + name)) {
-                entries.push_back({SequenceOf(name), *size, file + "/" + name});
+            if (const std::optional<std::int64_t> size = RegularFileSize(PathIn(folder, name))) {
+                entries.push_back({SequenceOf(name), *size, PathIn(file, name)});
                 index.Sequence = std::max(index.Sequence, SequenceOf(name));
                 index.Total += *size;
             }
@@ -561,7 +563,7 @@ std::vector<TEarlierVersions::TCutOffWrite> TEarlierVersions::TakeCutOffWrites()
             if (pid <= 0 || Runs(pid)) {
                 continue;
             }
-            const std::string mark = folder + "/" + name;
+            const std::string mark = PathIn(folder, name);
             try {
                 cutOff.push_back(
                     {ReadMapBytes(folder + "/" + PathFileName, TReadSource::RegularFiles),
@@ -594,7 +596,7 @@ std::vector<std::string> TEarlierVersions::VersionsOf(const std::string& path) c
     }
     std::vector<std::string> versions;
     for (const std::string& name : VersionNames(folder, last)) {
-        versions.push_back(folder + "/" + name);
+        versions.push_back(PathIn(folder, name));
     }
     return versions;
 }

@@ -10,7 +10,7 @@ namespace lodeforge {
 // The largest file either program reads, in bytes: more than any map the editor can take
 // (16,777,216 cells and their line ends, with room for a long title), and small enough that
 // reading a wrong file (a disk image, /dev/zero) is refused before it fills the memory.
-inline constexpr std::int64_t MaxMapFileBytes = 32 * 1024 * 1024;
+inline constexpr std::int64_t MaxMapFileBytes = std::int64_t{32} * 1024 * 1024;
 
 // A file that cannot be read. The message is whole: "Cannot open file "NAME". REASON", without
 // a closing full stop (the editor's error box adds one).

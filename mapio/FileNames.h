@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lodeforge {
 
@@ -29,6 +30,8 @@ std::string AbsolutePath(const std::string& path);
 
 // The folder part of a path ("." for a bare name) and its last part.
 std::string FolderOf(const std::string& path);
+// The path of `name` inside `folder`: the two joined by one "/".
+std::string PathIn(std::string_view folder, std::string_view name);
 std::string LastPartOf(const std::string& path);
 
 }  // namespace lodeforge

@@ -74,7 +74,7 @@ std::string ReadMapBytes(const std::string& path, TReadSource source,
     // A regular file's bytes go into one buffer of its size (and one more, to see its end); a
     // pipe's grow as they come.
     std::size_t size = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
-                                               : std::size_t{64 * 1024};
+                                               : std::size_t{64} * 1024;
     bytes.resize(size);
     std::size_t filled = 0;
     for (;;) {

@@ -23,9 +23,9 @@ namespace lodeforge {
 inline constexpr int MaxRecoveryCopies = 20;
 
 // The most bytes of a copy read to list it: its record, the picture of its level among them.
-inline constexpr std::size_t MaxRecoveryRecordBytes = 128 * 1024;
+inline constexpr std::size_t MaxRecoveryRecordBytes = std::size_t{128} * 1024;
 // The largest picture of its level a copy keeps.
-inline constexpr std::size_t MaxRecoveryThumbnailBytes = 64 * 1024;
+inline constexpr std::size_t MaxRecoveryThumbnailBytes = std::size_t{64} * 1024;
 
 // The recovery copies' folder inside the state folder.
 QString RecoveryFolder();

@@ -22,7 +22,7 @@ namespace lodeforge {
 namespace {
 
 // Bytes gathered before a write to the file; in-place writes are not gathered.
-constexpr std::size_t BufferBytes = 256 * 1024;
+constexpr std::size_t BufferBytes = std::size_t{256} * 1024;
 
 // The longest part of the file's name a temporary file's name repeats, so that it stays within
 // the file system's 255 bytes a name.
@@ -122,7 +122,7 @@ std::string FollowedLinks(std::string path) {
             return path;
         }
         std::string target(link.data(), static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+        path = target.front() == '/' ? target : PathIn(FolderOf(path), target);
     }
     return path;
 }
@@ -163,7 +163,7 @@ void RemoveLeftovers(const std::string& target) {
         if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) {
             continue;
         }
-        const std::string path = folder + "/" + name;
+        const std::string path = PathIn(folder, name);
         struct stat status {};
         if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             ::unlink(path.c_str());

@@ -29,13 +29,16 @@ fail() {
 
 doc=/usr/share/doc/vantrel-lodeforge
 example=/usr/share/vantrel-lodeforge/examples/sunken-grotto.txt
-schema=/usr/share/vantrel-lodeforge/schemas/check-report.schema.json
+schemas=/usr/share/vantrel-lodeforge/schemas
+schema=$schemas/check-report.schema.json
 desktop=/usr/share/applications/lodeforge.desktop
 metainfo=/usr/share/metainfo/invalid.vantrel.lodeforge.metainfo.xml
 for file in /usr/bin/lodeforge /usr/bin/lodeforge-map \
   "$desktop" "$metainfo" /usr/share/mime/packages/vantrel-lodeforge.xml \
   /usr/share/man/man1/lodeforge.1.gz /usr/share/man/man1/lodeforge-map.1.gz \
-  $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example" "$schema"; do
+  $doc/copyright $doc/changelog.gz $doc/README.md.gz "$example" "$schema" \
+  $schemas/normalize-report.schema.json $schemas/diff-report.schema.json \
+  $schemas/merge-report.schema.json; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 for size in 16 32 48 64 128 256; do
@@ -67,6 +70,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # to it (Debian's python3-jsonschema, when installed).
 /usr/bin/lodeforge-map check --schema | cmp -s - "$schema" ||
   fail "lodeforge-map check --schema does not print $schema"
+/usr/bin/lodeforge-map normalize --schema | cmp -s - $schemas/normalize-report.schema.json ||
+  fail "lodeforge-map normalize --schema does not print $schemas/normalize-report.schema.json"
+# The manual page lists the map characters, made from the tile table at build time.
+zcat /usr/share/man/man1/lodeforge-map.1.gz | grep -q '^\.SH MAP CHARACTERS$' ||
+  fail "the manual page of lodeforge-map lists no map characters"
 if /usr/bin/python3 -c 'import jsonschema' 2>/dev/null; then
   /usr/bin/lodeforge-map check --format json "$work/map.txt" >"$work/check.json" ||
     fail "lodeforge-map check --format json failed"

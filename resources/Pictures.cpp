@@ -19,7 +19,8 @@ QImage CompiledPicture(const QString& name) {
             // The image reads the program's own constant pixels; nothing is copied until it is
             // drawn on.
             return QImage(reinterpret_cast<const uchar*>(picture.Pixels), picture.Width,
-                          picture.Height, picture.Width * 4, QImage::Format_ARGB32);
+                          picture.Height, static_cast<qsizetype>(picture.Width) * 4,
+                          QImage::Format_ARGB32);
         }
     }
     throw std::runtime_error("Missing picture " + name.toStdString());

@@ -86,9 +86,9 @@ void TBrineholdEditor::ShowPointerCell(int col, int row) {
         return;
     }
     const TLevelGrid& level = FDocument.Level();
-    const int position = level.Contains(col, row) ? level[col][row] : EmptyCell;
+    const TCell cell = level.Contains(col, row) ? level[col][row] : EmptyCell;
     stPointerCell->setText(
-        QStringLiteral("Column %1, Row %2: %3").arg(col).arg(row).arg(TileName(position)));
+        QStringLiteral("Column %1, Row %2: %3").arg(col).arg(row).arg(TileName(cell)));
 }
 
 void TBrineholdEditor::ShowSelectionSize() {

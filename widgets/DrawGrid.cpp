@@ -120,7 +120,7 @@ void CopyCellRowPixels(QRgb* target, const std::vector<TCellBits>& cells, int si
     if (x > to) {
         return;
     }
-    QRgb* whole = target + firstWhole * pitch;
+    QRgb* whole = target + static_cast<std::ptrdiff_t>(firstWhole) * pitch;
     const TCellBits* first = cells.data() + firstWhole;
     const int count = endWhole - firstWhole;
     switch (size) {

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -64,15 +65,16 @@ class TImageList {
 
   private:
     struct TEntry {
-        QImage Picture;            // ARGB32, alpha 0 or 255
-        mutable QPixmap Cells[2];  // DrawCell cache, one per TDrawingStyle; null until drawn
+        QImage Picture;  // ARGB32, alpha 0 or 255
+        mutable std::array<QPixmap, 2>
+            Cells;  // DrawCell cache, one per TDrawingStyle; null until drawn
         struct TScaled {
             QSize Size;
             QPixmap Pixmap;
         };
-        mutable std::vector<TScaled> ScaledCells[2];   // the same at other sizes
-        mutable QPixmap Masked;                        // MaskedPixmap cache
-        mutable bool CellsOpaque[2] = {false, false};  // Cells[i] has no see-through pixel
+        mutable std::array<std::vector<TScaled>, 2> ScaledCells;  // the same at other sizes
+        mutable QPixmap Masked;                                   // MaskedPixmap cache
+        mutable std::array<bool, 2> CellsOpaque{};  // Cells[i] has no see-through pixel
     };
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
     // The DrawCell pixmap of a valid index in the current style, made on first use.

@@ -115,12 +115,12 @@ bool TLabeledEdit::event(QEvent* event) {
 }
 
 void TLabeledEdit::keyPressEvent(QKeyEvent* event) {
-    if (isReadOnly()) {
-        QLineEdit::keyPressEvent(event);
-    } else if (event->matches(QKeySequence::Paste)) {
+    // A read-only field takes every key as a line edit does.
+    const bool editable = !isReadOnly();
+    if (editable && event->matches(QKeySequence::Paste)) {
         Paste();
         event->accept();
-    } else if (InsertsText(event) && !TakesAsItIs(event->text())) {
+    } else if (editable && InsertsText(event) && !TakesAsItIs(event->text())) {
         InsertFitting(event->text());
         event->accept();
     } else {

@@ -126,6 +126,7 @@ class TestReports : public QObject {
     void normalizeCheckSaysWhatDiffers_data();
     void normalizeCheckSaysWhatDiffers();
     void commitHooksStopStagedLevelsThatFail();
+    void diffAndMergeJsonHoldToTheirShippedSchemas();
 };
 
 // Every format's report of every kind of file, with and without a limit on the findings, with
@@ -729,6 +730,46 @@ void TestReports::commitHooksStopStagedLevelsThatFail() {
         WriteBytes(repository.filePath("levels/caves/bad.txt"), Map(20, 20));
         QVERIFY(ok(path, {"add", "levels/caves/bad.txt"}));
         QVERIFY(ok(path, {"commit", "-q", "-m", "Fixed"}));
+    }
+}
+
+// The JSON of diff and merge holds to the schemas the package ships beside check's: levels the
+// same, changed, of other sizes; merges clean, with conflicts of every kind, and with a side
+// holding what the editor would not keep.
+void TestReports::diffAndMergeJsonHoldToTheirShippedSchemas() {
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, QByteArray bytes, int column, int row, char c) {
+        const qsizetype at = bytes.indexOf("water clear\r\n") + 13 + row * 22 + column;
+        bytes[at] = c;
+        WriteBytes(folder.filePath(name), bytes);
+    };
+    write("base.txt", Map(20, 20), 0, 0, ' ');
+    write("ours.txt", Map(20, 20).replace("terrain 1", "terrain 2"), 2, 2, 'b');
+    write("theirs.txt", Map(20, 20).replace("terrain 1", "terrain 3"), 2, 2, 'D');
+    write("crate.txt", Map(20, 20), 9, 9, 'L');
+    write("gem.txt", Map(20, 20), 4, 4, 'L');
+    write("wide.txt", Map(30, 25), 29, 24, 'x');
+    WriteBytes(folder.filePath("nul.txt"), Map(20, 20) + QByteArray("\0rest", 5));
+    const QString diffSchema = QStringLiteral(SOURCE_DIR "/cli/schemas/diff-report.schema.json");
+    const QString mergeSchema = QStringLiteral(SOURCE_DIR "/cli/schemas/merge-report.schema.json");
+    for (const QStringList& sides :
+         {QStringList{"base.txt", "base.txt"}, QStringList{"base.txt", "ours.txt"},
+          QStringList{"ours.txt", "wide.txt"}}) {
+        const TRun run = RunTool(QStringList{"diff", "--format", "json"} + sides, folder.path());
+        QVERIFY2(run.ExitCode == 0 || run.ExitCode == 1, run.Err.constData());
+        const QString problems = JsonProblems(diffSchema, run.Out);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    for (const QStringList& sides : {QStringList{"base.txt", "ours.txt", "base.txt"},
+                                     QStringList{"base.txt", "ours.txt", "theirs.txt"},
+                                     QStringList{"base.txt", "crate.txt", "gem.txt"},
+                                     QStringList{"base.txt", "ours.txt", "wide.txt"},
+                                     QStringList{"base.txt", "nul.txt", "theirs.txt"}}) {
+        const TRun run = RunTool(
+            QStringList{"merge", "--format", "json", "-o", "merged.txt"} + sides, folder.path());
+        QVERIFY2(run.ExitCode == 0 || run.ExitCode == 1, run.Err.constData());
+        const QString problems = JsonProblems(mergeSchema, run.Out);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 }
 
