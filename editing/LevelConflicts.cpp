@@ -9,7 +9,7 @@ namespace lodeforge {
 namespace {
 
 std::string CellName(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[static_cast<std::size_t>(cell)].Text);
+    return IsEmptyCell(cell) ? "empty" : std::string(Palette[TileIndex(cell)].Text);
 }
 
 std::string Span(std::string_view what, int first, int last) {
