@@ -308,6 +308,10 @@ PATHS = [
      "repaint25/ours", "repaint/cell_by_cell", Ratio(1)),
     ("a frame of the whole level at Fit Level (the view repainted)", "1000x1000",
      "fitlevel/ours", "fitlevel/limit", Ratio(2)),
+    ("Undo of a whole-level Delete at Fit Level, shown, against the Delete, shown", "1000x1000",
+     "undo_delete/ours", "undo_delete/change", Ratio(1)),
+    ("Undo of a whole-level fill at Fit Level, shown, against the fill, shown", "1000x1000",
+     "undo_fill/ours", "undo_fill/change", Ratio(1)),
     ("the overview after a one-cell edit (CellsChanged, shown)", "1000x1000",
      "overview_cell/ours", "overview_cell/limit", Ratio(2)),
     ("the overview after a fill of the whole level (CellsChanged, shown)", "1000x1000",
@@ -368,6 +372,8 @@ BASELINES = {
     "repaint/cell_by_cell": "the view at 100 % painted cell by cell through the draw-cell handler",
     "textview/baseline": "setPlainText of the joined text",
     "fitlevel/limit": "copying the view's pixels to the backing store",
+    "undo_delete/change": "the Delete itself (btnClearClick), shown",
+    "undo_fill/change": "the fill itself (lbTilesDblClick), shown",
     "overview_cell/limit": "painting that cell's pixel in the overview",
     "overview_fill/limit": "drawing the overview's pixels once",
     "memory/ours": "a fresh editor",
@@ -418,6 +424,8 @@ IN_TURN = {
     "placement/ours": "pairs/placement",
     "textview/ours": "pairs/textview",
     "repaint25/ours": "pairs/repaint25",
+    "undo_delete/ours": "pairs/undo_delete",
+    "undo_fill/ours": "pairs/undo_fill",
 }
 
 

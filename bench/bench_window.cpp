@@ -932,6 +932,98 @@ void FitLevelCopyLimit(benchmark::State& state) {
     editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
 }
 
+// ---- Undo of a whole-level change, against the change, both shown ----
+
+// At Fit Level on the 1000 x 1000 level of tiles, the whole level selected, every cell is in
+// view: a change of the whole level and its Undo both end in a frame of every cell. Each row
+// times a command with the events that show it, the level set up for it untimed.
+void PrepareUndoOfWholeLevel(TBrineholdEditor& editor) {
+    PrepareFitLevel(editor);
+    editor.lbTiles->SetItemIndex(WoodenCrate);
+    SelectWholeLevel(editor);
+}
+
+template <typename Change>
+void ShownUndo(benchmark::State& state, Change change) {
+    TBrineholdEditor& editor = Editor();
+    PrepareUndoOfWholeLevel(editor);
+    for (auto _ : state) {
+        state.PauseTiming();
+        change(editor);
+        Settle();
+        state.ResumeTiming();
+        editor.miUndoClick();
+        Settle();
+    }
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+template <typename Change>
+void ShownChange(benchmark::State& state, Change change) {
+    TBrineholdEditor& editor = Editor();
+    PrepareUndoOfWholeLevel(editor);
+    for (auto _ : state) {
+        change(editor);
+        Settle();
+        state.PauseTiming();
+        editor.miUndoClick();
+        Settle();
+        state.ResumeTiming();
+    }
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// The two in turn: the Undo of the change, then the change again.
+template <typename Change>
+void ShownUndoPairs(benchmark::State& state, Change change) {
+    TBrineholdEditor& editor = Editor();
+    PrepareUndoOfWholeLevel(editor);
+    change(editor);
+    Settle();
+    const auto nothing = [] {};
+    TimePairs(
+        state, nothing,
+        [&] {
+            editor.miUndoClick();
+            Settle();
+        },
+        nothing,
+        [&] {
+            change(editor);
+            Settle();
+        });
+    editor.miUndoClick();
+    editor.dgLevel->SetCellSize(TDrawGrid::DefaultCellSize, QPoint(0, 0));
+}
+
+// Delete, as the key in the grid clears the selection, and the palette's tile into every cell.
+void DeleteWholeLevel(TBrineholdEditor& editor) {
+    editor.btnClearClick();
+}
+
+void FillWholeLevel(TBrineholdEditor& editor) {
+    editor.lbTilesDblClick();
+}
+
+void UndoDeleteOurs(benchmark::State& state) {
+    ShownUndo(state, DeleteWholeLevel);
+}
+void UndoDeleteChange(benchmark::State& state) {
+    ShownChange(state, DeleteWholeLevel);
+}
+void UndoDeletePairs(benchmark::State& state) {
+    ShownUndoPairs(state, DeleteWholeLevel);
+}
+void UndoFillOurs(benchmark::State& state) {
+    ShownUndo(state, FillWholeLevel);
+}
+void UndoFillChange(benchmark::State& state) {
+    ShownChange(state, FillWholeLevel);
+}
+void UndoFillPairs(benchmark::State& state) {
+    ShownUndoPairs(state, FillWholeLevel);
+}
+
 // The overview window shown beside the editor, the 1000 x 1000 level drawn in it.
 TOverview& ShownOverview(TBrineholdEditor& editor) {
     LoadLevel(editor, TMapKind::Random, LargeSide);
@@ -1117,6 +1209,12 @@ BENCHMARK(TextViewPairs)->Name("pairs/textview")->Iterations(1)->UseRealTime();
 BENCHMARK(Repaint25Pairs)->Name("pairs/repaint25")->Iterations(1)->UseRealTime();
 BENCHMARK(FitLevelFrame)->Name("fitlevel/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(FitLevelCopyLimit)->Name("fitlevel/limit")->Unit(benchmark::kMicrosecond);
+BENCHMARK(UndoDeleteOurs)->Name("undo_delete/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoDeleteChange)->Name("undo_delete/change")->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoDeletePairs)->Name("pairs/undo_delete")->Iterations(1)->UseRealTime();
+BENCHMARK(UndoFillOurs)->Name("undo_fill/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoFillChange)->Name("undo_fill/change")->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoFillPairs)->Name("pairs/undo_fill")->Iterations(1)->UseRealTime();
 BENCHMARK(OverviewCellOurs)->Name("overview_cell/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverviewCellLimit)->Name("overview_cell/limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverviewFillOurs)->Name("overview_fill/ours")->Unit(benchmark::kMicrosecond);

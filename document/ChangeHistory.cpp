@@ -574,6 +574,30 @@ THistoryEntry FilledChange(std::vector<TGridRect> stretches, TCell before, TCell
     return change;
 }
 
+THistoryEntry InverseChange(const THistoryEntry& change, THistoryEntry reuse) {
+    THistoryEntry inverse;
+    inverse.Runs.swap(reuse.Runs);
+    inverse.Before.swap(reuse.Before);
+    inverse.After.swap(reuse.After);
+    inverse.Scattered.swap(reuse.Scattered);
+    inverse.Runs.assign(change.Runs.begin(), change.Runs.end());
+    for (TCellRun& run : inverse.Runs) {
+        const std::uint32_t beforeAt = run.BeforeAt;
+        const std::uint32_t beforeUniform = run.BeforeUniform;
+        run.BeforeAt = run.AfterAt;
+        run.BeforeUniform = run.AfterUniform;
+        run.AfterAt = beforeAt;
+        run.AfterUniform = beforeUniform;
+    }
+    inverse.Before.assign(change.After.begin(), change.After.end());
+    inverse.After.assign(change.Before.begin(), change.Before.end());
+    inverse.Scattered.assign(change.Scattered.begin(), change.Scattered.end());
+    inverse.ScatteredBefore = change.ScatteredAfter;
+    inverse.ScatteredAfter = change.ScatteredBefore;
+    inverse.CellsChanged = change.CellsChanged;
+    return inverse;
+}
+
 TChangeHistory::TChangeHistory(std::size_t maxBytes)
     : FMaxBytes(maxBytes), FClock([] { return std::chrono::system_clock::now(); }) {}
 

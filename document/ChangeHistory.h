@@ -124,6 +124,11 @@ THistoryEntry CellChanges(const TLevelGrid& before, const TLevelGrid& after,
 THistoryEntry FilledChange(std::vector<TGridRect> stretches, TCell before, TCell after,
                            THistoryEntry reuse = {});
 
+// The change that takes `change` back: the same cells, each from its value after to its value
+// before. Made from the change alone, without a look at either grid, into the storage of
+// `reuse` where it fits.
+THistoryEntry InverseChange(const THistoryEntry& change, THistoryEntry reuse = {});
+
 // A cell's place in 32 bits: no level is wider or higher than MaxStoredExtent (65,535) cells.
 static_assert(MaxStoredExtent <= 0xFFFF, "a column and a row of the level must fit in 16 bits");
 inline std::uint32_t PackedCell(int column, int row) {

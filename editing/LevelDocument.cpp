@@ -85,6 +85,7 @@ void TLevelDocument::Snapshot(TLevelChange& change) {
     FSaved.SnapshotTaking(FUndoLevel);
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     FSnapshotIsLevel = false;
+    FNewestIsSnapshotChange = false;
     FSaved.SnapshotTaken();
     change.Undo = FUndoState;
 }
@@ -96,6 +97,7 @@ void TLevelDocument::SnapshotOfNewLevel(TLevelChange& change) {
     FUndoState.UndoEnabled = true;
     FUndoState.RedoEnabled = false;
     FSnapshotIsLevel = true;
+    FNewestIsSnapshotChange = false;
     change.Undo = FUndoState;
 }
 
@@ -164,6 +166,9 @@ void TLevelDocument::Record(const TChangeName& name, const std::vector<TGridRect
 }
 
 void TLevelDocument::Keep(const TChangeName& name, THistoryEntry cells) {
+    // Every change is recorded after the snapshot taken at its beginning, before any other: the
+    // level differs from the snapshot by exactly this change's cells.
+    FNewestIsSnapshotChange = true;
     FSaved.Recorded(cells, UndoLevel());
     if (FKeepTileCounts && FTileCountsValid) {
         FTileCounts.Apply(cells);
@@ -378,10 +383,22 @@ TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelG
         static const std::vector<TGridRect> NoCells;
         Record({what, {}, {}}, &NoCells);
     } else {
+        // The cells the exchange changes are those of the change it takes back (or brings
+        // back), each going the other way: recorded so, without comparing the two grids. While
+        // the history holds no such change (the snapshot taken alone, its entry let go), the
+        // grids are compared: the exchange leaves the cells before it in the snapshot.
+        std::optional<THistoryEntry> exchanged;
+        if (FNewestIsSnapshotChange && FHistory.Count() > 1) {
+            exchanged = InverseChange(FHistory.Newest(0), FHistory.Spare());
+        }
         FSaved.Exchanging(FLevel, FUndoLevel);
         exchange(FLevel, FUndoLevel, FUndoState);
         FSaved.Exchanged();
-        Record({what, {}, {}}, nullptr);  // the exchange leaves the cells before it in the snapshot
+        if (exchanged) {
+            Keep({what, {}, {}}, std::move(*exchanged));
+        } else {
+            Record({what, {}, {}}, nullptr);
+        }
     }
     change.AllCells = true;
     change.Undo = FUndoState;

@@ -296,6 +296,9 @@ class TLevelDocument {
     TLevelGrid FLevel;
     TLevelGrid FUndoLevel;
     bool FSnapshotIsLevel = false;  // the snapshot's cells are the level's; FUndoLevel has none
+    // The newest history entry is the change between the snapshot and the level: recorded
+    // since the last snapshot was taken.
+    bool FNewestIsSnapshotChange = false;
     TLevelGrid FClipBlock;
     TUndoAvailability FUndoState;
     bool FPasteEnabled = false;

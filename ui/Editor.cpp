@@ -285,6 +285,8 @@ void TBrineholdEditor::ConnectGridPainting() {
     dgLevel->SetOnCellImage([this](int col, int row, TGridDrawState state) -> const QImage& {
         return dgLevelCellImage(col, row, state);
     });
+    dgLevel->SetOnCellColours([this](const TGridRect& cells, TGridDrawState state, QImage& into,
+                                     QPoint at) { dgLevelCellColours(cells, state, into, at); });
 }
 
 void TBrineholdEditor::CreatePalettePanel() {

@@ -124,6 +124,9 @@ class TBrineholdEditor : public QMainWindow {
                          TGridDrawState state);
     // The cell as dgLevelDrawCell paints it at the grid's cell size, made once per zoom.
     const QImage& dgLevelCellImage(int col, int row, TGridDrawState state);
+    // The colours of a block of cells at one pixel a cell, as dgLevelCellImage's 1 x 1 images
+    // hold them, into `into` at `at`.
+    void dgLevelCellColours(const TGridRect& cells, TGridDrawState state, QImage& into, QPoint at);
     void cbTerrainTypeClick();
     // The fields' changes, by the user or the program (not while they show the document's
     // properties): each the document's command for its property.

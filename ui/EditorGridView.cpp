@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <array>
+#include <cstdint>
 
 #include "document/CellPicture.h"
+#include "document/Palette.h"
 #include "ui/TileCountsWindow.h"
 #include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
@@ -26,6 +29,54 @@ const QImage& TBrineholdEditor::dgLevelCellImage(int col, int row, TGridDrawStat
         CellPictureIndex(FDocument.Level(), col, row),
         state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal,
         dgLevel->CellSize());
+}
+
+// Reads the level column by column in strips as wide as a cache line of pixels, each strip row
+// by row, so both the level's columns and the image's rows are walked in order.
+void TBrineholdEditor::dgLevelCellColours(const TGridRect& cells, TGridDrawState state,
+                                          QImage& into, QPoint at) {
+    const TDrawingStyle style =
+        state.testFlag(gdSelected) ? TDrawingStyle::Selected : TDrawingStyle::Normal;
+    const int size = dgLevel->CellSize();
+    // A cell's colour by its picture index + 1 (0: empty or outside the stored level).
+    std::array<QRgb, 1 + 64> colours{};
+    const int pictures = std::min<int>(ilTiles.Count(), static_cast<int>(colours.size()) - 1);
+    for (int picture = -1; picture < pictures; ++picture) {
+        colours[static_cast<std::size_t>(picture + 1)] =
+            *reinterpret_cast<const QRgb*>(FCellImages.Image(picture, style, size).constBits());
+    }
+    // The picture index + 1 of each cell value + 1, as a byte: 0 for an empty cell.
+    std::array<std::uint8_t, 256> pictureOf{};
+    for (int value = 0; value < PaletteSize; ++value) {
+        const int picture = Palette[static_cast<std::size_t>(value)].ImageIndex;
+        pictureOf[static_cast<std::size_t>(value + 1)] =
+            static_cast<std::uint8_t>(picture < pictures ? picture + 1 : 0);
+    }
+    const TLevelGrid& level = FDocument.Level();
+    uchar* const bits = into.bits();
+    const qsizetype stride = into.bytesPerLine();
+    constexpr int Strip = 16;
+    std::array<const TCell*, Strip> columns{};
+    std::array<int, Strip> heights{};
+    for (int left = cells.Left; left <= cells.Right; left += Strip) {
+        const int width = std::min(cells.Right - left + 1, Strip);
+        for (int i = 0; i < width; ++i) {
+            const int col = left + i;
+            const bool stored = col < level.ColumnCount();
+            columns[static_cast<std::size_t>(i)] = stored ? level[col].data() : nullptr;
+            heights[static_cast<std::size_t>(i)] = stored ? level.ColumnLength(col) : 0;
+        }
+        for (int row = cells.Top; row <= cells.Bottom; ++row) {
+            auto* target = reinterpret_cast<QRgb*>(bits + (at.y() + row - cells.Top) * stride) +
+                           (at.x() + left - cells.Left);
+            for (int i = 0; i < width; ++i) {
+                const std::size_t column = static_cast<std::size_t>(i);
+                const std::uint8_t value =
+                    row < heights[column] ? static_cast<std::uint8_t>(columns[column][row] + 1) : 0;
+                target[i] = colours[pictureOf[value]];
+            }
+        }
+    }
 }
 
 void TBrineholdEditor::Show(const TLevelChange& change) {

@@ -279,9 +279,15 @@ QRect TDrawGrid::CellRect(int col, int row) const {
     return CellsRectInViewport(TGridRect{col, row, col, row});
 }
 
+// The cells' part of the view only: what lies past the last column and row shows no cell and
+// does not change with them (a change of the counts, which does change it, has the whole view
+// painted again by itself). At Fit Level that part is a third of the view.
 void TDrawGrid::Refresh() {
     FColoursStale = true;
-    viewport()->repaint();
+    if (const QRect cells = CellsRectInViewport(TGridRect{0, 0, FColCount - 1, FRowCount - 1});
+        !cells.isEmpty()) {
+        viewport()->repaint(cells);
+    }
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
@@ -846,6 +852,13 @@ void TDrawGrid::PaintCellColours(QPainter& painter, const QRect& area, const TGr
                                  const TGridRect& selection, bool focused) {
     UpdateColours();
     const int unit = UnitCells();
+    // The reduced colours are brought up to date only when shown: at one pixel a cell a change
+    // costs no reduction.
+    if (unit > 1 && !FReducedStale.isEmpty()) {
+        Reduce(FColours, FReduced[0], 2, FReducedStale);
+        Reduce(FColours, FReduced[1], 4, FReducedStale);
+        FReducedStale = QRect();
+    }
     const QImage& colours = unit == 1 ? FColours : FReduced[unit == 2 ? 0 : 1];
     const QPoint origin(LeftCol() / unit, TopRow() / unit);  // the view's first pixel there
     const QRect box(static_cast<int>(ColX(cells.Left)), static_cast<int>(RowY(cells.Top)),
@@ -865,7 +878,29 @@ void TDrawGrid::PaintCellColours(QPainter& painter, const QRect& area, const TGr
         if (pixels.isEmpty()) {
             continue;
         }
-        QImage patch(pixels.size(), QImage::Format_RGB32);
+        const bool selectedBlock = &block == &own.front();
+        // The selection's pixels are written whole into a buffer kept between paints.
+        if (selectedBlock && FSelectionPatch.size() != pixels.size()) {
+            FSelectionPatch = QImage(pixels.size(), QImage::Format_RGB32);
+        }
+        QImage ownPatch;
+        if (!selectedBlock) {
+            ownPatch = QImage(pixels.size(), QImage::Format_RGB32);
+        }
+        QImage& patch = selectedBlock ? FSelectionPatch : ownPatch;
+        if (unit == 1 && FCellColours && selectedBlock) {
+            // The selection: every cell of it selected (the current cell's own state is the
+            // next block's).
+            const TGridRect selected{LeftCol() + pixels.left(), TopRow() + pixels.top(),
+                                     std::min(FColCount - 1, LeftCol() + pixels.right()),
+                                     std::min(FRowCount - 1, TopRow() + pixels.bottom())};
+            if (selected.Right - selected.Left == pixels.width() - 1 &&
+                selected.Bottom - selected.Top == pixels.height() - 1) {
+                FCellColours(selected, TGridDrawState(gdSelected), patch, QPoint(0, 0));
+                painter.drawImage(pixels.topLeft(), patch);
+                continue;
+            }
+        }
         for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
             auto* target = reinterpret_cast<QRgb*>(patch.scanLine(y - pixels.top()));
             const int firstRow = TopRow() + y * unit;
@@ -898,9 +933,14 @@ void TDrawGrid::UpdateColours() {
     if (!FColoursStale && FColours.size() == QSize(FColCount, FRowCount)) {
         return;
     }
-    FColours = QImage(FColCount, FRowCount, QImage::Format_RGB32);
-    FReduced[0] = QImage(CeilDiv(FColCount, 2), CeilDiv(FRowCount, 2), QImage::Format_RGB32);
-    FReduced[1] = QImage(CeilDiv(FColCount, 4), CeilDiv(FRowCount, 4), QImage::Format_RGB32);
+    // A whole-level repaint (Refresh) writes every pixel again: the images of the same counts
+    // are written over rather than made anew, which would cost the pages of a fresh 4 MB each
+    // time.
+    if (FColours.size() != QSize(FColCount, FRowCount)) {
+        FColours = QImage(FColCount, FRowCount, QImage::Format_RGB32);
+        FReduced[0] = QImage(CeilDiv(FColCount, 2), CeilDiv(FRowCount, 2), QImage::Format_RGB32);
+        FReduced[1] = QImage(CeilDiv(FColCount, 4), CeilDiv(FRowCount, 4), QImage::Format_RGB32);
+    }
     FColoursStale = false;
     UpdateColours(TGridRect{0, 0, FColCount - 1, FRowCount - 1});
 }
@@ -909,6 +949,12 @@ void TDrawGrid::UpdateColours(const TGridRect& cells) {
     const QRect changed =
         QRect(QPoint(cells.Left, cells.Top), QPoint(cells.Right, cells.Bottom)) & FColours.rect();
     if (changed.isEmpty()) {
+        return;
+    }
+    if (FCellColours) {
+        FCellColours(TGridRect{changed.left(), changed.top(), changed.right(), changed.bottom()},
+                     TGridDrawState(), FColours, changed.topLeft());
+        FReducedStale |= changed;
         return;
     }
     // Neighbouring cells mostly share their image; its colour is read once per run.
@@ -926,8 +972,7 @@ void TDrawGrid::UpdateColours(const TGridRect& cells) {
             target[col] = lastColour;
         }
     }
-    Reduce(FColours, FReduced[0], 2, changed);
-    Reduce(FColours, FReduced[1], 4, changed);
+    FReducedStale |= changed;
 }
 
 // Around the selection's cells within the counts, one pixel out: on the grid lines from 25 % up,

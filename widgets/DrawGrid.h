@@ -84,6 +84,13 @@ class TDrawGrid : public QAbstractScrollArea {
     // At one pixel a cell and below, the grid keeps each cell's 1 x 1 image (asked for in the
     // plain state) as the level's colours; PaintCellsNow and Refresh tell it which changed.
     void SetOnCellImage(TCellImageHandler handler);
+    // Optional, beside the cell images: writes the colour of each of `cells` in `state` (the
+    // pixel of its 1 x 1 image) into `into` at `at`, a pixel a cell, row by row. At one pixel a
+    // cell the grid takes a block's colours so in one call, where a call a cell would cost more
+    // than the colours themselves.
+    using TCellColoursHandler =
+        std::function<void(const TGridRect& cells, TGridDrawState state, QImage& into, QPoint at)>;
+    void SetOnCellColours(TCellColoursHandler handler) { FCellColours = std::move(handler); }
     void SetOnCellName(TCellNameHandler handler) { FCellName = std::move(handler); }
     const TCellNameHandler& OnCellName() const { return FCellName; }
 
@@ -115,6 +122,7 @@ class TDrawGrid : public QAbstractScrollArea {
     QRect CellRect(int col, int row) const;
 
     // Synchronous repaint of every visible cell before it returns; any cell may have changed.
+    // The view past the last column and row is left as it is.
     void Refresh();
     // Synchronous repaint of the visible part of a block of cells (one cell or more), each in
     // its own state (selected where the selection holds it); nothing for cells out of view. The
@@ -283,6 +291,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
     TDrawCellHandler FDrawCell;
     TCellImageHandler FCellImage;
+    TCellColoursHandler FCellColours;
     TCellNameHandler FCellName;
     QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
     std::vector<TGridRect> FMarkedCells;
@@ -295,6 +304,8 @@ class TDrawGrid : public QAbstractScrollArea {
     // marked stale by any change while not.
     QImage FColours;
     QImage FReduced[2];
+    QRect FReducedStale;     // the cells whose reduced pixels are not made yet
+    QImage FSelectionPatch;  // PaintCellColours' pixels of the selected cells
     bool FColoursStale = true;
     int FColCount = 5;
     int FRowCount = 5;

@@ -187,6 +187,71 @@ TEST(DocumentHistory, AFillIsRecordedAsTheCellsItChanged) {
     EXPECT_EQ(document.Level(), last);
 }
 
+// Undo and Redo record the cells they exchange from the change they take back, without
+// comparing the grids: each entry must hold exactly what the comparison finds, after every kind
+// of change, hidden cells included, and after a snapshot taken alone (nothing to take back).
+TEST(DocumentHistory, UndoAndRedoRecordTheCellsTheyExchange) {
+    struct TCase {
+        const char* Name;
+        void (*Change)(TLevelDocument&);
+    };
+    const TCase cases[] = {
+        {"place",
+         [](TLevelDocument& d) {
+             d.PlaceTile({2, 2, 9, 5}, tile::SteelCrate);
+         }},
+        {"a single-instance tile, its hidden copy emptied",
+         [](TLevelDocument& d) {
+             d.PlaceTile({35, 3, 35, 3}, tile::HeartCrate);
+             d.SetWidth(30);
+             d.PlaceTile({1, 1, 1, 1}, tile::HeartCrate);
+         }},
+        {"clear",
+         [](TLevelDocument& d) {
+             d.Clear({0, 0, 39, 39});
+         }},
+        {"paste",
+         [](TLevelDocument& d) {
+             d.Copy({0, 0, 4, 4});
+             d.Paste({30, 30, 30, 30});
+         }},
+        {"a brush stroke",
+         [](TLevelDocument& d) {
+             d.BeginBrush({3, 3}, tile::Treasure);
+             d.ContinueStroke({{4, 3}, {5, 4}, {6, 4}});
+             d.EndStroke();
+         }},
+        {"fill",
+         [](TLevelDocument& d) {
+             d.Fill({20, 20}, tile::Terrain, 40, 40);
+         }},
+        {"replace",
+         [](TLevelDocument& d) {
+             d.ReplaceTile({0, 0, 39, 39}, tile::WoodenCrate, -1);
+         }},
+        {"a return", [](TLevelDocument& d) { d.ReturnTo(d.History().Count() - 1); }},
+        {"the snapshot alone", [](TLevelDocument& d) { d.TakeUndoSnapshot(); }},
+        {"an Undo first", [](TLevelDocument& d) { d.Undo(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLevelDocument document;
+        document.LoadMap(SmallMap(), TLevelProperties{}, {0, 0, 0, 0}, {0, 0});
+        document.SetWidth(40);
+        document.SetHeight(40);
+        document.PlaceTile({0, 10, 39, 12}, tile::WoodenCrate);
+        c.Change(document);
+        for (int step = 0; step < 4; ++step) {
+            const TLevelGrid before = document.Level();
+            document.UndoState().UndoEnabled ? document.Undo() : document.Redo();
+            const THistoryEntry& entry = document.History().Newest(0);
+            const THistoryEntry compared = CellChanges(before, document.Level(), nullptr);
+            ASSERT_EQ(Differing(entry), Differing(compared)) << "step " << step;
+            EXPECT_EQ(entry.CellsChanged, compared.CellsChanged);
+        }
+    }
+}
+
 TEST(DocumentHistory, ReplaceIsOneChangeWithTheSingleInstanceRule) {
     TLevelDocument document;
     document.NewLevel({0, 0, 0, 0}, {0, 0});
