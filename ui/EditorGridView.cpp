@@ -42,16 +42,14 @@ void TBrineholdEditor::dgLevelCellColours(const TGridRect& cells, TGridDrawState
     std::array<QRgb, 1 + 64> colours{};
     const int pictures = std::min<int>(ilTiles.Count(), static_cast<int>(colours.size()) - 1);
     for (int picture = -1; picture < pictures; ++picture) {
-        const int slot = picture + 1;
-        colours[static_cast<std::size_t>(slot)] =
+        colours[static_cast<std::size_t>(picture) + 1] =
             *reinterpret_cast<const QRgb*>(FCellImages.Image(picture, style, size).constBits());
     }
     // The picture index + 1 of each cell value + 1, as a byte: 0 for an empty cell.
     std::array<std::uint8_t, 256> pictureOf{};
     for (int value = 0; value < PaletteSize; ++value) {
         const int picture = Palette[static_cast<std::size_t>(value)].ImageIndex;
-        const int slot = value + 1;
-        pictureOf[static_cast<std::size_t>(slot)] =
+        pictureOf[static_cast<std::size_t>(value) + 1] =
             static_cast<std::uint8_t>(picture < pictures ? picture + 1 : 0);
     }
     const TLevelGrid& level = FDocument.Level();
