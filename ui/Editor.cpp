@@ -98,12 +98,8 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // the connection made instead of waiting for it.
     CreateMenus();
     CreateStatusBar();
-<<<<<<< HEAD
     CreateConflictCommands();
-    layout->addWidget(dgLevel, 0, 0);
-=======
     layout->addWidget(FGridArea, 0, 0);
->>>>>>> main
     layout->addWidget(Panel1, 0, 1);
     layout->addWidget(Panel2, 1, 0, 1, 2);
     layout->setRowStretch(0, 1);
