@@ -69,6 +69,9 @@ std::optional<int> ReadWaterType(std::string_view line);
 
 // The four header lines the writers put before the rows.
 std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
+// The properties but the title, made without copying it: for header lines 2 to 4 of a level
+// whose title may be as large as the file.
+TLevelProperties TitleLessHeader(const TLevelProperties& properties);
 
 // The level's first `rows` rows as map characters, `width` of them each, row y written from
 // text + y * pitch on; cells outside the stored extent (there are none while the level covers
@@ -104,6 +107,13 @@ class TMapLines {
     bool empty() const { return FLines.empty(); }
     std::string_view operator[](std::size_t line) const {
         return std::string_view(FText).substr(FLines[line].Start, FLines[line].Length);
+    }
+
+    // Takes the buffer the lines lie in, leaving no lines: after ReadMapFileFrom, the file's
+    // bytes whole, as they were read.
+    std::string TakeBuffer() && {
+        FLines.clear();
+        return std::move(FText);
     }
 
   private:
