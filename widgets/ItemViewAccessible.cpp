@@ -12,7 +12,8 @@ namespace {
 
 class TCurrentItemReader : public QObject {
   public:
-    explicit TCurrentItemReader(QAbstractItemView& view) : QObject(&view), FView(&view) {
+    explicit TCurrentItemReader(QAbstractItemView& view)
+        : QObject(&view), FView(&view), FWatched(&view) {
         view.installEventFilter(this);
     }
 
@@ -44,6 +45,7 @@ class TCurrentItemReader : public QObject {
     }
 
     QPointer<QAbstractItemView> FView;
+    const QObject* const FWatched;
 };
 
 }  // namespace
