@@ -67,7 +67,7 @@ struct TSide {
 };
 
 std::string_view CellText(TCell cell) {
-    return IsEmptyCell(cell) ? std::string_view("empty") : Palette[TileIndex(cell)].Text;
+    return CellName(cell);
 }
 
 // Appends "Column 12-15" (or "Column 12" for one) to `text`: a large diff has a line for each of

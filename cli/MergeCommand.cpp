@@ -60,7 +60,7 @@ Options:
 )") + std::string(ExitStatusHelp);
 
 std::string CellText(TCell cell) {
-    return IsEmptyCell(cell) ? "empty" : std::string(Palette[TileIndex(cell)].Text);
+    return std::string(CellName(cell));
 }
 
 std::string LowerAscii(std::string text) {

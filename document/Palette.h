@@ -47,6 +47,18 @@ inline constexpr std::array<TPaletteEntry, PaletteSize> Palette{{
     {"Tutorial Right", 27, 36},
 }};
 
+// The word for an empty cell wherever a cell is named: the status bar, the accessible names, the
+// history, the map tool's reports.
+inline constexpr std::string_view EmptyCellName = "empty";
+
+// What a palette position (a cell value) holds, by name: its tile's caption as the palette
+// lists it, or EmptyCellName for an empty cell or any value outside the palette.
+constexpr std::string_view CellName(int position) {
+    return position < 0 || position >= PaletteSize
+               ? EmptyCellName
+               : Palette[static_cast<std::size_t>(position)].Text;
+}
+
 // Number of pictures in the tile image list; the palette uses 34 of them.
 inline constexpr int TilePictureCount = 38;
 

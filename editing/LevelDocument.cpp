@@ -27,10 +27,7 @@ std::string RefusalNotice(TSizeRefusal refusal, const char* side, int value, con
 
 // A palette position as the history names it.
 std::string TileName(int position) {
-    if (position < 0 || position >= PaletteSize) {
-        return "empty";
-    }
-    return std::string(Palette[static_cast<std::size_t>(position)].Text);
+    return std::string(CellName(position));
 }
 
 TCellPos TopLeft(const TGridRect& rect) {

@@ -187,12 +187,17 @@ mode_t NewFileMode() {
 void SyncFolder(const std::string& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor >= 0) {
-        ::fsync(descriptor);
+        SyncCalls().Fsync(descriptor);
         ::close(descriptor);
     }
 }
 
 }  // namespace
+
+TSyncCalls& SyncCalls() {
+    static TSyncCalls calls;
+    return calls;
+}
 
 class TMapFileWriter::TImpl {
   public:
@@ -278,17 +283,19 @@ class TMapFileWriter::TImpl {
                 }
                 break;
             case TMode::InPlace:
-                if (::ftruncate(FFile, FWritten) != 0 || ::fsync(FFile) != 0) {
+                if (::ftruncate(FFile, FWritten) != 0 || SyncCalls().Fsync(FFile) != 0) {
                     Fail(ReasonOfError(errno));
                 }
                 ::close(std::exchange(FFile, -1));
                 break;
             case TMode::Temporary:
-                if (::fsync(FFile) != 0 || ::close(std::exchange(FFile, -1)) != 0) {
+                // The bytes reach the disk before the name does, and the folder's new entry
+                // after it: a power cut leaves the old map or the new one, never a part.
+                if (SyncCalls().Fsync(FFile) != 0 || ::close(std::exchange(FFile, -1)) != 0) {
                     Fail(ReasonOfError(errno));
                 }
                 KeepOldFile();
-                if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+                if (SyncCalls().Rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
                     Fail(ReasonOfError(errno));
                 }
                 FTemporary.clear();

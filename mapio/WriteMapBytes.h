@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +77,15 @@ class TMapFileWriter {
   private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// The calls by which a write reaches the disk: fsync of the file (and of its folder, after the
+// rename that puts the new file in place) and that rename. A test puts its own in to see their
+// order, and puts these back.
+struct TSyncCalls {
+    int (*Fsync)(int descriptor) = ::fsync;
+    int (*Rename)(const char* from, const char* to) = ::rename;
+};
+TSyncCalls& SyncCalls();
 
 // Writes `bytes` as the whole file, by TMapFileWriter's rules. Throws TCannotWriteFile.
 void WriteMapBytes(const std::string& path, std::string_view bytes,

@@ -14,6 +14,7 @@
 
 #include "document/Palette.h"
 #include "ui/Editor.h"
+#include "ui/TileNames.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/SpinEdit.h"
 
@@ -87,11 +88,10 @@ void NameForAssistiveTools(TBrineholdEditor& editor) {
     editor.dgLevel->SetOnCellName([&editor](int col, int row) {
         const TLevelGrid& level = editor.Level();
         const TCell cell = level.Contains(col, row) ? level[col][row] : EmptyCell;
-        if (IsEmptyCell(cell) || cell >= PaletteSize) {
-            return QStringLiteral("Empty");
-        }
-        const std::string_view text = Palette[cell].Text;
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // A name of its own: a capital first, as the tiles' captions have.
+        QString name = TileName(cell);
+        name[0] = name[0].toUpper();
+        return name;
     });
     editor.Panel1->setAccessibleName(QStringLiteral("Palette"));
     editor.lbTiles->setAccessibleName(QStringLiteral("Tiles"));

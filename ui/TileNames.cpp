@@ -7,10 +7,7 @@
 namespace lodeforge {
 
 QString TileName(int position) {
-    if (position < 0 || position >= PaletteSize) {
-        return QStringLiteral("empty");
-    }
-    const std::string_view text = Palette[static_cast<std::size_t>(position)].Text;
+    const std::string_view text = CellName(position);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -7,7 +7,7 @@
 
 namespace lodeforge {
 
-// A palette position's name as the editor shows it; "empty" for -1.
+// A palette position's name as the editor shows it (CellName: "empty" for -1).
 QString TileName(int position);
 
 // The picture of palette position `position` from the tile image list; a black square, as an

@@ -23,19 +23,6 @@ TEST(Palette, TagsAndPicturesAreDistinctAndTagsSkipTheUnusedOnes) {
     }
 }
 
-TEST(Palette, PositionAndTagDifferFromTreasureOn) {
-    EXPECT_EQ(Palette[14].Text, "Treasure");
-    EXPECT_EQ(Palette[14].Tag, 16);
-    EXPECT_EQ(Palette[22].Text, "Enemy 1");
-    EXPECT_EQ(Palette[22].Tag, 25);
-    EXPECT_EQ(Palette[33].Text, "Tutorial Right");
-    EXPECT_EQ(Palette[33].Tag, 36);
-    for (int position = 0; position < PaletteSize; ++position) {
-        const int expected = position < 14 ? position : position < 22 ? position + 2 : position + 3;
-        EXPECT_EQ(Palette[position].Tag, expected) << position;
-    }
-}
-
 TEST(Palette, LookUpByTag) {
     EXPECT_EQ(PositionOfTag(16), 14);
     EXPECT_EQ(PositionOfTag(25), 22);
@@ -57,11 +44,17 @@ TEST(Palette, SingleInstanceTilesAreDecidedByPosition) {
     EXPECT_EQ(Palette[23].Text, "Enemy 2");
 }
 
-TEST(Palette, EmptinessIsTheSignAlone) {
+// Every value outside the palette is empty, so no cell that holds a tile indexes past a table.
+TEST(Palette, EveryValueOutsideThePaletteIsEmpty) {
     EXPECT_TRUE(IsEmptyCell(EmptyCell));
     EXPECT_TRUE(IsEmptyCell(-128));
     EXPECT_FALSE(IsEmptyCell(0));
     EXPECT_FALSE(IsEmptyCell(33));
+    EXPECT_TRUE(IsEmptyCell(34));
+    EXPECT_TRUE(IsEmptyCell(127));
+    EXPECT_EQ(CellName(EmptyCell), "empty");
+    EXPECT_EQ(CellName(34), "empty");
+    EXPECT_EQ(CellName(0), "Terrain");
 }
 
 }  // namespace

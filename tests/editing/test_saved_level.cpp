@@ -81,6 +81,43 @@ TEST(SavedLevel, WhatSaveWritesTheSameIsNoChange) {
     EXPECT_FALSE(edited.Modified());
 }
 
+// At the edges of the saved size: the last column and row Save writes count, the first ones it
+// hides do not, whether the change is counted as it is made or found by a look at the cells.
+TEST(SavedLevel, AnEditJustInsideTheSavedSizeCountsAndJustPastItDoesNot) {
+    const struct {
+        const char* Name;
+        int Column;
+        int Row;
+        bool Counts;
+    } cases[] = {
+        {"the last column", 29, 3, true},
+        {"the first hidden column", 30, 3, false},
+        {"the last row", 3, 24, true},
+        {"the first hidden row", 3, 25, false},
+        {"the first hidden corner", 30, 25, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool afterAnEdit : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.Name << (afterAnEdit ? ", after an edit" : ""));
+            TEdited edited;
+            edited.SetWidth(30);
+            edited.SetHeight(25);
+            edited.Document.MarkSaved();
+            if (afterAnEdit) {
+                // The saved cells move to the snapshot: changes are counted as they are made.
+                edited.Document.PlaceTile(Cell(0, 0), tile::Treasure);
+                edited.Document.Clear(Cell(0, 0));
+            }
+            edited.SetWidth(40);
+            edited.SetHeight(40);
+            edited.Document.PlaceTile(Cell(c.Column, c.Row), tile::SteelCrate);
+            edited.SetWidth(30);
+            edited.SetHeight(25);
+            EXPECT_EQ(edited.Modified(), c.Counts);
+        }
+    }
+}
+
 TEST(SavedLevel, AMapOpenedWithOtherLineEndsIsNotModified) {
     const std::string lf = "Cave\nterrain 3\nbackground 1\nwater murky\n x+\n";
     TLevelDocument document;

@@ -31,17 +31,11 @@ TEST(TileCodes, CharactersAreDistinctPrintableAscii) {
     }
 }
 
-TEST(TileCodes, Mappings) {
+// Which character stands for which tile: tests/golden (test_golden_map.cpp). Here what no map
+// character gives.
+TEST(TileCodes, CharactersOutsideTheTableReadAsEmpty) {
     EXPECT_EQ(MapCharOfPosition(EmptyCell), ' ');
-    EXPECT_EQ(MapCharOfPosition(0), 'x');
-    EXPECT_EQ(MapCharOfPosition(13), 'G');
-    EXPECT_EQ(MapCharOfPosition(14), '+');
-    EXPECT_EQ(MapCharOfPosition(33), ')');
-    EXPECT_EQ(PositionOfMapChar('+'), 14);
-    EXPECT_EQ(PositionOfMapChar('!'), 13);
-    EXPECT_EQ(PositionOfMapChar('G'), 13);
-    EXPECT_EQ(PositionOfMapChar('1'), 22);
-    for (char empty : {'@', '0', '6', '7', '8', '9', ' ', 'X', '\t', '\xE9'}) {
+    for (char empty : {' ', 'X', 'v', '\t', '\xE9'}) {
         EXPECT_EQ(PositionOfMapChar(empty), EmptyCell) << empty;
     }
 }

@@ -202,6 +202,34 @@ TEST(RecoveryStore, KeepsTwentyLevelsTheOldestGoFirstAndAHeldOneStays) {
     EXPECT_EQ(offered.front().Width, 20 + MaxRecoveryCopies + 4);
 }
 
+// Twenty levels are promised, whatever number of copies came before: none goes below twenty
+// and none past it stays, the oldest going first.
+TEST(RecoveryStore, TwentyCopiesStayAroundTheLimit) {
+    EXPECT_EQ(MaxRecoveryCopies, 20);
+    for (const int count : {19, 20, 21, 22, 25}) {
+        SCOPED_TRACE(count);
+        QTemporaryDir state;
+        TReports reports;
+        TRecoveryWriter writer(state.path(), reports.Report());
+        QStringList written;
+        for (int level = 0; level < count; ++level) {
+            TRecoveryLevel copy = NarrowedLevel();
+            copy.Width = 20 + level;
+            writer.Write(copy);
+            writer.Wait();
+            written << writer.CurrentCopy();
+            writer.Release(true);
+            writer.Wait();
+        }
+        const QStringList files =
+            QDir(state.path()).entryList({"*.lodeforge-recovery"}, QDir::Files);
+        EXPECT_EQ(files.size(), std::min(count, 20));
+        for (int level = 0; level < count; ++level) {
+            EXPECT_EQ(QFile::exists(written[level]), level >= count - 20) << level;
+        }
+    }
+}
+
 TEST(RecoveryWriter, AFolderThatCannotBeMadeIsReportedWithItsReason) {
     QTemporaryDir state;
     QFile blocker(state.filePath("file"));

@@ -259,5 +259,47 @@ TEST(TMapFileWriter, APieceThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_EQ(Entries(folder.Path()), Names{"out.png"});
 }
 
+// The calls that make a save durable, in the order they are made: what a power cut after Save
+// leaves depends on it (a rename of a file not yet on the disk can leave a part of the map).
+std::vector<std::string> SyncCallsMade;
+
+int RecordedFsync(int descriptor) {
+    struct stat status {};
+    ::fstat(descriptor, &status);
+    SyncCallsMade.push_back(S_ISDIR(status.st_mode) ? "fsync of the folder" : "fsync of the file");
+    return ::fsync(descriptor);
+}
+
+int RecordedRename(const char* from, const char* to) {
+    SyncCallsMade.push_back("rename");
+    return ::rename(from, to);
+}
+
+TEST(WriteMapBytes, TheFileIsSyncedBeforeItsRenameAndTheFolderAfterIt) {
+    const TTemporaryFolder folder;
+    WriteFile(folder / "old.txt", "old bytes");
+    // The calls recorded while alive, the real ones back after.
+    struct TRecording {
+        TSyncCalls Real = SyncCalls();
+        TRecording() { SyncCalls() = {RecordedFsync, RecordedRename}; }
+        ~TRecording() { SyncCalls() = Real; }
+    } recording;
+    for (const char* name : {"old.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        SyncCallsMade.clear();
+        WriteMapBytes(folder / name, "new bytes", {}, name);
+        EXPECT_EQ(SyncCallsMade, (Names{"fsync of the file", "rename", "fsync of the folder"}));
+        EXPECT_EQ(FileBytes(folder / name), "new bytes");
+    }
+    // Written in place (the folder takes no new files), the file is synced: there is no rename.
+    {
+        const TFolderTakingNoNewFiles synced(folder.Path());
+        const TFilesAsUser user;
+        SyncCallsMade.clear();
+        WriteMapBytes(synced.Map, "new bytes", {}, "map.txt");
+        EXPECT_EQ(SyncCallsMade, Names{"fsync of the file"});
+    }
+}
+
 }  // namespace
 }  // namespace lodeforge
