@@ -13,16 +13,23 @@
 
 namespace lodeforge {
 
-inline constexpr std::array<std::string_view, 6> HeaderNames{"title", "terrain", "background",
-                                                             "water", "width",   "height"};
+// The map file's header lines (MapFile.h's THeaderLine, in its order), then the width and the
+// height.
+inline constexpr std::array<std::string_view, HeaderLineCount + 2> HeaderNames{
+    "title", "terrain", "background", "water", "width", "height"};
+inline constexpr std::size_t WidthLine = HeaderLineCount;
+inline constexpr std::size_t HeightLine = HeaderLineCount + 1;
+static_assert(HeaderNames[static_cast<std::size_t>(THeaderLine::Title)] == "title" &&
+              HeaderNames[static_cast<std::size_t>(THeaderLine::Water)] == "water" &&
+              HeaderNames[WidthLine] == "width" && HeaderNames[HeightLine] == "height");
 
 // Header line `line` (an index into HeaderNames) as Save writes it; the width and height as
 // their numbers.
 inline std::string HeaderText(const TLevelProperties& properties, std::size_t line) {
-    if (line == 4) {
+    if (line == WidthLine) {
         return std::to_string(properties.Width);
     }
-    if (line == 5) {
+    if (line == HeightLine) {
         return std::to_string(properties.Height);
     }
     return MapHeaderLines(properties)[line];
@@ -31,7 +38,7 @@ inline std::string HeaderText(const TLevelProperties& properties, std::size_t li
 // The text of header line `line` as the tool prints it: the title in double quotes, its
 // Windows-1252 bytes as the characters the editor shows, in UTF-8; the others as they stand.
 inline std::string ShownHeaderText(std::size_t line, const std::string& text) {
-    if (line != 0) {
+    if (line != static_cast<std::size_t>(THeaderLine::Title)) {
         return text;
     }
     std::string shown = "\"";
@@ -53,24 +60,26 @@ inline std::string ShownHeaderText(std::size_t line, const std::string& text) {
 
 // Header line `line` of `from` put into `to`.
 inline void CopyHeaderLine(const TLevelProperties& from, TLevelProperties& to, std::size_t line) {
-    switch (line) {
-        case 0:
+    if (line == WidthLine) {
+        to.Width = from.Width;
+        return;
+    }
+    if (line == HeightLine) {
+        to.Height = from.Height;
+        return;
+    }
+    switch (static_cast<THeaderLine>(line)) {
+        case THeaderLine::Title:
             to.Title = from.Title;
             break;
-        case 1:
+        case THeaderLine::Terrain:
             to.Terrain = from.Terrain;
             break;
-        case 2:
+        case THeaderLine::Background:
             to.Background = from.Background;
             break;
-        case 3:
+        case THeaderLine::Water:
             to.WaterType = from.WaterType;
-            break;
-        case 4:
-            to.Width = from.Width;
-            break;
-        default:
-            to.Height = from.Height;
             break;
     }
 }

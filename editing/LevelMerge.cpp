@@ -13,7 +13,7 @@ namespace lodeforge {
 
 namespace {
 
-constexpr int FirstMapLine = 5;
+constexpr int FirstMapLine = FirstMapLineNumber;
 
 // What follows the NUL in a merge base's bytes: a line naming it, then one line for each
 // undecided header line ("header 1") or rectangle of cells ("cells 2 3 5 3"), or "all".
@@ -192,11 +192,12 @@ std::vector<TUnkeptContent> UnkeptContent(std::string_view bytes) {
             });
         }
     };
-    number(2, Terrain, "terrain", TerrainTypeCount);
-    number(3, Background, "background", BackgroundTypeCount);
-    if (!ReadWaterType(lines[3])) {
-        unkept.Add(Water, 4, 0, [&] {
-            return Quoted(lines[3]) +
+    number(LineNumber(THeaderLine::Terrain), Terrain, "terrain", TerrainTypeCount);
+    number(LineNumber(THeaderLine::Background), Background, "background", BackgroundTypeCount);
+    const std::string_view water = HeaderLineOf(lines, THeaderLine::Water);
+    if (!ReadWaterType(water)) {
+        unkept.Add(Water, LineNumber(THeaderLine::Water), 0, [&] {
+            return Quoted(water) +
                    " names no water type the editor knows, and it would save \"water clear\"";
         });
     }

@@ -18,11 +18,12 @@ namespace lodeforge {
 
 namespace {
 
-constexpr int TitleLine = 1;
-constexpr int TerrainLine = 2;
-constexpr int BackgroundLine = 3;
-constexpr int WaterLine = 4;
-constexpr int FirstMapLine = 5;
+// The lines' numbers as findings give them (MapFile.h's layout).
+constexpr int TitleLine = LineNumber(THeaderLine::Title);
+constexpr int TerrainLine = LineNumber(THeaderLine::Terrain);
+constexpr int BackgroundLine = LineNumber(THeaderLine::Background);
+constexpr int WaterLine = LineNumber(THeaderLine::Water);
+constexpr int FirstMapLine = FirstMapLineNumber;
 
 // Longest piece of a file's text quoted in a message.
 constexpr std::size_t MaxQuoted = 40;
@@ -236,10 +237,11 @@ class TChecker {
         });
     }
 
-    // The editor refuses the file: too few lines, or a level past its limits.
-    void ReportRefusal() {
+    // The editor refuses the file (the reader's error says why): too few lines, or a level past
+    // its limits.
+    void ReportRefusal(TMapFault fault) {
         const long long count = static_cast<long long>(LineCount);
-        if (count < FirstMapLine) {
+        if (fault == TMapFault::TooFewLines) {
             Add(std::max<int>(static_cast<int>(count), TitleLine), 0, TRule::TooFewLines, -1, [&] {
                 return "the file has " + Counted(count, "line", "lines") +
                        ", but a map needs four header lines and at least one map line: the "
@@ -596,8 +598,8 @@ TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
     TMapFile map;
     try {
         map = ReadMapFile(bytes, std::string());
-    } catch (const TMapFileError&) {
-        checker.ReportRefusal();
+    } catch (const TMapFileError& error) {
+        checker.ReportRefusal(error.Kind());
         return checker.Result();
     }
     checker.CheckHeader(map);

@@ -53,9 +53,10 @@ bool FitsEditorLimits(long long width, long long height) {
 
 void CheckWritableSize(const TLevelProperties& properties) {
     if (!FitsEditorLimits(properties.Width, properties.Height)) {
-        throw TMapFileError("The level of " + std::to_string(properties.Width) + " by " +
-                            std::to_string(properties.Height) +
-                            " cells is too large to write: " + LimitsText());
+        throw TMapFileError(TMapFault::LevelTooLarge,
+                            "The level of " + std::to_string(properties.Width) + " by " +
+                                std::to_string(properties.Height) +
+                                " cells is too large to write: " + LimitsText());
     }
 }
 
@@ -127,9 +128,15 @@ std::optional<int> ReadWaterType(std::string_view line) {
 }
 
 std::vector<std::string> MapHeaderLines(const TLevelProperties& properties) {
-    return {properties.Title, "terrain " + std::to_string(properties.Terrain + 1),
-            "background " + std::to_string(properties.Background + 1),
-            "water " + LowerAscii(properties.WaterType)};
+    std::vector<std::string> lines(HeaderLineCount);
+    lines[static_cast<std::size_t>(THeaderLine::Title)] = properties.Title;
+    lines[static_cast<std::size_t>(THeaderLine::Terrain)] =
+        "terrain " + std::to_string(properties.Terrain + 1);
+    lines[static_cast<std::size_t>(THeaderLine::Background)] =
+        "background " + std::to_string(properties.Background + 1);
+    lines[static_cast<std::size_t>(THeaderLine::Water)] =
+        "water " + LowerAscii(properties.WaterType);
+    return lines;
 }
 
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch) {
@@ -222,9 +229,11 @@ std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& proper
         // A line end would shift every line after it and a NUL would end the reading there:
         // the file would no longer open as the level it was written from.
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            throw TMapFileError("The header line \"" + VisibleText(line) +
-                                "\" cannot be written: a map file's header line may hold no line "
-                                "break and no NUL character");
+            throw TMapFileError(
+                TMapFault::HeaderLineBreak,
+                "The header line \"" + VisibleText(line) +
+                    "\" cannot be written: a map file's header line may hold no line "
+                    "break and no NUL character");
         }
         bytes += line;
         bytes += "\r\n";
@@ -275,29 +284,32 @@ template <typename TKeep>
 TMapFile ReadMap(std::string_view bytes, const std::string& fileName, TKeep keep) {
     // No level the editor takes has more rows than MaxStoredExtent: the lines past those are
     // counted, not kept.
-    constexpr std::size_t MostLinesKept = 4 + static_cast<std::size_t>(MaxStoredExtent) + 1;
+    constexpr std::size_t MostLinesKept =
+        HeaderLineCount + static_cast<std::size_t>(MaxStoredExtent) + 1;
     const std::vector<std::string_view> lines = SplitMapLines(bytes, MostLinesKept);
     const std::size_t lineCount =
         lines.size() < MostLinesKept ? lines.size() : CountMapLines(bytes);
-    if (lineCount < 5) {
-        throw TMapFileError("Cannot use file \"" + fileName + "\". It has " +
-                            std::to_string(lineCount) + " line" + (lineCount == 1 ? "" : "s") +
-                            ", but a map needs four header lines and at least one map line");
+    if (lineCount < HeaderLineCount + 1) {
+        throw TMapFileError(TMapFault::TooFewLines,
+                            "Cannot use file \"" + fileName + "\". It has " +
+                                std::to_string(lineCount) + " line" + (lineCount == 1 ? "" : "s") +
+                                ", but a map needs four header lines and at least one map line");
     }
-    const auto width = static_cast<long long>(lines[4].size());
-    const auto height = static_cast<long long>(lineCount - 4);
+    const auto width = static_cast<long long>(lines[HeaderLineCount].size());
+    const auto height = static_cast<long long>(lineCount - HeaderLineCount);
     if (!FitsEditorLimits(width, height)) {
-        throw TMapFileError("Cannot use file \"" + fileName + "\". Its level of " +
-                            std::to_string(width) + " by " + std::to_string(height) +
-                            " cells is too large: " + LimitsText());
+        throw TMapFileError(TMapFault::LevelTooLarge,
+                            "Cannot use file \"" + fileName + "\". Its level of " +
+                                std::to_string(width) + " by " + std::to_string(height) +
+                                " cells is too large: " + LimitsText());
     }
     TMapFile map;
     map.Width = static_cast<int>(width);
     map.Height = static_cast<int>(height);
-    map.Title = lines[0];
-    map.TerrainNumber = ReadHeaderNumber(lines[1]);
-    map.BackgroundNumber = ReadHeaderNumber(lines[2]);
-    map.WaterLine = lines[3];
+    map.Title = HeaderLineOf(lines, THeaderLine::Title);
+    map.TerrainNumber = ReadHeaderNumber(HeaderLineOf(lines, THeaderLine::Terrain));
+    map.BackgroundNumber = ReadHeaderNumber(HeaderLineOf(lines, THeaderLine::Background));
+    map.WaterLine = HeaderLineOf(lines, THeaderLine::Water);
     map.MapLines = keep(std::span(lines).subspan(4));
     return map;
 }

@@ -15,10 +15,38 @@
 
 namespace lodeforge {
 
-// A map file that cannot be taken: too short or too large. The message names the file.
+// The map file's layout: four header lines in this order, then the map lines, one a row.
+enum class THeaderLine : std::size_t { Title, Terrain, Background, Water };
+inline constexpr std::size_t HeaderLineCount = 4;
+// The line numbers messages and the map check's findings give, counted from 1: a header line's,
+// and the first map line's.
+constexpr int LineNumber(THeaderLine line) {
+    return static_cast<int>(line) + 1;
+}
+inline constexpr int FirstMapLineNumber = static_cast<int>(HeaderLineCount) + 1;
+// Header line `line` of a file's lines.
+template <typename TLines>
+constexpr const auto& HeaderLineOf(const TLines& lines, THeaderLine line) {
+    return lines[static_cast<std::size_t>(line)];
+}
+
+// Why a map cannot be read or written.
+enum class TMapFault {
+    TooFewLines,      // fewer lines than the header and one map line
+    LevelTooLarge,    // past the editor's limits (MaxStoredExtent, MaxStoredCells)
+    HeaderLineBreak,  // a header line to write holds a line break or a NUL
+};
+
+// A map file that cannot be taken, or a level that cannot be written as one. The message names
+// the file; the kind says which fault it is, for the map check's rules.
 class TMapFileError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    TMapFileError(TMapFault kind, const std::string& message)
+        : std::runtime_error(message), FKind(kind) {}
+    TMapFault Kind() const { return FKind; }
+
+  private:
+    TMapFault FKind;
 };
 
 // Splits a map file's bytes into lines: CR LF, a lone CR and a lone LF each end a line, a last

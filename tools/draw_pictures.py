@@ -1234,8 +1234,23 @@ def eraser_tool():
     return tool_icon(g, {"r": ((255, 200, 210), (240, 140, 160), (190, 90, 110)), "s": BLUE})
 
 
+def stamp_tool():
+    g = empty_grid()
+    # A rubber stamp seen from the side, its knob up; below it the block it prints, two tiles
+    # of a copied block.
+    fill_shape(g, "h", lambda x, y: in_ellipse(x, y, 15.5, 5.5, 4.5, 3.5))
+    fill_shape(g, "h", lambda x, y: 13 <= x < 19 and 8 <= y < 14)
+    fill_shape(g, "s", lambda x, y: 7 <= x < 25 and 14 <= y < 19)
+    fill_shape(g, "r", lambda x, y: 5 <= x < 27 and 19 <= y < 22)
+    fill_shape(g, "c", lambda x, y: 6 <= x < 15 and 24 <= y < 31)
+    fill_shape(g, "p", lambda x, y: 17 <= x < 26 and 24 <= y < 31)
+    return tool_icon(g, {"h": ((230, 180, 110), (184, 124, 62), (122, 78, 40)), "s": GREY,
+                         "r": ((255, 200, 210), (240, 140, 160), (190, 90, 110)), "c": GOLD,
+                         "p": BLUE})
+
+
 TOOLS = {"select": select_tool, "brush": brush_tool, "rectangle": rectangle_tool,
-         "fill": fill_tool, "eraser": eraser_tool}
+         "fill": fill_tool, "eraser": eraser_tool, "stamp": stamp_tool}
 
 
 # ----------------------------------------------------------------------------------------------

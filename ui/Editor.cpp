@@ -1,9 +1,12 @@
 #include "ui/Editor.h"
 
+#include <QAbstractSpinBox>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -11,15 +14,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/GridRect.h"
+#include "common/IntegerText.h"
 #include "mapio/FileNames.h"
 #include "mapio/RecoveryStore.h"
 #include "resources/Pictures.h"
@@ -34,6 +40,7 @@
 #include "widgets/EditKeys.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
+#include "widgets/Overview.h"
 #include "widgets/SpinEdit.h"
 
 namespace lodeforge {
@@ -91,7 +98,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // the connection made instead of waiting for it.
     CreateMenus();
     CreateStatusBar();
-    layout->addWidget(dgLevel, 0, 0);
+    layout->addWidget(FGridArea, 0, 0);
     layout->addWidget(Panel1, 0, 1);
     layout->addWidget(Panel2, 1, 0, 1, 2);
     layout->setRowStretch(0, 1);
@@ -186,6 +193,13 @@ void TBrineholdEditor::CreateMenus() {
                                 &TBrineholdEditor::miEarlierVersionsClick);
     mnuFile->addSeparator();
     miExit = addItem(mnuFile, QStringLiteral("Exit"), {}, &TBrineholdEditor::miExitClick);
+    // Ctrl+Q ends the editor as Exit does: a key of the window's own, beside the menu, whose
+    // Exit item stays without a shortcut.
+    acExit = new QAction(QStringLiteral("Exit"), this);
+    acExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    acExit->setShortcutContext(Qt::WindowShortcut);
+    addAction(acExit);
+    connect(acExit, &QAction::triggered, this, Guarded([this] { miExitClick(); }));
 
     mnuEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     miUndo = addItem(mnuEdit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")),
@@ -236,6 +250,8 @@ void TBrineholdEditor::CreateMenus() {
     miTileCounts =
         addItem(mnuView, QStringLiteral("Tile Counts"), {}, &TBrineholdEditor::miTileCountsClick);
     miTileCounts->setCheckable(true);
+    miTiles = addItem(mnuView, QStringLiteral("Tiles"), {}, &TBrineholdEditor::miTilesClick);
+    miTiles->setCheckable(true);
 
     CreateTools();
 
@@ -244,7 +260,9 @@ void TBrineholdEditor::CreateMenus() {
 }
 
 void TBrineholdEditor::CreateGridArea() {
-    dgLevel = new TDrawGrid(centralWidget());
+    CreateDockArea();
+    dgLevel = new TDrawGrid(FGridArea);
+    FGridArea->setCentralWidget(dgLevel);
     dgLevel->setObjectName(QStringLiteral("dgLevel"));
     dgLevel->SetColCount(NewLevelSize);
     dgLevel->SetRowCount(NewLevelSize);
@@ -415,18 +433,34 @@ void TBrineholdEditor::TakeKeyboardBack() {
 // The menu's shortcuts act on the level wherever the focus is in this window. A focused field
 // would claim some of them (Ctrl+C, Ctrl+Z, ...) for its own text, and the key of a disabled
 // command would fall through to it; both are stopped here.
+//
+// The tools' letters choose their tools wherever the focus is in the window or its docks, but in
+// a text field, where they are text: in the palette and the tile grid they win over the
+// type-ahead (the other letters keep it). In the grid they are its own shortcuts.
 bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == frmOverview && type == QEvent::Close) {
-        miOverview->setChecked(false);
+    if (type == QEvent::Close) {
+        DockClosed(watched);
+        return false;
+    }
+    // The overview floating in a window of its own takes the keyboard when that is activated.
+    if (type == QEvent::WindowActivate && watched == frmOverview && frmOverview->isFloating()) {
+        ovLevel->setFocus(Qt::ActiveWindowFocusReason);
         return false;
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && frmOverview != nullptr && widget->window() == frmOverview) {
-        // The overview's window has no commands of its own: the window's keys work there too.
+    if (type == QEvent::KeyPress && widget != nullptr &&
+        (widget->window() == this || IsOwnFloatingDock(widget->window())) && !IsTextField(widget)) {
+        if (QAction* tool = ToolForKey(*static_cast<QKeyEvent*>(event))) {
+            tool->trigger();
+            return true;
+        }
+    }
+    if (widget != nullptr && IsOwnFloatingDock(widget->window())) {
+        // A floating dock has no commands of its own: the window's keys work there too.
         if (type != QEvent::KeyPress) {
             return false;
         }
@@ -450,6 +484,43 @@ bool TBrineholdEditor::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();  // not the field's: let the shortcut run
     }
     return true;  // a key press reaching here belongs to a disabled command: it does nothing
+}
+
+bool TBrineholdEditor::IsOwnFloatingDock(const QWidget* window) const {
+    if (qobject_cast<const QDockWidget*>(window) == nullptr) {
+        return false;
+    }
+    for (const QWidget* parent = window->parentWidget(); parent != nullptr;
+         parent = parent->parentWidget()) {
+        if (parent == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a letter is text: the title, the size fields, any line or text editor.
+bool TBrineholdEditor::IsTextField(const QWidget* widget) {
+    if (const auto* chooser = qobject_cast<const QComboBox*>(widget)) {
+        return chooser->isEditable();
+    }
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+QAction* TBrineholdEditor::ToolForKey(const QKeyEvent& key) const {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key.isAutoRepeat()) {
+        return nullptr;
+    }
+    const QKeySequence pressed(key.key());
+    for (QAction* tool : agTools->actions()) {
+        if (tool->shortcut() == pressed) {
+            return tool;
+        }
+    }
+    return nullptr;
 }
 
 // ---- Undo ----
@@ -502,12 +573,14 @@ void TBrineholdEditor::miSelectAllClick() {
 
 void TBrineholdEditor::miCopyClick() {
     Show(FDocument.Copy(dgLevel->Selection()));
+    ShowStampPreview();  // the Stamp's block is the copied one
 }
 
-// A Copy that fails ends the Cut before any cell is cleared.
+// A Copy that fails ends the Cut before any cell is cleared. The cells go as Clear Selection
+// empties them; the history lists the change as the Cut it is.
 void TBrineholdEditor::miCutClick() {
     miCopyClick();
-    btnClearClick();
+    Show(FDocument.Clear(dgLevel->Selection(), "Cut"));
 }
 
 void TBrineholdEditor::miPasteClick() {
@@ -536,7 +609,8 @@ void TBrineholdEditor::miReplaceTileClick() {
     Show(FDocument.ReplaceTile(area, dialog.From(), dialog.To()));
     const long long changed = FDocument.History().Newest(0).CellsChanged;
     ShowNotice(changed == 0 ? QStringLiteral("Replace changed no cell")
-                            : QStringLiteral("Replaced: %1 cells changed").arg(changed));
+                            : QStringLiteral("Replaced: %1 changed")
+                                  .arg(QString::fromStdString(CellCount(changed))));
 }
 
 void TBrineholdEditor::miHistoryClick() {

@@ -15,8 +15,10 @@
 #include "widgets/ImageList.h"
 
 class QAction;
+class QKeyEvent;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -29,6 +31,7 @@ class QToolBar;
 
 namespace lodeforge {
 
+class TImageGrid;
 class TImageListBox;
 class TElidedLabel;
 class TfrmTileCounts;
@@ -40,7 +43,7 @@ class TRecoveryWriter;
 struct TRecoveryLevel;
 
 // The grid's pointer tools. Select is the grid's own selecting; the others paint.
-enum class TTool { Select, Brush, Rectangle, Fill, Eraser };
+enum class TTool { Select, Brush, Rectangle, Fill, Eraser, Stamp };
 
 // The editor's main window. It owns the level document (the level, its undo snapshot and the
 // copied block) and the current file name; its handlers read the widgets, call the document and
@@ -104,6 +107,9 @@ class TBrineholdEditor : public QMainWindow {
     void miToolClick(TTool tool);
     void miFitLevelClick();
     void miOverviewClick();
+    void miTilesClick();
+    // A click in the tile grid chooses the palette's tile; a double-click places it.
+    void igTilesClick(int position);
     void lbTilesDblClick();
     void btnClearClick();
     void dgLevelKeyUp(int key, Qt::KeyboardModifiers shift);
@@ -188,6 +194,7 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miSave;
     QAction* miSaveAs;
     QAction* miExit;
+    QAction* acExit;  // Ctrl+Q, not in the menu
     QAction* miRecover;
     QAction* miEarlierVersions;
     QAction* miUndo;
@@ -204,21 +211,25 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miZoomOut;
     QAction* miActualSize;
     QAction* miSelectAll;
-    // The Tools menu and the tool bar share these; each has a one-letter shortcut that works
-    // while the grid has the focus.
+    // The Tools menu and the tool bar share these; each has a one-letter key that works wherever
+    // the focus is in the window but in a text field.
     QAction* miSelectTool;
     QAction* miBrush;
     QAction* miRectangle;
     QAction* miFill;
     QAction* miEraser;
+    QAction* miStamp;
     QActionGroup* agTools;
     QToolBar* tbTools;
     QAction* miFitLevel;
-    QAction* miOverview;  // checked while the overview window shows
+    QAction* miOverview;  // checked while the overview shows
+    QAction* miTiles;     // checked while the tile grid shows
     TDrawGrid* dgLevel;
-    // The whole level at a glance, in a tool window of its own beside this one; made when first
-    // shown.
-    QWidget* frmOverview = nullptr;
+    // The panels that dock beside or below the grid, each made when first shown: the whole level
+    // at a glance; every tile as a picture, one click away.
+    QDockWidget* frmOverview = nullptr;
+    QDockWidget* frmTiles = nullptr;
+    TImageGrid* igTiles = nullptr;
     TOverview* ovLevel = nullptr;
     QFrame* Panel1;
     QLabel* Label6;
@@ -278,6 +289,22 @@ class TBrineholdEditor : public QMainWindow {
     // ---- Building the window (Editor.cpp) ----
     void CreateMenus();
     void CreateGridArea();
+    // The docks' area around the grid, and a dock in it: `content` under `title`, first docked
+    // at `area`; closing it unchecks `toggle` and runs `closed`.
+    void CreateDockArea();
+    QDockWidget* NewDock(const QString& title, const QString& name, QWidget* content,
+                         Qt::DockWidgetArea area, QAction* toggle,
+                         std::function<void()> closed = {});
+    void DockInGridArea(QDockWidget* dock, Qt::DockWidgetArea area, QWidget* focusable);
+    void DockClosed(QObject* dock);
+    // The grid and its docks: a main window of their own in the grid's place of the layout.
+    QMainWindow* FGridArea = nullptr;
+    struct TDockCommand {
+        QDockWidget* Dock;
+        QAction* Toggle;
+        std::function<void()> Closed;
+    };
+    std::vector<TDockCommand> FDockCommands;
     void CreatePalettePanel();
     void LoadPictures();
     // New Level's steps, once the level before is kept.
@@ -290,6 +317,13 @@ class TBrineholdEditor : public QMainWindow {
     QAction* ToolAction(TTool tool) const;
     // The palette's chosen tile for a painting tool; with none chosen, a notice and nothing.
     std::optional<int> TileToPaint(const QString& tool);
+    // The copied block under the pointer while the Stamp is chosen; none otherwise.
+    void ShowStampPreview();
+    // A dock of this window, floating as a window of its own.
+    bool IsOwnFloatingDock(const QWidget* window) const;
+    static bool IsTextField(const QWidget* widget);
+    // The tool whose letter `key` is, pressed without modifiers.
+    QAction* ToolForKey(const QKeyEvent& key) const;
 
     // ---- The properties panel (EditorPropertiesPanel.cpp) ----
     void CreatePropertiesPanel();

@@ -4,15 +4,12 @@
 #include "ui/Editor.h"
 
 #include <QAction>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <array>
 #include <cstdint>
 
 #include "document/CellPicture.h"
 #include "document/Palette.h"
 #include "ui/TileCountsWindow.h"
-#include "ui/WindowPlace.h"
 #include "widgets/CellPainter.h"
 #include "widgets/Overview.h"
 
@@ -151,70 +148,6 @@ void TBrineholdEditor::miFitLevelClick() {
 void TBrineholdEditor::ShowViewInOverview() {
     if (ovLevel != nullptr) {
         ovLevel->SetViewCells(dgLevel->CellsInView());
-    }
-}
-
-// The overview stands beside the window, its own window so the window's layout stays as
-// designed; closing it unchecks the command.
-void TBrineholdEditor::miOverviewClick() {
-    if (frmOverview == nullptr) {
-        frmOverview = new QWidget(this, Qt::Tool);
-        frmOverview->setObjectName(QStringLiteral("frmOverview"));
-        frmOverview->setWindowTitle(QStringLiteral("Overview"));
-        // The editor keeps the keyboard: its shortcuts go on working while the overview shows.
-        frmOverview->setAttribute(Qt::WA_ShowWithoutActivating);
-        auto* layout = new QVBoxLayout(frmOverview);
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        ovLevel = new TOverview(frmOverview);
-        ovLevel->setObjectName(QStringLiteral("ovLevel"));
-        layout->addWidget(ovLevel);
-        ovLevel->SetCounts(dgLevel->ColCount(), dgLevel->RowCount());
-        ovLevel->SetOnCellColour([this](int col, int row) {
-            return *reinterpret_cast<const QRgb*>(
-                FCellImages
-                    .Image(CellPictureIndex(FDocument.Level(), col, row), TDrawingStyle::Normal, 1)
-                    .constBits());
-        });
-        connect(ovLevel, &TOverview::ViewMoveRequested, this,
-                [this](int col, int row) { dgLevel->CentreOn(QPoint(col, row)); });
-        connect(ovLevel, &TOverview::ViewScrollRequested, dgLevel, &TDrawGrid::ScrollByCells);
-        connect(ovLevel, &TOverview::KeyboardReturnRequested, this,
-                &TBrineholdEditor::TakeKeyboardBack);
-        // Beside this window, on its screen: a frame as wide as this window's is counted in.
-        const QSize frame = frmOverview->sizeHint() + (frameGeometry().size() - size());
-        const QScreen* shown = screen();
-        frmOverview->move(shown == nullptr ? frameGeometry().topRight() + QPoint(8, 0)
-                                           : BesideWindowPlace(frame, frameGeometry(),
-                                                               shown->availableGeometry(), 8));
-    }
-    if (miOverview->isChecked()) {
-        ovLevel->AllCellsChanged();  // it heard of no change while hidden
-        ShowViewInOverview();
-        frmOverview->show();
-    } else {
-        frmOverview->hide();
-    }
-}
-
-// The tool window is made on first use and kept; while it is hidden the document keeps no
-// counts, and counts afresh when it shows again.
-void TBrineholdEditor::miTileCountsClick() {
-    if (frmTileCounts == nullptr) {
-        frmTileCounts = new TfrmTileCounts(this, ilTiles);
-        connect(frmTileCounts, &TfrmTileCounts::Closed, this, [this] {
-            miTileCounts->setChecked(false);
-            FDocument.KeepTileCounts(false);
-        });
-    }
-    const bool show = miTileCounts->isChecked();
-    FDocument.KeepTileCounts(show);
-    if (show) {
-        ShowTileCounts();
-        frmTileCounts->show();
-        frmTileCounts->raise();
-    } else {
-        frmTileCounts->hide();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/MapTitleText.h"
 #include "widgets/CellPainter.h"
+#include "widgets/ImageGrid.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -131,6 +132,9 @@ void TBrineholdEditor::ShowTerrain(int terrain) {
     ShowTerrainPicture(ilTiles, ilTerrain, terrain);
     if (ilTiles.Revision() != revision) {
         lbTiles->Refresh();
+        if (igTiles != nullptr) {
+            igTiles->Refresh();
+        }
     }
 }
 

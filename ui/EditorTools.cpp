@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include "document/CellPicture.h"
 #include "resources/Pictures.h"
 #include "ui/ErrorHandler.h"
 #include "widgets/ImageListBox.h"
@@ -87,6 +88,16 @@ const TToolRow ToolRows[] = {
      {3, 21},
      Qt::ArrowCursor,
      &TBrineholdEditor::miEraser},
+    {TTool::Stamp,
+     "Stamp",
+     "stamp",
+     Qt::Key_T,
+     "paint the copied block wherever you click or drag, its top-left cell under the pointer",
+     TGridGesture::Stroke,
+     "stamp",
+     {6, 24},
+     Qt::ArrowCursor,
+     &TBrineholdEditor::miStamp},
 };
 
 const TToolRow& RowOf(TTool tool) {
@@ -156,6 +167,22 @@ void TBrineholdEditor::SetTool(TTool tool) {
     dgLevel->SetPointerShape(row.Pointer == nullptr ? QCursor(row.Shape)
                                                     : QCursor(ToolPicture(row.Pointer),
                                                               row.HotSpot.x(), row.HotSpot.y()));
+    ShowStampPreview();
+}
+
+// While the Stamp is chosen, the copied block shows under the pointer before it is stamped.
+void TBrineholdEditor::ShowStampPreview() {
+    const TLevelGrid& block = FDocument.ClipBlock();
+    if (FTool != TTool::Stamp || !FDocument.PasteEnabled() || block.ColumnCount() == 0) {
+        dgLevel->ClearPointerPreview();
+        return;
+    }
+    dgLevel->SetPointerPreview(QSize(block.ColumnCount(), block.StoredHeight()),
+                               [this](int col, int row) -> const QImage& {
+                                   return FCellImages.Image(
+                                       CellPictureIndex(FDocument.ClipBlock(), col, row),
+                                       TDrawingStyle::Normal, dgLevel->CellSize());
+                               });
 }
 
 std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
@@ -170,7 +197,13 @@ std::optional<int> TBrineholdEditor::TileToPaint(const QString& tool) {
 }
 
 void TBrineholdEditor::dgLevelStrokeBegun(int col, int row) {
-    if (FTool == TTool::Eraser) {
+    if (FTool == TTool::Stamp) {
+        if (!FDocument.PasteEnabled()) {
+            ShowNotice(QStringLiteral("The Stamp needs a block: copy one first"));
+            return;
+        }
+        Show(FDocument.BeginStamp({col, row}));
+    } else if (FTool == TTool::Eraser) {
         Show(FDocument.BeginEraser({col, row}));
     } else if (const std::optional<int> tile = TileToPaint(QStringLiteral("The Brush"))) {
         Show(FDocument.BeginBrush({col, row}, *tile));

@@ -1,6 +1,8 @@
 #include "ui/ReplaceTileDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "document/Palette.h"
+#include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/TileNames.h"
 
@@ -27,6 +30,9 @@ QComboBox* TileChooser(QWidget* parent, const TImageList& tiles, int chosen) {
     chooser->setCurrentIndex(chosen + 1);
     return chooser;
 }
+
+// The close button and the system menu's at either end of a title bar, and its margins.
+constexpr int TitleBarButtons = 120;
 
 }  // namespace
 
@@ -66,6 +72,12 @@ TfrmReplaceTile::TfrmReplaceTile(QWidget* owner, const TImageList& tiles, int fr
     column->addWidget(area);
     column->addLayout(buttons);
     cbFrom->setFocus();
+    // Wide enough for its caption whole, as a title bar shows it after the program's name, with
+    // room for the title bar's buttons.
+    const QString shown = windowTitle() + QStringLiteral(" \u2014 ") + ApplicationTitle;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(shown) + TitleBarButtons);
 }
 
 int TfrmReplaceTile::From() const {

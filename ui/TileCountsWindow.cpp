@@ -13,10 +13,10 @@
 namespace lodeforge {
 
 // Row 0 counts the empty cells, row p + 1 palette position p.
-TfrmTileCounts::TfrmTileCounts(QWidget* owner, const TImageList& tiles) : QWidget(owner, Qt::Tool) {
-    setWindowTitle(QStringLiteral("Tile Counts"));
+TfrmTileCounts::TfrmTileCounts(QWidget* owner, const TImageList& tiles)
+    : QDockWidget(QStringLiteral("Tile Counts"), owner) {
+    setObjectName(QStringLiteral("frmTileCounts"));
     setFont(FormFont());
-    resize(260, 480);
     lvCounts = new QTreeWidget(this);
     lvCounts->setRootIsDecorated(false);
     lvCounts->setUniformRowHeights(true);
@@ -31,9 +31,7 @@ TfrmTileCounts::TfrmTileCounts(QWidget* owner, const TImageList& tiles) : QWidge
     lvCounts->header()->setStretchLastSection(false);
     lvCounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvCounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(lvCounts);
+    setWidget(lvCounts);
 }
 
 void TfrmTileCounts::ShowCounts(const TTileCounts& counts) {
@@ -47,7 +45,7 @@ void TfrmTileCounts::ShowCounts(const TTileCounts& counts) {
 }
 
 void TfrmTileCounts::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
+    QDockWidget::closeEvent(event);
     emit Closed();
 }
 

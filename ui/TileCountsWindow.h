@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDockWidget>
 
 class QTreeWidget;
 
@@ -9,10 +9,10 @@ namespace lodeforge {
 class TImageList;
 class TTileCounts;
 
-// View > Tile Counts: a tool window listing how many cells of the level hold each tile, and how
-// many are empty. The window shows the counts it is given (ShowCounts); closing it reports
-// Closed.
-class TfrmTileCounts : public QWidget {
+// View > Tile Counts: a panel docked beside the grid (or floating) listing how many cells of the
+// level hold each tile, and how many are empty. It shows the counts it is given (ShowCounts);
+// closing it reports Closed.
+class TfrmTileCounts : public QDockWidget {
     Q_OBJECT
   public:
     TfrmTileCounts(QWidget* owner, const TImageList& tiles);

@@ -748,7 +748,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     // What lies over the cells, drawn once over the whole region (each pixel of it once: the
     // region's rectangles do not overlap). The selection's outline lies over the focus mark
     // where the two cross.
-    if (focusMark.isEmpty() && outline.isEmpty() && !DraggedRectangle()) {
+    if (focusMark.isEmpty() && outline.isEmpty() && !DraggedRectangle() && !PreviewCells()) {
         return;
     }
     if (event->region().rectCount() > 1) {
@@ -761,6 +761,7 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     for (const QRect& ring : outline) {
         painter.fillRect(ring, outlineColour);
     }
+    PaintPointerPreview(painter);
     PaintRectangleOutline(painter);
 }
 
@@ -1166,7 +1167,9 @@ void TDrawGrid::UpdatePointerCell(const QPoint& viewportPos) {
         }
     }
     if (cell != FPointerCell) {
+        const std::optional<TGridRect> before = PreviewCells();
         FPointerCell = cell;
+        UpdatePreview(before, PreviewCells());
         emit PointerCellChanged(cell.x(), cell.y());
     }
 }
@@ -1501,13 +1504,74 @@ QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
     return region & QRegion(viewport()->rect());
 }
 
-void TDrawGrid::PaintRectangleOutline(QPainter& painter) {
-    const std::optional<TGridRect> rectangle = DraggedRectangle();
-    if (!rectangle) {
+std::optional<TGridRect> TDrawGrid::PreviewCells() const {
+    if (!FPreviewCell || FPointerCell.x() < 0) {
+        return std::nullopt;
+    }
+    return TGridRect{FPointerCell.x(), FPointerCell.y(),
+                     std::min(FPointerCell.x() + FPreviewSize.width(), FColCount) - 1,
+                     std::min(FPointerCell.y() + FPreviewSize.height(), FRowCount) - 1};
+}
+
+void TDrawGrid::SetPointerPreview(QSize cells, TPreviewCellHandler cellImage) {
+    UpdatePreview(PreviewCells(), std::nullopt);
+    FPreviewSize = cells;
+    FPreviewCell = cells.isEmpty() ? TPreviewCellHandler() : std::move(cellImage);
+    UpdatePreview(std::nullopt, PreviewCells());
+}
+
+void TDrawGrid::ClearPointerPreview() {
+    SetPointerPreview(QSize(), {});
+}
+
+void TDrawGrid::UpdatePreview(const std::optional<TGridRect>& before,
+                              const std::optional<TGridRect>& after) {
+    QRegion dirty;
+    for (const std::optional<TGridRect>& cells : {before, after}) {
+        if (cells) {
+            dirty += QRegion(BlockPixels(ColX(cells->Left), RowY(cells->Top), ColX(cells->Right),
+                                         RowY(cells->Bottom), FCellSize)) &
+                     QRegion(viewport()->rect());
+        }
+    }
+    if (!dirty.isEmpty()) {
+        viewport()->update(dirty);
+    }
+}
+
+// The block's cells half see-through over the level's, from 25 % up; at every zoom its outline,
+// as a dragged rectangle's.
+void TDrawGrid::PaintPointerPreview(QPainter& painter) {
+    const std::optional<TGridRect> cells = PreviewCells();
+    if (!cells) {
         return;
     }
-    const QRect block = BlockPixels(ColX(rectangle->Left), RowY(rectangle->Top),
-                                    ColX(rectangle->Right), RowY(rectangle->Bottom), FCellSize);
+    if (FCellSize >= SmallestLinedCellSize) {
+        const TGridRect view = CellsInView();
+        painter.setOpacity(0.6);
+        for (int col = std::max(cells->Left, view.Left); col <= std::min(cells->Right, view.Right);
+             ++col) {
+            for (int row = std::max(cells->Top, view.Top);
+                 row <= std::min(cells->Bottom, view.Bottom); ++row) {
+                const QImage& image = FPreviewCell(col - cells->Left, row - cells->Top);
+                painter.drawImage(QPoint(static_cast<int>(ColX(col)), static_cast<int>(RowY(row))),
+                                  image);
+            }
+        }
+        painter.setOpacity(1.0);
+    }
+    PaintOutline(painter, *cells);
+}
+
+void TDrawGrid::PaintRectangleOutline(QPainter& painter) {
+    if (const std::optional<TGridRect> rectangle = DraggedRectangle()) {
+        PaintOutline(painter, *rectangle);
+    }
+}
+
+void TDrawGrid::PaintOutline(QPainter& painter, const TGridRect& cells) {
+    const QRect block = BlockPixels(ColX(cells.Left), RowY(cells.Top), ColX(cells.Right),
+                                    RowY(cells.Bottom), FCellSize);
     const int band = OutlineBand(FCellSize);
     const auto frame = [&](int inset, const QColor& colour) {
         const QRect box = block.adjusted(inset, inset, -inset, -inset);

@@ -118,6 +118,16 @@ class TDrawGrid : public QAbstractScrollArea {
     // The rectangle being dragged with the Rectangle gesture, if any.
     std::optional<TGridRect> DraggedRectangle() const;
 
+    // A block of `cells` shown at the cell under the pointer, its top-left cell there, cut off at
+    // the counts: from 25 % up its cells half see-through over the level's, at every zoom its
+    // outline. `cellImage(col, row)` is block cell (col, row) at CellSize(), as the cell images
+    // are; it is asked while the grid paints. An empty size shows none.
+    using TPreviewCellHandler = std::function<const QImage&(int col, int row)>;
+    void SetPointerPreview(QSize cells, TPreviewCellHandler cellImage);
+    void ClearPointerPreview();
+    // The cells the block covers now; none while the pointer is over no cell.
+    std::optional<TGridRect> PreviewCells() const;
+
     // Viewport coordinates; QRect() when the cell is wholly out of view.
     QRect CellRect(int col, int row) const;
 
@@ -279,6 +289,11 @@ class TDrawGrid : public QAbstractScrollArea {
     void EndGesture();
     void UpdateRectangleOutline(const std::optional<TGridRect>& before);
     void PaintRectangleOutline(QPainter& painter);
+    void PaintPointerPreview(QPainter& painter);
+    void UpdatePreview(const std::optional<TGridRect>& before,
+                       const std::optional<TGridRect>& after);
+    // A light band between two dark ones along the inside of a block of cells.
+    void PaintOutline(QPainter& painter, const TGridRect& cells);
     QRegion OutlineRegion(const TGridRect& cells) const;
 
     TDrawCellHandler FDrawCell;
@@ -322,8 +337,10 @@ class TDrawGrid : public QAbstractScrollArea {
     TGridGesture FGesture = TGridGesture::Select;
     std::optional<QCursor> FPointerShape;  // none: the widget's own
     bool FGestureDragging = false;
-    QPoint FGestureStart;  // the pressed cell
-    QPoint FGestureCell;   // the cell the drag reached
+    QSize FPreviewSize;
+    TPreviewCellHandler FPreviewCell;  // empty: no preview
+    QPoint FGestureStart;              // the pressed cell
+    QPoint FGestureCell;               // the cell the drag reached
 };
 
 }  // namespace lodeforge

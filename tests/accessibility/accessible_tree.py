@@ -282,24 +282,23 @@ def main():
                 check(wait_for(lambda: all(child is None or child.name != "frmTextMap"
                                            for child in app)), "Escape left the dialog open")
 
-        # View > Overview: its window shows beside the editor, which keeps the keyboard; the
+        # View > Overview: it docks beside the grid, and the editor keeps the keyboard; the
         # overview is an image named "Overview" described by the cells in view. A click gives
         # it the focus, the keys move the view, Escape hands the keyboard back.
         item = next((node for node, _ in objects if node.getRoleName().endswith("menu item") and
                      node.name == "Overview"), None)
         if check(item is not None, "no menu item Overview"):
             item.queryAction().doAction(0)
-            overview = wait_for(lambda: next((node for child in app if child is not None and
-                                              child != frame for node, _ in walk(child)
+            overview = wait_for(lambda: next((node for child in app if child is not None
+                                              for node, _ in walk(child)
                                               if node.name == "Overview" and
                                               node.getRoleName() == "image"), None))
             if check(overview is not None, "no image named Overview after View > Overview"):
                 for child in app:
-                    if child is not None and child != frame and any(
-                            node == overview for node, _ in walk(child)):
+                    if child is not None and any(node == overview for node, _ in walk(child)):
                         for node, path in walk(child):
                             check(node.getRoleName() != "unknown",
-                                  f"an object of unknown role in the overview's window: {path}")
+                                  f"an object of unknown role by the overview: {path}")
                 described = lambda start: overview.description.startswith(start)
                 check(wait_for(lambda: overview.description.endswith(" in view, of 40 x 40 cells")
                                and described("Columns 0 to ")),

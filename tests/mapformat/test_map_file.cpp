@@ -57,6 +57,7 @@ TEST(ReadMapFile, ATallFileIsRefusedWithItsWholeHeight) {
         ReadMapFile(bytes, "newlines.txt");
         ADD_FAILURE() << "not refused";
     } catch (const TMapFileError& error) {
+        EXPECT_EQ(error.Kind(), TMapFault::LevelTooLarge);
         EXPECT_STREQ(error.what(),
                      "Cannot use file \"newlines.txt\". Its level of 0 by 1000000 cells is too "
                      "large: the editor takes at most 65535 columns, 65535 rows and 16777216 "
@@ -166,6 +167,7 @@ TEST(ReadMapFile, FewerThanFiveLinesIsRefusedWithAMessageNamingTheFile) {
             ReadMapFile(bytes, "/maps/short.txt");
             ADD_FAILURE() << "accepted " << bytes;
         } catch (const TMapFileError& error) {
+            EXPECT_EQ(error.Kind(), TMapFault::TooFewLines);
             const std::string message = error.what();
             EXPECT_NE(message.find("\"/maps/short.txt\""), std::string::npos) << message;
             EXPECT_NE(message.find("four header lines and at least one map line"),
@@ -236,6 +238,7 @@ TEST(WriteMapFile, RefusesAHeaderLineWithALineBreakOrANul) {
             WriteMapFile(level, properties);
             ADD_FAILURE() << "written: " << c.shown;
         } catch (const TMapFileError& error) {
+            EXPECT_EQ(error.Kind(), TMapFault::HeaderLineBreak);
             EXPECT_EQ(error.what(), "The header line \"" + c.shown +
                                         "\" cannot be written: a map file's header line may hold "
                                         "no line break and no NUL character");

@@ -4,11 +4,13 @@
 // its _NET_WM_NAME, in which Qt adds the application's name to every caption but the main
 // window's and the error boxes'.
 #include <QAbstractButton>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <stdexcept>
 
 #include "EditorTestSupport.h"
@@ -134,28 +136,25 @@ class DesktopWindowTest : public QObject {
         QCOMPARE(BesideWindowPlace(QSize(264, 264), main, available, 8), place);
     }
 
-    // Opened from the View menu, the overview stands whole on the main window's screen, and
-    // clear of the main window where the screen has room for both.
-    void theOverviewWindowIsOnTheScreen() {
+    // Opened from the View menu, the overview docks beside the grid inside the main window, clear
+    // of the menus, the tool bar, the palette and the properties; floated, it stands whole on
+    // the main window's screen.
+    void theOverviewDocksBesideTheGridAndFloatsOnTheScreen() {
         editor->miOverview->trigger();
-        QWidget* overview = editor->frmOverview;
+        QDockWidget* overview = editor->frmOverview;
+        QTRY_VERIFY(overview->isVisible());
+        QVERIFY(!overview->isFloating());
+        QCoreApplication::processEvents();
+        const QRect docked(overview->mapTo(editor.get(), QPoint(0, 0)), overview->size());
+        const QRect tools(editor->tbTools->mapTo(editor.get(), QPoint(0, 0)),
+                          editor->tbTools->size());
+        QVERIFY(docked.top() > tools.bottom());
+        QVERIFY(docked.right() < editor->Panel1->mapTo(editor.get(), QPoint(0, 0)).x());
+        QVERIFY(docked.bottom() < editor->Panel2->mapTo(editor.get(), QPoint(0, 0)).y());
+        overview->setFloating(true);
         QVERIFY(QTest::qWaitForWindowExposed(overview));
         const QRect available = editor->screen()->availableGeometry();
-        const QRect main = editor->frameGeometry();
-        const QRect shown = overview->frameGeometry();
-        QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                           .arg(shown.x())
-                                                           .arg(shown.y())
-                                                           .arg(shown.width())
-                                                           .arg(shown.height())));
-        if (main.width() + 8 + shown.width() <=
-            available.width() - (main.left() - available.left())) {
-            QCOMPARE(shown.topLeft(), main.topRight() + QPoint(9, 0));
-        }
-        if (OnX11()) {
-            TX11Display display;
-            QCOMPARE(display.Place(overview->winId()), std::optional<QPoint>(shown.topLeft()));
-        }
+        QTRY_VERIFY(available.contains(overview->frameGeometry()));
     }
 
     void theMainWindowIsCaptionedWithTheApplicationsNameAlone() {

@@ -1,5 +1,6 @@
 // Edit > Replace Tile..., Edit > History..., View > Tile Counts and the status bar's notice,
 // driven through the menus and the dialogs' own widgets.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -90,6 +91,11 @@ class HistoryTest : public QObject {
                 QCOMPARE(dialog.cbTo->currentText(), QStringLiteral("Treasure"));
                 QCOMPARE(dialog.cbTo->itemText(0), QStringLiteral("empty"));
                 QVERIFY(dialog.rbSelection->isChecked());
+                // Wide enough for its caption whole after the program's name.
+                QFont titleFont = QApplication::font();
+                titleFont.setBold(true);
+                QVERIFY(dialog.width() > QFontMetrics(titleFont).horizontalAdvance(QStringLiteral(
+                                             "Replace Tile \u2014 Vantrel Lodeforge")));
                 KeepTestPicture(dialog.grab().toImage(), QStringLiteral("replace-tile"));
                 QTest::mouseClick(dialog.btnReplace, Qt::LeftButton);
             });
@@ -107,6 +113,33 @@ class HistoryTest : public QObject {
         QCOMPARE(editor->stNotice->text(), QStringLiteral("Replaced: 5 cells changed"));
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->Level(), before);
+    }
+
+    // The notice and the history entry give the numbers as the status bar does, grouped in
+    // threes, and one cell in the singular.
+    void replaceSaysHowManyCellsInGroupsOfThree() {
+        editor->seWidth->SetValue(1000);
+        editor->seHeight->SetValue(800);
+        const auto replaceAll = [&](int from, int to) {
+            WithDialog<TfrmReplaceTile>([&] { editor->miReplaceTile->trigger(); },
+                                        [&](TfrmReplaceTile& dialog) {
+                                            dialog.cbFrom->setCurrentIndex(from + 1);
+                                            dialog.cbTo->setCurrentIndex(to + 1);
+                                            dialog.rbWholeLevel->setChecked(true);
+                                            QTest::mouseClick(dialog.btnReplace, Qt::LeftButton);
+                                        });
+        };
+        replaceAll(-1, tile::Terrain);
+        replaceAll(tile::Terrain, tile::SteelCrate);
+        QCOMPARE(editor->stNotice->text(), QStringLiteral("Replaced: 800,000 cells changed"));
+        QCOMPARE(QString::fromStdString(editor->History().Newest(0).What),
+                 QStringLiteral("Replace: Terrain by Steel Crate, 800,000 cells"));
+        replaceAll(tile::SteelCrate, tile::HeartCrate);  // lands in the first cell alone
+        QCOMPARE(editor->stNotice->text(), QStringLiteral("Replaced: 800,000 cells changed"));
+        replaceAll(tile::HeartCrate, tile::GemCrate);
+        QCOMPARE(editor->stNotice->text(), QStringLiteral("Replaced: 1 cell changed"));
+        QCOMPARE(QString::fromStdString(editor->History().Newest(0).What),
+                 QStringLiteral("Replace: Heart Crate by Gem Crate, 1 cell"));
     }
 
     // In the whole level, a single-instance tile lands in the first match in column order; every
@@ -224,7 +257,7 @@ class HistoryTest : public QObject {
                                 });
     }
 
-    // The tool window counts the cells of the width and height, updated as the level changes,
+    // The docked panel counts the cells of the width and height, updated as the level changes,
     // and closing it unchecks the menu item.
     void tileCountsFollowTheLevel() {
         editor->miTileCounts->trigger();
@@ -256,15 +289,17 @@ class HistoryTest : public QObject {
         QCOMPARE(editor->Level()[0][0], TCell(tile::WoodenCrate));
         editor->miTileCounts->trigger();
         QVERIFY(window->isVisible());
+        QCoreApplication::processEvents();  // the grid laid out beside the docked panel
         QCOMPARE(counted(tile::WoodenCrate), QStringLiteral("Wooden Crate 20"));
         KeepTestPicture(window->grab().toImage(), QStringLiteral("tile-counts"));
         // A brush stroke, counted once it ends.
         editor->lbTiles->SetItemIndex(tile::SteelCrate);
         editor->miBrush->trigger();
         QWidget* view = editor->dgLevel->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(*editor, 10, 10));
-        QTest::mouseMove(view, CellCentre(*editor, 12, 10));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, CellCentre(*editor, 12, 10));
+        // (In view beside the docked panel.)
+        QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(*editor, 1, 10));
+        QTest::mouseMove(view, CellCentre(*editor, 3, 10));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, CellCentre(*editor, 3, 10));
         QCOMPARE(counted(tile::SteelCrate), QStringLiteral("Steel Crate 3"));
         QCOMPARE(counted(-1), QStringLiteral("empty 777"));
         Press(*editor, Qt::Key_Z, Qt::ControlModifier);

@@ -100,13 +100,13 @@ class MainWindowTest : public QObject {
                               "Replace Tile...\tCtrl+H", "History...", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
                  (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
-                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts"}));
+                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts", "Tiles"}));
         QVERIFY(editor->miOverview->isCheckable());
         QVERIFY(!editor->miOverview->isChecked());
         QVERIFY(editor->miTileCounts->isCheckable());
         QVERIFY(!editor->miTileCounts->isChecked());
-        QCOMPARE(items(editor->mnuTools),
-                 (QStringList{"Select\tS", "Brush\tB", "Rectangle\tR", "Fill\tF", "Eraser\tE"}));
+        QCOMPARE(items(editor->mnuTools), (QStringList{"Select\tS", "Brush\tB", "Rectangle\tR",
+                                                       "Fill\tF", "Eraser\tE", "Stamp\tT"}));
         QVERIFY(editor->miSelectTool->isChecked());
     }
 
@@ -202,6 +202,18 @@ class MainWindowTest : public QObject {
         DoubleClickTile(*editor, tile::WoodenCrate);
         ExpectNoError([&] { editor->miExit->trigger(); });
         QVERIFY(!editor->isVisible());
+    }
+
+    // Ctrl+Q ends the editor as Exit does, also from the title field; the Exit item itself shows
+    // no shortcut.
+    void ctrlQExitsFromWhereverTheFocusIs() {
+        QVERIFY(editor->miExit->shortcut().isEmpty());
+        QCOMPARE(editor->miExit->text(), QStringLiteral("Exit"));
+        editor->leTitle->setFocus();
+        QTRY_VERIFY(editor->leTitle->hasFocus());
+        ExpectNoError([&] { Press(*editor, Qt::Key_Q, Qt::ControlModifier); });
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->leTitle->text(), QString());
     }
 
   private:

@@ -1,6 +1,7 @@
 // The pointer tools through the real window: the tool bar and its shortcuts, Brush, Rectangle,
 // Fill and Eraser driven with mouse presses, drags and releases on the grid, the single-instance
 // tiles, right-click picking, and placing from the keyboard.
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "TestPictures.h"
 #include "common/CellLine.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ImageGrid.h"
 #include "widgets/ImageListBox.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/SpinEdit.h"
@@ -86,8 +88,8 @@ class ToolsTest : public QObject {
     void theToolBarHoldsEveryToolWithItsIconTipAndShortcut() {
         const QList<QAction*> tools = editor->tbTools->actions();
         QCOMPARE(tools, (QList<QAction*>{editor->miSelectTool, editor->miBrush, editor->miRectangle,
-                                         editor->miFill, editor->miEraser}));
-        const char* letters[] = {"S", "B", "R", "F", "E"};
+                                         editor->miFill, editor->miEraser, editor->miStamp}));
+        const char* letters[] = {"S", "B", "R", "F", "E", "T"};
         for (int i = 0; i < tools.size(); ++i) {
             QAction* tool = tools[i];
             QVERIFY(!tool->icon().isNull());
@@ -110,15 +112,16 @@ class ToolsTest : public QObject {
         QVERIFY(!editor->miSelectTool->isChecked());
     }
 
-    void theLettersChooseToolsOnlyWhileTheGridHasTheFocus() {
+    // The tools' letters choose them wherever the focus is in the window but in a text field: in
+    // the grid, the palette, the tile grid and the choosers; the palette keeps its type-ahead for
+    // the other letters.
+    void theLettersChooseToolsWhereverTheFocusIsButInTextFields() {
         const struct {
             Qt::Key key;
             TTool tool;
-        } letters[] = {{Qt::Key_B, TTool::Brush},
-                       {Qt::Key_R, TTool::Rectangle},
-                       {Qt::Key_F, TTool::Fill},
-                       {Qt::Key_E, TTool::Eraser},
-                       {Qt::Key_S, TTool::Select}};
+        } letters[] = {{Qt::Key_B, TTool::Brush}, {Qt::Key_R, TTool::Rectangle},
+                       {Qt::Key_F, TTool::Fill},  {Qt::Key_E, TTool::Eraser},
+                       {Qt::Key_T, TTool::Stamp}, {Qt::Key_S, TTool::Select}};
         for (const auto& letter : letters) {
             ChooseTool(*editor, letter.key);
             QCOMPARE(editor->Tool(), letter.tool);
@@ -128,15 +131,28 @@ class ToolsTest : public QObject {
         Type(*editor, "bref");
         QCOMPARE(editor->leTitle->text(), QStringLiteral("bref"));
         QCOMPARE(editor->Tool(), TTool::Select);
-        // In the palette they find entries by their first letter.
+        // In the palette they choose tools and leave the chosen tile alone; other letters find
+        // entries by their first letter.
         editor->lbTiles->setFocus();
         editor->lbTiles->SetItemIndex(WoodenCrate);
         Press(*editor, Qt::Key_B);
-        QCOMPARE(editor->lbTiles->currentItem()->text(), QStringLiteral("Boulder"));
-        QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new search, not "be"
+        QCOMPARE(editor->Tool(), TTool::Brush);
+        QCOMPARE(editor->lbTiles->ItemIndex(), WoodenCrate);
+        Press(*editor, Qt::Key_D);
+        QCOMPARE(editor->lbTiles->currentItem()->text(), QStringLiteral("Dynamite Crate"));
         Press(*editor, Qt::Key_E);
-        QCOMPARE(editor->lbTiles->currentItem()->text(), QStringLiteral("Enemy 1"));
+        QCOMPARE(editor->Tool(), TTool::Eraser);
+        QCOMPARE(editor->lbTiles->currentItem()->text(), QStringLiteral("Dynamite Crate"));
+        // In the tile grid and in a chooser too.
+        editor->miTiles->trigger();
+        editor->igTiles->setFocus();
+        QTRY_VERIFY(editor->igTiles->hasFocus());
+        Press(*editor, Qt::Key_T);
+        QCOMPARE(editor->Tool(), TTool::Stamp);
+        editor->cbWaterType->setFocus();
+        Press(*editor, Qt::Key_S);
         QCOMPARE(editor->Tool(), TTool::Select);
+        QCOMPARE(editor->cbWaterType->currentText(), QStringLiteral("Clear"));
         // In a number field a letter is refused, and chooses nothing either.
         editor->seWidth->LineEdit()->setFocus();
         Press(*editor, Qt::Key_F);

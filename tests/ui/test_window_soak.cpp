@@ -1425,6 +1425,9 @@ class WindowSoakTest : public QObject {
         if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == editor.get(); })) {
             actionProblem = QStringLiteral("the window did not become active again");
         }
+        // The panel docks beside the grid: the grid is laid out again, narrower or wider.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         return left + done;
     }
 

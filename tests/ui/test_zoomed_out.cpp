@@ -3,6 +3,7 @@
 // the selection's outline and the overview window.
 #include <QAccessible>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
@@ -524,8 +525,8 @@ class ZoomedOutTest : public QObject {
         QVERIFY2(nearest >= 150, qPrintable(QStringLiteral("nearest: %1").arg(nearest)));
     }
 
-    // The overview: off at first, then a tool window of its own showing the whole level within
-    // 256 pixels a side, the view's rectangle on it; a click or drag there moves the view.
+    // The overview: off at first, then a panel docked beside the grid showing the whole level
+    // within 256 pixels a side, the view's rectangle on it; a click or drag there moves the view.
     void overviewShowsTheLevelAndMovesTheView() {
         editor->seWidth->SetValue(1000);
         editor->seHeight->SetValue(500);
@@ -535,13 +536,13 @@ class ZoomedOutTest : public QObject {
         TOverview* overview = editor->ovLevel;
         QVERIFY(overview != nullptr);
         QTRY_VERIFY(editor->frmOverview->isVisible());
-        QVERIFY(editor->frmOverview->isWindow());
+        QVERIFY(!editor->frmOverview->isWindow());
+        QVERIFY(!editor->frmOverview->isFloating());
         QCOMPARE(overview->size(), QSize(256, 128));
-        QVERIFY(editor->frmOverview->testAttribute(Qt::WA_ShowWithoutActivating));
-        Press(*editor, Qt::Key_9, Qt::ControlModifier);  // the editor's keys still work
-        QCOMPARE(editor->dgLevel->CellsPerPixel(), 2);   // 500 x 250 pixels
+        // The editor's keys still work; Fit Level fits the grid beside the panel.
+        Press(*editor, Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(editor->dgLevel->CellsInView(), (TGridRect{0, 0, 999, 499}));
         Press(*editor, Qt::Key_0, Qt::ControlModifier);
-        QVERIFY(editor->frmOverview->width() <= 264);  // the picture and a thin margin
         Settle();
 
         TDrawGrid* grid = editor->dgLevel;
@@ -571,7 +572,7 @@ class ZoomedOutTest : public QObject {
         QCOMPARE(after.pixelColor(frame().bottomRight()), QColor(255, 255, 0));
         QCOMPARE(after.pixelColor(drawn.topLeft()), QColor(Qt::black));  // the old frame gone
 
-        // Closing the window unchecks the command; the command shows it again.
+        // Closing the panel unchecks the command; the command shows it again.
         editor->frmOverview->close();
         QVERIFY(!editor->miOverview->isChecked());
         editor->miOverview->trigger();
@@ -588,8 +589,10 @@ class ZoomedOutTest : public QObject {
         editor->seHeight->SetValue(500);
         editor->miOverview->trigger();
         TOverview* overview = editor->ovLevel;
-        QWidget* window = editor->frmOverview;
+        QDockWidget* window = editor->frmOverview;
         QTRY_VERIFY(window->isVisible());
+        window->setFloating(true);  // a window of its own
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         // The offscreen platform activates every window it shows, a display does not activate
         // this one: the editor is made active again, as it stays there.
         editor->activateWindow();
