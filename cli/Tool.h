@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QCommandLineOption>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -239,20 +241,32 @@ void RunJobs(int jobs, std::size_t count, const std::function<void(std::size_t)>
 
 // Runs produce(0) to produce(count - 1) on up to `jobs` threads and hands each result to
 // `consume` in the order of the indices, one at a time, as soon as those before it are done: a
-// batch's output comes in the order its files were given, whatever the jobs.
+// batch's output comes in the order its files were given, whatever the jobs. No job starts
+// more than twice the jobs past the first result not yet handed on, so that a slow file holds
+// back a bounded number of results, not the whole batch's.
 template <typename TResult>
 void RunJobsInOrder(int jobs, std::size_t count, const std::function<TResult(std::size_t)>& produce,
                     const std::function<void(TResult&)>& consume) {
+    const std::size_t ahead = 2 * static_cast<std::size_t>(std::max(jobs, 1));
     std::mutex mutex;
+    std::condition_variable handedOn;
     std::vector<std::optional<TResult>> done(count);
     std::size_t next = 0;
     RunJobs(jobs, count, [&](std::size_t i) {
+        {
+            std::unique_lock lock(mutex);
+            handedOn.wait(lock, [&] { return i < next + ahead; });
+        }
         TResult result = produce(i);
         const std::lock_guard lock(mutex);
         done[i] = std::move(result);
+        const std::size_t first = next;
         for (; next < count && done[next]; ++next) {
             consume(*done[next]);
             done[next].reset();
+        }
+        if (next != first) {
+            handedOn.notify_all();
         }
     });
 }

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <unistd.h>
+
 #include "RunTool.h"
 
 namespace {
@@ -123,6 +125,7 @@ class TestReports : public QObject {
     void theShippedSchemaIsTheOnePrinted();
     void textEndsWithASummaryAndQuietKeepsFindings();
     void batchOutputKeepsTheOrderGiven();
+    void aSlowFileHoldsBackFewOthers();
     void normalizeCheckSaysWhatDiffers_data();
     void normalizeCheckSaysWhatDiffers();
     void commitHooksStopStagedLevelsThatFail();
@@ -539,6 +542,45 @@ void TestReports::batchOutputKeepsTheOrderGiven() {
             }
         }
     }
+}
+
+// While the first file's million findings are printed in its turn, the jobs read only a few
+// files ahead of it: the batch's peak memory is that of a few files, not of all of them.
+void TestReports::aSlowFileHoldsBackFewOthers() {
+    QTemporaryDir folder;
+    QByteArray slow("T\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n");
+    for (int row = 0; row < 1000; ++row) {
+        slow += QByteArray(1000, 'Q') + "\r\n";
+    }
+    WriteBytes(folder.filePath("slow.txt"), slow);
+    WriteBytes(folder.filePath("level.txt"), Map(1000, 1000));
+    QStringList arguments{"check", "--max-findings",           "2000000", "--jobs",
+                          "4",     folder.filePath("slow.txt")};
+    // The same megabyte under many names: each is read as a file of its own.
+    for (int i = 0; i < 100; ++i) {
+        const QString name = folder.filePath(QStringLiteral("level-%1.txt").arg(i));
+        QVERIFY(::link(qPrintable(folder.filePath("level.txt")), qPrintable(name)) == 0);
+        arguments << name;
+    }
+    QProcess process;
+    process.start(QStringLiteral(PEAK_MEMORY_PROGRAM),
+                  QStringList{QStringLiteral("/dev/null"), QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
+                      arguments);
+    QVERIFY(process.waitForFinished(120000));
+    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(words.size(), 2);
+    QCOMPARE(words[1], QByteArray("1"));
+    const qint64 mib = 1024 * 1024;
+    const qint64 peak = words[0].toLongLong() * 1024;
+    // The slow file and its level, a file for each of the jobs and twice as many read ahead,
+    // and the program; the 100 files held at once would take 100 MiB more.
+#ifdef __SANITIZE_ADDRESS__
+    const qint64 bound = 2 * (4 * slow.size() + 12 * mib + 32 * mib);
+#else
+    const qint64 bound = 4 * slow.size() + 12 * mib + 32 * mib;
+#endif
+    qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
+    QVERIFY2(peak <= bound, qPrintable(QStringLiteral("peak %1 MiB").arg(peak / mib)));
 }
 
 void TestReports::normalizeCheckSaysWhatDiffers_data() {
