@@ -23,6 +23,7 @@
 #include "mapio/EarlierVersions.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
+#include "mapio/SaveMap.h"
 #include "mapio/WriteMapBytes.h"
 #include "ui/MapTitleText.h"
 #include "ui/TextMap.h"
@@ -120,33 +121,12 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
         TitleBytesOf(FUnwritableTitle);
     }
     const std::string bytes = WriteMapFile(FDocument.Level(), FDocument.Properties());
-    // The map it replaces is kept first. Where it cannot be (a state folder that is full or not
-    // writable), a Save that replaces the file in one step goes on and the status bar says why;
-    // a Save in place stops, since until it ends the kept copy would be the only whole one.
-    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
-    // Only a write in place is marked, so only one may leave a mark to take away.
-    bool inPlace = false;
-    const auto ended = qScopeGuard([&path, &inPlace] {
-        if (inPlace) {
-            TEarlierVersions().WriteEnded(path);
-        }
-    });
-    WriteMapBytes(
+    // The save of both programs (SaveMapFile): the map it replaces is kept first; where it
+    // cannot be and the save goes on, the status bar says why.
+    SaveMapFile(
         path, bytes,
-        [this, &bytes, &inPlace](const TOldFile& old) {
-            if (!KeepOldBytes || old.Bytes == bytes) {
-                return;  // nothing to keep, or nothing of it is replaced
-            }
-            inPlace = inPlace || old.InPlace;
-            try {
-                KeepOldBytes(old);
-            } catch (const std::exception& error) {
-                if (old.InPlace) {
-                    throw;
-                }
-                ShowNotice(QString::fromStdString(error.what()));
-            }
-        },
+        {KeepOldBytes, [](const std::string& written) { TEarlierVersions().WriteEnded(written); }},
+        [this](const std::string& why) { ShowNotice(QString::fromStdString(why)); },
         AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.

@@ -20,6 +20,7 @@
 #include "mapformat/MapCheck.h"
 #include "mapio/EarlierVersions.h"
 #include "mapio/RecoveryStore.h"
+#include "mapio/SaveMap.h"
 #include "mapio/StateFolder.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/LabeledEdit.h"
@@ -59,7 +60,7 @@ void BuildLevel(TBrineholdEditor& editor) {
 
 // Earlier versions kept as the program keeps them (lodeforge_v1.cpp).
 void KeepEarlierVersions(TBrineholdEditor& editor) {
-    editor.KeepOldBytes = [](const TOldFile& old) { TEarlierVersions().Keep(old); };
+    editor.KeepOldBytes = EarlierVersionsKeeping().Keep;
 }
 
 const QByteArray LfMap = "Cave\nterrain 2\nbackground 1\nwater murky\n x+\n";
