@@ -169,7 +169,7 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
             ShowFileName();
         },
         true);
-    NoticeMapFindings(fileName);
+    NoticeMapFindings(fileName, std::move(map.MapLines).TakeBuffer());
 }
 
 // The level is built whole by the document before anything is shown: when memory runs out
@@ -181,29 +181,28 @@ void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
     Show(loaded.Change);
 }
 
-// The check reads the file again, as lodeforge-map check would, on a thread of the pool a
-// moment after the Open: the Open takes no longer, and of Opens in quick succession only the
-// last file is checked. Its answer is dropped when another Open came meanwhile.
-void TBrineholdEditor::NoticeMapFindings(const std::string& path) {
+// The check looks at the bytes the Open read, as lodeforge-map check would at the file, on a
+// thread of the pool a moment after the Open: the Open takes no longer, and of Opens in quick
+// succession only the last file is checked. Its answer is dropped when another Open came
+// meanwhile.
+void TBrineholdEditor::NoticeMapFindings(const std::string& path, std::string bytes) {
     ++FOpenCount;
     FOpenedMap = path;
+    FOpenedBytes = std::make_shared<const std::string>(std::move(bytes));
     FCheckTimer->start(MapCheckDelay);
 }
 
 void TBrineholdEditor::CheckOpenedMap() {
     const int open = FOpenCount;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(FOpenedMap));
     const QString name = ShownFileName(LastPartOf(FOpenedMap));
     QPointer<TBrineholdEditor> window(this);
-    QThreadPool::globalInstance()->start([window, open, path, name] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+    // The bytes go with the check, and are let go once it has looked at them.
+    QThreadPool::globalInstance()->start([window, open, name, bytes = std::move(FOpenedBytes)] {
+        if (!bytes) {
             return;
         }
-        const QByteArray bytes = file.readAll();
         // Counted, not kept: the check's memory does not grow with what it finds.
-        const std::string summary = FindingsSummary(CheckMapFile(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0));
+        const std::string summary = FindingsSummary(CheckMapFile(*bytes, 0));
         if (summary.empty()) {
             return;
         }

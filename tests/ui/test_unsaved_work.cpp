@@ -334,6 +334,20 @@ class UnsavedWorkTest : public QObject {
         QCOMPARE(editor->stNotice->text(), QString());
     }
 
+    // The check looks at the bytes the Open read: a file changed right after (another program
+    // writing it) is not what the editor shows, nor what the check reports on.
+    void theCheckLooksAtTheBytesTheOpenRead() {
+        const QByteArray notes = "Shopping\nmilk, eggs\nbread\nto do\nfix the door\ncall Ann\n";
+        const QString path = folder->filePath("notes.txt");
+        WriteAll(path, notes);
+        ExpectNoError([&] { editor->LoadMap(path); });
+        WriteAll(path, "Clean\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n" +
+                           QByteArray(20, 'x') + "\r\n");
+        const std::string summary = FindingsSummary(CheckMapFile(notes.toStdString(), 0));
+        QTRY_COMPARE(editor->stNotice->text(),
+                     "notes.txt: " + QString::fromStdString(summary) + "; see lodeforge-map check");
+    }
+
     // A state folder that cannot be written never stops editing nor saving: the status bar says
     // so once, with the reason.
     void anUnwritableStateFolderIsSaidOnceAndEditingGoesOn() {
