@@ -9,10 +9,11 @@ the editor with a map file named that does not exist yet. Then it presses keys o
 (xdotool) as a blind designer would and reads what Orca says from the `SPEECH OUTPUT:` lines of
 its debug file, waiting for each expected utterance (never for a fixed time), along the road:
 the start on the terrain chooser, the palette and a tile chosen in it, placing it, the arrows
-and Shift+arrows in the grid, placing into the selection, Undo, the width field, the terrain
-chooser, Save and Open.
+and Shift+arrows in the grid, placing into the selection, Undo, the History dialog, the width
+field, the terrain chooser, Save and Open.
 
-usage: orca_road.py PROGRAM
+usage: orca_road.py PROGRAM [--keep]
+(--keep: leave Orca's debug file and the test's folders in place, and name them)
 """
 
 import os
@@ -182,9 +183,16 @@ def type_text(environment, text):
 def road(orca, environment, folder, map_file):
     press = lambda *keys: key(environment, *keys)
 
-    # The start: the window, then the terrain chooser, which has the keyboard focus.
+    # The start: the window, then the terrain chooser, which has the keyboard focus. Now and
+    # then the window manager gives a new window no focus; the user would then click it.
+    if not orca.wait(lambda: any(said.startswith("Vantrel Lodeforge frame")
+                                 for said in orca.said()), 10):
+        print("orca_road: the window manager gave the window no focus: activating it", flush=True)
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Vantrel Lodeforge$",
+                        "windowactivate"], env=environment, check=False)
     orca.expect(r"^Vantrel Lodeforge frame", "the window was not announced")
     orca.expect(r"^Terrain Type combo box", "the start focus is not on the terrain chooser")
+    orca.expect(r"^Terrain 1\.", "the terrain chooser's value was not read")
     orca.settle()
 
     # The palette, three fields back from the terrain chooser: the title, the Clear Selection
@@ -209,6 +217,8 @@ def road(orca, environment, folder, map_file):
     # gives the grid the focus, on its current cell.
     orca.mark()
     press("Return")
+    orca.expect(r"^notification Place: Wooden Crate, 1 cell from Column 0, Row 0\.$",
+                "placing from the palette was not announced")
     orca.expect(r"^Level", "Enter in the palette did not move to the grid")
     orca.expect(r"^Column 0, Row 0", "the grid's current cell was not read")
     check_focus(orca, "table cell | Wooden Crate", "after Enter in the palette")
@@ -221,19 +231,53 @@ def road(orca, environment, folder, map_file):
         orca.expect("^" + where, f"{keys} did not read the cell")
         orca.settle()
 
-    # Shift+arrows widen the selection to 2 x 2 cells from Column 1, Row 1.
-    for keys, where in ((["shift+Right"], "Column 2, Row 1"), (["shift+Down"], "Column 2, Row 2")):
+    # Shift+arrows widen the selection to 2 x 2 cells from Column 1, Row 1: the new current
+    # cell is read, and the selection's size and corners said.
+    for keys, where, size in ((["shift+Right"], "Column 2, Row 1", "2 by 1"),
+                              (["shift+Down"], "Column 2, Row 2", "2 by 2")):
         orca.mark()
         press(*keys)
         orca.expect("^" + where, f"{keys} did not read the cell")
+        orca.expect(f"^notification {size} selected, Column 1, Row 1 to {where}\\.$",
+                    f"{keys}: the selection was not said")
         orca.settle()
 
-    # Space places the chosen tile into the selection; Ctrl+Z takes it back.
+    # Space places the chosen tile into the selection; Ctrl+Z takes it back. Each is said once,
+    # in the history's words.
+    placed = "Place: Wooden Crate, 4 cells from Column 1, Row 1"
     orca.mark()
     press("space")
+    orca.expect(f"^notification {placed}\\.$", "Space: the placing was not announced")
     orca.settle()
+    if orca.said().count(f"notification {placed}.") != 1:
+        fail(f"Space: the placing was not said once: {orca.said()}")
     orca.mark()
     press("ctrl+z")
+    orca.expect(f"^notification Undone: {placed}\\.$", "Ctrl+Z: the Undo was not announced")
+    orca.settle()
+
+    # Edit > History..., through the menu bar from the keyboard (Alt, then the arrows): the
+    # dialog reads its list and the list its current entry, the newest; Escape closes it and
+    # the keyboard is back on the grid's current cell.
+    orca.mark()
+    press("alt")
+    orca.expect(r"^File\.$", "Alt did not reach the menu bar")
+    # Undo is disabled after the Undo: Down skips it.
+    for keys, item in ((["Right"], "Edit"), (["Down"], "Redo"), (["Up"], "View Map As Text"),
+                       (["Up"], "History...")):
+        orca.mark()
+        press(*keys)
+        orca.expect("^" + re.escape(item) + r"\.?$", f"{keys} did not reach {item}")
+    orca.mark()
+    press("Return")
+    orca.expect(r"^History dialog", "History... opened no dialog")
+    orca.expect(r"^History tree", "the History dialog's list was not read")
+    orca.expect(r"^Undo: 4 cells\.$", "the History dialog's current entry was not read")
+    orca.settle()
+    orca.mark()
+    press("Escape")
+    orca.expect(r"^Vantrel Lodeforge frame", "the window was not activated after History")
+    orca.expect(r"^Column 2, Row 2\.$", "the focus did not come back to the grid's cell")
     orca.settle()
 
     # The width field, two fields back from the grid: a width of 5 typed, then Tab, which
@@ -248,10 +292,12 @@ def road(orca, environment, folder, map_file):
     orca.settle()
     orca.mark()
     press("5")
+    orca.expect(r"^5$", "the width's new value was not read")
     orca.settle()
     orca.mark()
     press("Tab")
     orca.expect(r"^Height 40 spin button", "Tab did not leave the width for the height")
+    orca.expect(r"^notification Width set to 20\.$", "the clamp of the width was not said")
     orca.settle()
 
     # The terrain chooser, four fields back: Down chooses Terrain 2.
@@ -262,6 +308,7 @@ def road(orca, environment, folder, map_file):
     orca.settle()
     orca.mark()
     press("Down")
+    orca.expect(r"^notification Terrain 2\.$", "the terrain chosen was not said")
     orca.settle()
 
     # Save: the file named on the command line is written without a dialog.
@@ -331,7 +378,10 @@ def main():
     if failures:
         print(f"orca_road: {len(failures)} failures; Orca's debug file: {log}", flush=True)
         sys.exit(1)
-    shutil.rmtree(folder, ignore_errors=True)
+    if "--keep" in sys.argv[2:]:
+        print(f"orca_road: Orca's debug file: {log}", flush=True)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
     print("orca_road: OK", flush=True)
 
 
