@@ -124,10 +124,10 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     // The save of both programs (SaveMapFile): the map it replaces is kept first; where it
     // cannot be and the save goes on, the status bar says why.
     bool kept = false;
-    TKeepOldBytes keep;
-    if (KeepOldBytes) {
+    TBackUpOldFile keep;
+    if (BackUpOldFile) {
         keep = [this, &kept](const TOldFile& old) {
-            KeepOldBytes(old);
+            BackUpOldFile(old);
             kept = true;
         };
     }
