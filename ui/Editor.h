@@ -191,7 +191,7 @@ class TBrineholdEditor : public QMainWindow {
     // the save writes. A throw stops a save in place with the file untouched; a save that
     // replaces the file in one step goes on, and the status bar shows the reason. The place of
     // the store of earlier versions; empty: nothing is kept.
-    TKeepOldBytes KeepOldBytes;
+    TBackUpOldFile BackUpOldFile;
 
     // Components.
     QMenu* mnuFile;
