@@ -12,8 +12,7 @@ namespace {
 
 class TCurrentItemReader : public QObject {
   public:
-    explicit TCurrentItemReader(QAbstractItemView& view)
-        : QObject(&view), FView(&view), FWatched(&view) {
+    explicit TCurrentItemReader(QAbstractItemView& view) : QObject(&view), FView(&view) {
         view.installEventFilter(this);
     }
 
@@ -45,7 +44,6 @@ class TCurrentItemReader : public QObject {
     }
 
     QPointer<QAbstractItemView> FView;
-    const QObject* const FWatched;
 };
 
 }  // namespace
