@@ -22,6 +22,7 @@
 #include "mapio/EarlierVersions.h"
 #include "mapio/FileMessages.h"
 #include "mapio/ReadMapBytes.h"
+#include "mapio/SaveMap.h"
 #include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
@@ -330,21 +331,11 @@ TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    // The store of earlier versions is kept one file at a time: a batch's files come from
-    // several threads, and each keep also lets the oldest versions of every file go.
-    static std::mutex keeping;
-    const TKeepOldBytes keep = [hook = TEarlierVersions().Hook()](const TOldFile& old) {
-        const std::lock_guard lock(keeping);
-        hook(old);
-    };
-    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
-    try {
-        WriteMapBytes(path, bytes, keep);
-    } catch (...) {
-        TEarlierVersions().WriteEnded(path);
-        throw;
-    }
-    TEarlierVersions().WriteEnded(path);
+    // The save of both programs; where the old map cannot be kept and the save goes on, it says
+    // so on the standard error, as the editor's status bar does.
+    SaveMapFile(path, bytes, EarlierVersionsKeeping(), [&path](const std::string& why) {
+        std::fprintf(stderr, "lodeforge-map: %s: %s\n", path.c_str(), why.c_str());
+    });
 }
 
 void WritePngFile(const std::string& target, std::int64_t width, std::int64_t height,

@@ -106,6 +106,13 @@ class TMapLines {
         return std::string_view(FText).substr(FLines[line].Start, FLines[line].Length);
     }
 
+    // Takes the buffer the lines lie in, leaving no lines: after ReadMapFileFrom, the file's
+    // bytes whole, as they were read.
+    std::string TakeBuffer() && {
+        FLines.clear();
+        return std::move(FText);
+    }
+
   private:
     struct TLine {
         std::size_t Start;

@@ -533,20 +533,6 @@ void TEarlierVersions::Prune(TIndex& index, const std::string& folder,
     }
 }
 
-TKeepOldBytes TEarlierVersions::Hook() {
-    return [store = *this](const TOldFile& old) mutable {
-        if (old.InPlace) {
-            store.Keep(old);
-            return;
-        }
-        try {
-            store.Keep(old);
-        } catch (const std::exception&) {
-            // The file is replaced in one step: old or new, it stays whole without the copy.
-        }
-    };
-}
-
 void TEarlierVersions::WriteEnded(const std::string& path) const {
     ::unlink(InPlaceMarkOf(FileFolder(AbsolutePath(path)), ::getpid()).c_str());
 }

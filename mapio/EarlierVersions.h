@@ -41,11 +41,6 @@ class TEarlierVersions {
     // cannot be kept.
     void Keep(const TOldFile& old);
 
-    // The hook for the writers. Before a write in place, a copy that cannot be kept stops the
-    // write; before a file is replaced in one step (which leaves it old or new whole) it does
-    // not.
-    TKeepOldBytes Hook();
-
     // A write in place that began after Keep and was never ended: its map file and the version
     // that holds the map as it was before.
     struct TCutOffWrite {

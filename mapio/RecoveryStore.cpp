@@ -258,12 +258,13 @@ TRecoveryCopy TRecoveryStore::Record(const QString& path) const {
 
 void TRecoveryStore::SweepLeftovers() const {
     const QDir folder(FFolder);
-    // A write cut short leaves its temporary file, ".NAME.lodeforge-PID-XXXXXX", beside NAME.
-    for (const QString& name : folder.entryList(
-             {u'.' + QStringLiteral("*") + CopySuffix + QStringLiteral(".lodeforge-*")},
-             QDir::Files | QDir::Hidden)) {
+    // A write cut short leaves its temporary file beside the copy it was writing
+    // (IsTemporaryFileOf).
+    for (const QString& name : folder.entryList({u'.' + QStringLiteral("*") + CopySuffix + u'*'},
+                                                QDir::Files | QDir::Hidden)) {
         const qsizetype end = name.indexOf(CopySuffix) + CopySuffix.size();
-        if (HeldByNone(folder.filePath(name.mid(1, end - 1)))) {
+        const QString copy = name.mid(1, end - 1);
+        if (IsTemporaryFileOf(Encoded(name), Encoded(copy)) && HeldByNone(folder.filePath(copy))) {
             QFile::remove(folder.filePath(name));
         }
     }

@@ -132,6 +132,16 @@ std::string TemporaryPrefix(const std::string& target) {
 }
 
 // The process id in a name ".NAME.lodeforge-PID-XXXXXX" of `prefix`, or 0.
+pid_t WriterOf(const std::string& entry, const std::string& prefix);
+
+}  // namespace
+
+bool IsTemporaryFileOf(const std::string& entry, const std::string& target) {
+    return WriterOf(entry, TemporaryPrefix(target)) > 0;
+}
+
+namespace {
+
 pid_t WriterOf(const std::string& entry, const std::string& prefix) {
     if (entry.compare(0, prefix.size(), prefix) != 0) {
         return 0;

@@ -78,6 +78,11 @@ class TMapFileWriter {
     std::unique_ptr<TImpl> FImpl;
 };
 
+// Whether `entry`, a name in a file's folder, is the temporary file of a write to that file
+// (`target`, its name or path): ".NAME.lodeforge-PID-XXXXXX", which a write cut short (a kill,
+// a power cut) leaves behind.
+bool IsTemporaryFileOf(const std::string& entry, const std::string& target);
+
 // The calls by which a write reaches the disk: fsync of the file (and of its folder, after the
 // rename that puts the new file in place) and that rename. A test puts its own in to see their
 // order, and puts these back.

@@ -362,8 +362,9 @@ class TBrineholdEditor : public QMainWindow {
     void EndFileDialog(QFileDialog& dialog);
     // Puts a read map into the panel and the grid as Open does.
     void ShowLoadedMap(const TMapFile& map);
-    // After an Open: what the map check finds in the file, in one line of the status bar.
-    void NoticeMapFindings(const std::string& path);
+    // After an Open: what the map check finds in the bytes the Open read from `path`, in one
+    // line of the status bar.
+    void NoticeMapFindings(const std::string& path, std::string bytes);
     void CheckOpenedMap();
 
     // ---- Unsaved work (EditorUnsavedWork.cpp) ----
@@ -409,6 +410,7 @@ class TBrineholdEditor : public QMainWindow {
     QTimer* FRecoveryTimer = nullptr;
     int FOpenCount = 0;      // Opens so far, so a late check result of an earlier one is dropped
     std::string FOpenedMap;  // the file the check is to look at
+    std::shared_ptr<const std::string> FOpenedBytes;  // its bytes, as the Open read them
     QTimer* FCheckTimer = nullptr;
     std::unique_ptr<TRecoveryWriter> FRecovery;
 };

@@ -23,6 +23,7 @@
 #include "mapio/EarlierVersions.h"
 #include "mapio/FileNames.h"
 #include "mapio/ReadMapBytes.h"
+#include "mapio/SaveMap.h"
 #include "mapio/WriteMapBytes.h"
 #include "ui/MapTitleText.h"
 #include "ui/TextMap.h"
@@ -120,33 +121,12 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
         TitleBytesOf(FUnwritableTitle);
     }
     const std::string bytes = WriteMapFile(FDocument.Level(), FDocument.Properties());
-    // The map it replaces is kept first. Where it cannot be (a state folder that is full or not
-    // writable), a Save that replaces the file in one step goes on and the status bar says why;
-    // a Save in place stops, since until it ends the kept copy would be the only whole one.
-    // However the write ends, it ended: a mark of a write in place goes (a kill leaves it).
-    // Only a write in place is marked, so only one may leave a mark to take away.
-    bool inPlace = false;
-    const auto ended = qScopeGuard([&path, &inPlace] {
-        if (inPlace) {
-            TEarlierVersions().WriteEnded(path);
-        }
-    });
-    WriteMapBytes(
+    // The save of both programs (SaveMapFile): the map it replaces is kept first; where it
+    // cannot be and the save goes on, the status bar says why.
+    SaveMapFile(
         path, bytes,
-        [this, &bytes, &inPlace](const TOldFile& old) {
-            if (!KeepOldBytes || old.Bytes == bytes) {
-                return;  // nothing to keep, or nothing of it is replaced
-            }
-            inPlace = inPlace || old.InPlace;
-            try {
-                KeepOldBytes(old);
-            } catch (const std::exception& error) {
-                if (old.InPlace) {
-                    throw;
-                }
-                ShowNotice(QString::fromStdString(error.what()));
-            }
-        },
+        {KeepOldBytes, [](const std::string& written) { TEarlierVersions().WriteEnded(written); }},
+        [this](const std::string& why) { ShowNotice(QString::fromStdString(why)); },
         AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next
     // Save asks again, or tries the name it had.
@@ -189,7 +169,7 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
             ShowFileName();
         },
         true);
-    NoticeMapFindings(fileName);
+    NoticeMapFindings(fileName, std::move(map.MapLines).TakeBuffer());
 }
 
 // The level is built whole by the document before anything is shown: when memory runs out
@@ -201,29 +181,28 @@ void TBrineholdEditor::ShowLoadedMap(const TMapFile& map) {
     Show(loaded.Change);
 }
 
-// The check reads the file again, as lodeforge-map check would, on a thread of the pool a
-// moment after the Open: the Open takes no longer, and of Opens in quick succession only the
-// last file is checked. Its answer is dropped when another Open came meanwhile.
-void TBrineholdEditor::NoticeMapFindings(const std::string& path) {
+// The check looks at the bytes the Open read, as lodeforge-map check would at the file, on a
+// thread of the pool a moment after the Open: the Open takes no longer, and of Opens in quick
+// succession only the last file is checked. Its answer is dropped when another Open came
+// meanwhile.
+void TBrineholdEditor::NoticeMapFindings(const std::string& path, std::string bytes) {
     ++FOpenCount;
     FOpenedMap = path;
+    FOpenedBytes = std::make_shared<const std::string>(std::move(bytes));
     FCheckTimer->start(MapCheckDelay);
 }
 
 void TBrineholdEditor::CheckOpenedMap() {
     const int open = FOpenCount;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(FOpenedMap));
     const QString name = ShownFileName(LastPartOf(FOpenedMap));
     QPointer<TBrineholdEditor> window(this);
-    QThreadPool::globalInstance()->start([window, open, path, name] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+    // The bytes go with the check, and are let go once it has looked at them.
+    QThreadPool::globalInstance()->start([window, open, name, bytes = std::move(FOpenedBytes)] {
+        if (!bytes) {
             return;
         }
-        const QByteArray bytes = file.readAll();
         // Counted, not kept: the check's memory does not grow with what it finds.
-        const std::string summary = FindingsSummary(CheckMapFile(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0));
+        const std::string summary = FindingsSummary(CheckMapFile(*bytes, 0));
         if (summary.empty()) {
             return;
         }

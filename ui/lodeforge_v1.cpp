@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mapio/EarlierVersions.h"
+#include "mapio/SaveMap.h"
 #include "ui/CommandLine.h"
 #include "ui/Editor.h"
 #include "ui/ErrorHandler.h"
@@ -144,9 +145,7 @@ int main(int argc, char** argv) {
     }
     // Each map a save replaces is kept first among the earlier versions; the window says so
     // when one cannot be.
-    editor->KeepOldBytes = [](const lodeforge::TOldFile& old) {
-        lodeforge::TEarlierVersions().Keep(old);
-    };
+    editor->KeepOldBytes = lodeforge::EarlierVersionsKeeping().Keep;
     editor->show();
     if (!line.File.empty()) {
         // Once the loop runs, so that an error box stands over the shown window.

@@ -9,12 +9,15 @@
 
 #include "MapIoTestSupport.h"
 #include "mapio/EarlierVersions.h"
+#include "mapio/SaveMap.h"
 #include "mapio/WriteMapBytes.h"
 
 namespace lodeforge {
 namespace {
 
 using tests::FileBytes;
+using tests::TFilesAsUser;
+using tests::TFolderTakingNoNewFiles;
 using tests::TTemporaryFolder;
 using tests::WriteFile;
 
@@ -54,9 +57,9 @@ TEST(EarlierVersions, EachReplacedMapIsKeptByteForByteTheNewestTen) {
     WriteFile(map, std::string("version 0\r\n\0\xff", 13));
     WriteFile(other, "other 0");
     for (int i = 1; i <= 12; ++i) {
-        WriteMapBytes(map, "version " + std::to_string(i), store.Hook());
+        SaveMapFile(map, "version " + std::to_string(i), EarlierVersionsKeeping(store));
     }
-    WriteMapBytes(other, "other 1", store.Hook());
+    SaveMapFile(other, "other 1", EarlierVersionsKeeping(store));
     const std::vector<std::string> versions = store.VersionsOf(map);
     ASSERT_EQ(versions.size(), 10U);
     EXPECT_EQ(FileBytes(versions.back()), "version 11");
@@ -70,8 +73,8 @@ TEST(EarlierVersions, EachReplacedMapIsKeptByteForByteTheNewestTen) {
     EXPECT_EQ(status.st_mode & 0777, 0700U);
 
     TEarlierVersions first(folder / "state2");
-    WriteMapBytes(map, std::string("version 0\r\n\0\xff", 13), first.Hook());
-    WriteMapBytes(map, "after", first.Hook());
+    SaveMapFile(map, std::string("version 0\r\n\0\xff", 13), EarlierVersionsKeeping(first));
+    SaveMapFile(map, "after", EarlierVersionsKeeping(first));
     EXPECT_EQ(FileBytes(first.VersionsOf(map).back()), std::string("version 0\r\n\0\xff", 13));
 }
 
@@ -83,29 +86,80 @@ TEST(EarlierVersions, TheOldestGoPastTheCapOnThemAll) {
     const std::string b = folder / "b.txt";
     WriteFile(a, std::string(1000, 'a'));
     WriteFile(b, std::string(1000, 'b'));
-    WriteMapBytes(a, std::string(1000, 'A'), store.Hook());  // keeps 1000 a
-    WriteMapBytes(b, std::string(1000, 'B'), store.Hook());  // keeps 1000 b: 2000
-    WriteMapBytes(a, "small", store.Hook());                 // keeps 1000 A: 3000, a goes
+    SaveMapFile(a, std::string(1000, 'A'), EarlierVersionsKeeping(store));  // keeps 1000 a
+    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsKeeping(store));  // keeps 1000 b: 2000
+    SaveMapFile(a, "small", EarlierVersionsKeeping(store));  // keeps 1000 A: 3000, a goes
     EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, 'A')});
     EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
     TEarlierVersions tiny(folder / "tiny", 10, 10);
-    WriteMapBytes(a, "again", tiny.Hook());
+    SaveMapFile(a, "again", EarlierVersionsKeeping(tiny));
     EXPECT_EQ(Contents(tiny.VersionsOf(a)), std::vector<std::string>{"small"});
 }
 
-// A store that cannot keep the copy stops a write in place, and lets a write that replaces
-// the file in one step go on.
-TEST(EarlierVersions, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
+// The save of both programs with a store that cannot keep the copy: it stops a write in place
+// before the file is touched, and lets a write that replaces the file in one step go on,
+// saying why nothing was kept.
+TEST(SaveMapFile, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
     const TTemporaryFolder folder;
     WriteFile(folder / "not-a-folder", "");
-    TEarlierVersions store(folder / "not-a-folder/state");
-    const TKeepOldBytes hook = store.Hook();
+    const TMapKeeping keeping =
+        EarlierVersionsKeeping(TEarlierVersions(folder / "not-a-folder/state"));
+    EXPECT_THROW(keeping.Keep(TOldFile{folder / "map.txt", "old", true}), std::runtime_error);
     const std::string map = folder / "map.txt";
     WriteFile(map, "old");
-    EXPECT_THROW(hook(TOldFile{map, "old", true}), std::runtime_error);
-    EXPECT_NO_THROW(hook(TOldFile{map, "old", false}));
-    WriteMapBytes(map, "new", hook);
+    std::vector<std::string> told;
+    const TNotKept tell = [&told](const std::string& why) { told.push_back(why); };
+    SaveMapFile(map, "new", keeping, tell);
     EXPECT_EQ(FileBytes(map), "new");
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_NE(told[0].find("A part of its path is a file, not a folder"), std::string::npos)
+        << told[0];
+    // Nothing to keep when the bytes stay.
+    told.clear();
+    SaveMapFile(map, "new", keeping, tell);
+    EXPECT_TRUE(told.empty());
+
+    const TFolderTakingNoNewFiles synced(folder.Path());
+    const TFilesAsUser user;
+    try {
+        SaveMapFile(synced.Map, "new bytes", keeping, tell, "map.txt");
+        ADD_FAILURE() << "written in place without a copy";
+    } catch (const TCannotWriteFile& error) {
+        EXPECT_NE(std::string(error.what()).find("The old map could not be kept"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(FileBytes(synced.Map), "old bytes");
+    EXPECT_TRUE(told.empty());
+}
+
+// However a write in place ends, the store is told it ended, once: its mark goes. A write that
+// replaces the file in one step leaves no mark to take away.
+TEST(SaveMapFile, AWriteInPlaceIsEndedOnceHoweverItEnds) {
+    const TTemporaryFolder folder;
+    std::vector<std::string> calls;
+    TMapKeeping keeping;
+    keeping.Keep = [&calls](const TOldFile& old) {
+        calls.push_back(old.InPlace ? "keep in place" : "keep");
+    };
+    keeping.WriteEnded = [&calls](const std::string&) { calls.push_back("ended"); };
+    WriteFile(folder / "map.txt", "old");
+    SaveMapFile(folder / "map.txt", "new", keeping);
+    EXPECT_EQ(calls, (std::vector<std::string>{"keep"}));
+    calls.clear();
+    const TFolderTakingNoNewFiles synced(folder.Path());
+    const TFilesAsUser user;
+    SaveMapFile(synced.Map, "new bytes", keeping);
+    EXPECT_EQ(FileBytes(synced.Map), "new bytes");
+    EXPECT_EQ(calls, (std::vector<std::string>{"keep in place", "ended"}));
+    calls.clear();
+    keeping.Keep = [&calls](const TOldFile&) {
+        calls.push_back("refused");
+        throw std::runtime_error("full");
+    };
+    EXPECT_THROW(SaveMapFile(synced.Map, "newer", keeping), TCannotWriteFile);
+    EXPECT_EQ(calls, (std::vector<std::string>{"refused", "ended"}));
+    EXPECT_EQ(FileBytes(synced.Map), "new bytes");
 }
 
 // A write in place leaves a mark beside its kept copy until the writer says it ended; once the
@@ -156,7 +210,7 @@ TEST(EarlierVersions, VersionsNamedInTheFutureNeverPushOutTheNewest) {
     TEarlierVersions store(folder / "state");
     const std::string map = folder / "map.txt";
     WriteFile(map, "today 0");
-    WriteMapBytes(map, "today 1", store.Hook());
+    SaveMapFile(map, "today 1", EarlierVersionsKeeping(store));
     const std::string first = store.VersionsOf(map).back();
     const std::string mapFolder = first.substr(0, first.rfind('/'));
     for (int i = 0; i < 9; ++i) {
@@ -164,7 +218,7 @@ TEST(EarlierVersions, VersionsNamedInTheFutureNeverPushOutTheNewest) {
     }
     WriteFile(mapFolder + "/9000000000000000-20300101-000000.000000000.txt", "numbered");
     for (int i = 2; i <= 4; ++i) {
-        WriteMapBytes(map, "today " + std::to_string(i), store.Hook());
+        SaveMapFile(map, "today " + std::to_string(i), EarlierVersionsKeeping(store));
     }
     const std::vector<std::string> contents = Contents(store.VersionsOf(map));
     ASSERT_EQ(contents.size(), 10U);
@@ -186,27 +240,29 @@ TEST(EarlierVersions, TheIndexIsMadeAfreshWhenMissingAndTheLogStaysSmall) {
     const std::string b = folder / "b.txt";
     WriteFile(a, std::string(1000, '0'));
     WriteFile(b, std::string(1000, 'b'));
-    WriteMapBytes(b, std::string(1000, 'B'), store.Hook());
+    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsKeeping(store));
     for (int i = 1; i <= 3; ++i) {
-        WriteMapBytes(a, std::string(1000, static_cast<char>('0' + i)), store.Hook());
+        SaveMapFile(a, std::string(1000, static_cast<char>('0' + i)),
+                    EarlierVersionsKeeping(store));
     }
     ::unlink((folder / "state/.order/index").c_str());
     WriteFile(folder / "state/.order/log", "garbage\n1 2 ../a.txt\n");
     // 1000 b, then 1000 of '1' and '2' (a keeps two): 3000; one more of a, still two of a.
-    WriteMapBytes(a, "small", store.Hook());
+    SaveMapFile(a, "small", EarlierVersionsKeeping(store));
     EXPECT_EQ(FileBytes(a), "small");
     EXPECT_EQ(Contents(store.VersionsOf(a)),
               (std::vector<std::string>{std::string(1000, '2'), std::string(1000, '3')}));
     EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
     // Over the cap: the oldest kept goes first, whichever map it is of.
-    WriteMapBytes(b, std::string(1000, 'c'), store.Hook());  // keeps 'B': 4000, the b goes
-    WriteMapBytes(b, "d", store.Hook());                     // keeps 'c': 4000, a's '2' goes
+    SaveMapFile(b, std::string(1000, 'c'),
+                EarlierVersionsKeeping(store));          // keeps 'B': 4000, the b goes
+    SaveMapFile(b, "d", EarlierVersionsKeeping(store));  // keeps 'c': 4000, a's '2' goes
     EXPECT_EQ(Contents(store.VersionsOf(b)),
               (std::vector<std::string>{std::string(1000, 'B'), std::string(1000, 'c')}));
     EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, '3')});
     // Many saves of one map: the log holds about the versions there are, not every one kept.
     for (int i = 0; i < 400; ++i) {
-        WriteMapBytes(a, "save " + std::to_string(i), store.Hook());
+        SaveMapFile(a, "save " + std::to_string(i), EarlierVersionsKeeping(store));
     }
     EXPECT_EQ(Contents(store.VersionsOf(a)), (std::vector<std::string>{"save 397", "save 398"}));
     const std::string log = FileBytes(folder / "state/.order/log");

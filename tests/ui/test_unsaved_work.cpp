@@ -20,6 +20,7 @@
 #include "mapformat/MapCheck.h"
 #include "mapio/EarlierVersions.h"
 #include "mapio/RecoveryStore.h"
+#include "mapio/SaveMap.h"
 #include "mapio/StateFolder.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/LabeledEdit.h"
@@ -59,7 +60,7 @@ void BuildLevel(TBrineholdEditor& editor) {
 
 // Earlier versions kept as the program keeps them (lodeforge_v1.cpp).
 void KeepEarlierVersions(TBrineholdEditor& editor) {
-    editor.KeepOldBytes = [](const TOldFile& old) { TEarlierVersions().Keep(old); };
+    editor.KeepOldBytes = EarlierVersionsKeeping().Keep;
 }
 
 const QByteArray LfMap = "Cave\nterrain 2\nbackground 1\nwater murky\n x+\n";
@@ -331,6 +332,20 @@ class UnsavedWorkTest : public QObject {
         editor->LoadMap(*chosen);
         QTest::qWait(TBrineholdEditor::MapCheckDelay + 400);
         QCOMPARE(editor->stNotice->text(), QString());
+    }
+
+    // The check looks at the bytes the Open read: a file changed right after (another program
+    // writing it) is not what the editor shows, nor what the check reports on.
+    void theCheckLooksAtTheBytesTheOpenRead() {
+        const QByteArray notes = "Shopping\nmilk, eggs\nbread\nto do\nfix the door\ncall Ann\n";
+        const QString path = folder->filePath("notes.txt");
+        WriteAll(path, notes);
+        ExpectNoError([&] { editor->LoadMap(path); });
+        WriteAll(path, "Clean\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n" +
+                           QByteArray(20, 'x') + "\r\n");
+        const std::string summary = FindingsSummary(CheckMapFile(notes.toStdString(), 0));
+        QTRY_COMPARE(editor->stNotice->text(),
+                     "notes.txt: " + QString::fromStdString(summary) + "; see lodeforge-map check");
     }
 
     // A state folder that cannot be written never stops editing nor saving: the status bar says
