@@ -23,6 +23,7 @@
 
 #include "bench/BenchLevels.h"
 #include "common/CellLine.h"
+#include "document/BlockClipboard.h"
 #include "document/CellPicture.h"
 #include "document/UndoSnapshot.h"
 #include "mapformat/FramedMapText.h"
@@ -353,6 +354,70 @@ void BrushPaintLimit(benchmark::State& state) {
         for (const QPoint& cell : segment) {
             editor.RedrawCell(TGridRect{cell.x(), cell.y(), cell.x(), cell.y()});
         }
+    }
+}
+
+// A Stamp stroke of a 10 x 10 block across 100 cells, as one pointer move reports it: from cell
+// (0, 5), where the stroke began and the first copy went, along row 5 to (99, 5), a copy every
+// 10 cells, 9 of them, across the view and out of it.
+std::vector<QPoint> StampSegment() {
+    std::vector<QPoint> cells;
+    for (int col = 1; col < 100; ++col) {
+        cells.emplace_back(col, 5);
+    }
+    return cells;
+}
+
+void StampOurs(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    // A block of crates and empty cells, as a structure is: a wooden crate in every other cell.
+    for (int col = 0; col < 10; ++col) {
+        for (int row = col % 2; row < 10; row += 2) {
+            editor.dgLevel->SetSelection(TGridRect{col, row, col, row});
+            editor.lbTiles->SetItemIndex(WoodenCrate);
+            editor.lbTilesDblClick();
+            editor.dgLevel->SetSelection(TGridRect{col, row + 1, col, row + 1});
+            editor.btnClearClick();
+        }
+    }
+    editor.dgLevel->SetSelection(TGridRect{0, 0, 9, 9});
+    editor.miCopyClick();
+    editor.SetTool(TTool::Stamp);
+    const std::vector<QPoint> segment = StampSegment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.dgLevelStrokeBegun(0, 5);
+        Settle();
+        state.ResumeTiming();
+        editor.dgLevelStrokeCrossed(segment);
+        state.PauseTiming();
+        editor.dgLevelStrokeEnded();
+        editor.miUndoClick();
+        Settle();
+        state.ResumeTiming();
+    }
+    editor.SetTool(TTool::Select);
+    state.counters["copies"] = 9;
+}
+
+// Painting those cells: the block's cells written into the level where each of the 9 copies
+// goes, and each copy repainted at once.
+void StampPaintLimit(benchmark::State& state) {
+    TBrineholdEditor& editor = Editor();
+    LoadLevel(editor, TMapKind::Random, static_cast<int>(state.range(0)));
+    TLevelGrid level = editor.Level();
+    const TLevelGrid block = CopyBlock(level, TGridRect{0, 0, 9, 9});
+    for (auto _ : state) {
+        for (int left = 10; left < 100; left += 10) {
+            for (int column = 0; column < 10; ++column) {
+                std::copy(block[column].begin(), block[column].end(),
+                          level[left + column].begin() + 5);
+            }
+            editor.RedrawCell(TGridRect{left, 5, left + 9, 14});
+        }
+        benchmark::DoNotOptimize(level.Columns().data());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -1181,6 +1246,8 @@ BENCHMARK(PasteWritesLimit)->Name("limit/paste_writes")->Apply(SideArguments);
 BENCHMARK(ViewPaintLimit)->Name("limit/paste_view_paint")->Apply(SideArguments);
 BENCHMARK(BrushOurs)->Name("brush/ours")->Apply(SideArguments);
 BENCHMARK(BrushPaintLimit)->Name("limit/brush_paint")->Apply(SideArguments);
+BENCHMARK(StampOurs)->Name("stamp/ours")->Apply(SideArguments);
+BENCHMARK(StampPaintLimit)->Name("limit/stamp_paint")->Apply(SideArguments);
 BENCHMARK(FloodFillOurs)->Name("floodfill/ours")->Apply(SideArguments);
 BENCHMARK(RectangleOurs)->Name("rectangle/ours")->Apply(SideArguments);
 BENCHMARK(HistoryOurs)->Name("history/ours")->Apply(SideArguments)->Iterations(20);

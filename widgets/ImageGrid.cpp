@@ -173,6 +173,11 @@ void TImageGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     QListWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {
+        // The entry double-clicked is the chosen one, whatever the press before chose.
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.row() != ItemIndex()) {
+            setCurrentRow(index.row());
+        }
         emit DoubleClicked();
     }
 }
