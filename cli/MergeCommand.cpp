@@ -1,7 +1,4 @@
 // lodeforge-map merge: a three-way merge of a level by cell and by header line.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <optional>
 
 #include "Commands.h"
@@ -87,19 +84,22 @@ std::optional<TCell> NamedTile(const std::string& name) {
     return std::nullopt;
 }
 
-QJsonValue CellJson(TCell cell) {
-    return IsEmptyCell(cell) ? QJsonValue(QJsonValue::Null)
-                             : QJsonValue(QString::fromLatin1(
-                                   Palette[TileIndex(cell)].Text.data(),
-                                   static_cast<qsizetype>(Palette[TileIndex(cell)].Text.size())));
+void CellJson(TJsonWriter& json, std::string_view name, TCell cell) {
+    if (IsEmptyCell(cell)) {
+        json.Value(name, "null");
+    } else {
+        json.String(name, Palette[TileIndex(cell)].Text);
+    }
 }
 
-QJsonValue HeaderJson(std::size_t line, const std::optional<std::string>& text) {
+void HeaderJson(TJsonWriter& json, std::string_view name, std::size_t line,
+                const std::optional<std::string>& text) {
     // The title's Windows-1252 bytes as its characters; the other lines are ASCII.
-    return text ? QJsonValue(line == 0 ? QString::fromStdU16String(TitleText(*text))
-                                       : QString::fromLatin1(text->data(),
-                                                             static_cast<qsizetype>(text->size())))
-                : QJsonValue(QJsonValue::Null);
+    if (text) {
+        json.String(name, *text, line == 0);
+    } else {
+        json.Value(name, "null");
+    }
 }
 
 std::string_view BlockKind(const TConflictBlock& block) {
@@ -109,52 +109,60 @@ std::string_view BlockKind(const TConflictBlock& block) {
                                   : "changed";
 }
 
-// The merge as one JSON object, for an editor or a script to walk the conflicts.
-std::string MergeJson(const TLevelMerge& merge, const std::string& level) {
-    QJsonArray unkept;
+// The merge as one JSON object, for an editor or a script to walk the conflicts, printed as
+// it is written (its members in the order of their names, as QJsonDocument writes them): a
+// merge may have a conflict a cell.
+void PrintMergeJson(const TLevelMerge& merge, const std::string& level) {
+    TOutputStream out;
+    TJsonWriter json(out);
+    json.Open('{');
+    json.Open('[', "cells");
+    for (const TConflictBlock& block : merge.CellConflicts) {
+        json.Open('{');
+        CellJson(json, "base", block.Base);
+        json.Number("bottom", block.Cells.Bottom);
+        json.Number("cells", block.CellCount());
+        json.String("kind", BlockKind(block));
+        json.Number("left", block.Cells.Left);
+        CellJson(json, "ours", block.Ours);
+        json.Number("right", block.Cells.Right);
+        CellJson(json, "theirs", block.Theirs);
+        json.Number("top", block.Cells.Top);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Value("clean", merge.Clean() ? "true" : "false");
+    json.Number("conflicts", merge.ConflictCount());
+    json.Open('[', "header");
+    for (const THeaderConflict& conflict : merge.HeaderConflicts) {
+        json.Open('{');
+        HeaderJson(json, "base", conflict.Line, conflict.Base);
+        json.String("line", HeaderNames[conflict.Line]);
+        HeaderJson(json, "ours", conflict.Line, conflict.Ours);
+        HeaderJson(json, "theirs", conflict.Line, conflict.Theirs);
+        json.String("why", conflict.Why);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.String(
+        "level",
+        View(QString::fromUtf8(level.data(), static_cast<qsizetype>(level.size())).toUtf8()));
+    json.Value("merged", merge.Unkept.empty() ? "true" : "false");
+    json.Number("schema", 1);
+    json.Open('[', "unkept");
     for (const TUnkeptSide& side : merge.Unkept) {
         for (const TUnkeptContent& content : side.Content) {
-            unkept.append(
-                QJsonObject{{QStringLiteral("side"), QString::fromStdString(side.Side)},
-                            {QStringLiteral("line"), content.Line},
-                            {QStringLiteral("column"), content.Column},
-                            {QStringLiteral("message"), QString::fromStdString(content.Message)},
-                            {QStringLiteral("more"), static_cast<qint64>(content.More)}});
+            json.Open('{');
+            json.Number("column", content.Column);
+            json.Number("line", content.Line);
+            json.String("message", content.Message);
+            json.Number("more", content.More);
+            json.String("side", side.Side);
+            json.Close('}');
         }
     }
-    QJsonArray header;
-    for (const THeaderConflict& conflict : merge.HeaderConflicts) {
-        header.append(
-            QJsonObject{{QStringLiteral("line"), QLatin1String(HeaderNames[conflict.Line])},
-                        {QStringLiteral("base"), HeaderJson(conflict.Line, conflict.Base)},
-                        {QStringLiteral("ours"), HeaderJson(conflict.Line, conflict.Ours)},
-                        {QStringLiteral("theirs"), HeaderJson(conflict.Line, conflict.Theirs)},
-                        {QStringLiteral("why"), QString::fromStdString(conflict.Why)}});
-    }
-    QJsonArray cells;
-    for (const TConflictBlock& block : merge.CellConflicts) {
-        cells.append(QJsonObject{{QStringLiteral("left"), block.Cells.Left},
-                                 {QStringLiteral("top"), block.Cells.Top},
-                                 {QStringLiteral("right"), block.Cells.Right},
-                                 {QStringLiteral("bottom"), block.Cells.Bottom},
-                                 {QStringLiteral("cells"), static_cast<qint64>(block.CellCount())},
-                                 {QStringLiteral("kind"), QLatin1String(BlockKind(block))},
-                                 {QStringLiteral("base"), CellJson(block.Base)},
-                                 {QStringLiteral("ours"), CellJson(block.Ours)},
-                                 {QStringLiteral("theirs"), CellJson(block.Theirs)}});
-    }
-    const QJsonObject document{
-        {QStringLiteral("schema"), 1},
-        {QStringLiteral("level"),
-         QString::fromUtf8(level.data(), static_cast<qsizetype>(level.size()))},
-        {QStringLiteral("merged"), merge.Unkept.empty()},
-        {QStringLiteral("clean"), merge.Clean()},
-        {QStringLiteral("conflicts"), static_cast<qint64>(merge.ConflictCount())},
-        {QStringLiteral("unkept"), unkept},
-        {QStringLiteral("header"), header},
-        {QStringLiteral("cells"), cells},
-    };
-    return std::string(View(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    json.Close(']');
+    json.Close('}');
 }
 
 std::string Span(std::string_view what, int first, int last) {
@@ -162,47 +170,49 @@ std::string Span(std::string_view what, int first, int last) {
            (last != first ? "-" + std::to_string(last) : std::string());
 }
 
-// The merge's conflicts in text, a line each, every line led by `prefix` (the level's path).
-std::string MergeText(const TLevelMerge& merge, const TLevelProperties& merged,
-                      const std::string& prefix) {
+// The merge's conflicts in text, a line each, every line led by `prefix` (the level's path),
+// printed as they are made: a merge may have a conflict a cell.
+void PrintMergeText(TOutputStream& out, const TLevelMerge& merge, const TLevelProperties& merged,
+                    const std::string& prefix) {
     std::string report;
     for (const TUnkeptSide& side : merge.Unkept) {
         for (const TUnkeptContent& content : side.Content) {
-            report += prefix + "Conflict: " + side.Side +
-                      " holds what the editor does not keep, so the level is not merged: line " +
-                      std::to_string(content.Line) +
-                      (content.Column > 0 ? ", column " + std::to_string(content.Column) : "") +
-                      ": " + content.Message +
-                      (content.More > 0 ? " (and " + GroupedDigits(content.More) + " more)" : "") +
-                      "\n";
+            report = prefix + "Conflict: " + side.Side +
+                     " holds what the editor does not keep, so the level is not merged: line " +
+                     std::to_string(content.Line) +
+                     (content.Column > 0 ? ", column " + std::to_string(content.Column) : "") +
+                     ": " + content.Message +
+                     (content.More > 0 ? " (and " + GroupedDigits(content.More) + " more)" : "") +
+                     "\n";
+            out << report;
         }
     }
     for (const THeaderConflict& conflict : merge.HeaderConflicts) {
         const auto quoted = [&conflict](const std::string& text) {
             return ShownHeaderText(conflict.Line, text);
         };
-        report += prefix + "Conflict in header " + std::string(HeaderNames[conflict.Line]) + ": " +
-                  (conflict.Why.empty() ? "" : conflict.Why + "; ") + "base " +
-                  (conflict.Base ? quoted(*conflict.Base) : "none") + ", ours " +
-                  quoted(conflict.Ours) + ", theirs " + quoted(conflict.Theirs) + "\n";
+        out << prefix + "Conflict in header " + std::string(HeaderNames[conflict.Line]) + ": " +
+                   (conflict.Why.empty() ? "" : conflict.Why + "; ") + "base " +
+                   (conflict.Base ? quoted(*conflict.Base) : "none") + ", ours " +
+                   quoted(conflict.Ours) + ", theirs " + quoted(conflict.Theirs) + "\n";
     }
     for (const TConflictBlock& block : merge.CellConflicts) {
         const long long count = block.CellCount();
-        report += prefix + "Conflict at " + Span("Column", block.Cells.Left, block.Cells.Right) +
-                  ", " + Span("Row", block.Cells.Top, block.Cells.Bottom) +
-                  (count > 1 ? " (" + GroupedDigits(count) + " cells)" : "") + ": " +
-                  (block.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
-                                       " x " + std::to_string(merged.Height) + "; "
-                                 : std::string()) +
-                  (block.SingleInstance
-                       ? "a level holds one " +
-                             CellText(IsEmptyCell(block.Ours) ? block.Theirs : block.Ours) + "; "
-                       : std::string()) +
-                  (block.BaseUndecided ? "undecided in the merge of the merge bases; "
-                                       : "base " + CellText(block.Base) + ", ") +
-                  "ours " + CellText(block.Ours) + ", theirs " + CellText(block.Theirs) + "\n";
+        report = prefix + "Conflict at " + Span("Column", block.Cells.Left, block.Cells.Right) +
+                 ", " + Span("Row", block.Cells.Top, block.Cells.Bottom) +
+                 (count > 1 ? " (" + GroupedDigits(count) + " cells)" : "") + ": " +
+                 (block.Outside ? "outside the merged level of " + std::to_string(merged.Width) +
+                                      " x " + std::to_string(merged.Height) + "; "
+                                : std::string()) +
+                 (block.SingleInstance
+                      ? "a level holds one " +
+                            CellText(IsEmptyCell(block.Ours) ? block.Theirs : block.Ours) + "; "
+                      : std::string()) +
+                 (block.BaseUndecided ? "undecided in the merge of the merge bases; "
+                                      : "base " + CellText(block.Base) + ", ") +
+                 "ours " + CellText(block.Ours) + ", theirs " + CellText(block.Theirs) + "\n";
+        out << report;
     }
-    return report;
 }
 
 }  // namespace
@@ -282,16 +292,18 @@ int RunMerge(const std::vector<std::string>& arguments) {
     }
     const std::string shownTarget = level.empty() ? target : level;
     if (formatName == "json") {
-        Print(stdout, MergeJson(merge, shownTarget));
+        PrintMergeJson(merge, shownTarget);
         return merge.Clean() ? ExitSuccess : ExitFindings;
     }
     if (merge.Clean()) {
         return ExitSuccess;
     }
     const std::string prefix = level.empty() ? std::string() : level + ": ";
-    std::string report = MergeText(merge, merge.Properties, prefix);
+    TOutputStream out;
+    PrintMergeText(out, merge, merge.Properties, prefix);
     const long long conflicts = merge.ConflictCount();
-    report += prefix + GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
+    std::string report =
+        prefix + GroupedDigits(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
     if (merge.CellConflicts.size() > 1) {
         report += " (" + GroupedDigits(merge.ConflictCells) + " cells in " +
                   GroupedDigits(static_cast<long long>(merge.CellConflicts.size())) +
@@ -304,7 +316,7 @@ int RunMerge(const std::vector<std::string>& arguments) {
                               " at each conflicting cell and ours at each conflicting header line"
                         : std::string("holds ours at each")) +
         "\n";
-    Print(stdout, report);
+    out << report;
     return ExitFindings;
 }
 

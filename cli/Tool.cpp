@@ -208,10 +208,10 @@ void TJsonWriter::Value(std::string_view name, std::string_view json) {
     FOut << json;
 }
 
-void TJsonWriter::String(std::string_view name, std::string_view text) {
+void TJsonWriter::String(std::string_view name, std::string_view text, bool title) {
     Item(name);
     FOut << '"';
-    AppendJsonString(FOut, text);
+    AppendJsonString(FOut, text, title);
     FOut << '"';
 }
 
@@ -316,18 +316,35 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName)
     return ReadMapBytes(path, TReadSource::FilesAndPipes, shownName.empty() ? path : shownName);
 }
 
-TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name) {
+namespace {
+
+// The map put into a fresh document. The title is kept once, in the properties: the document
+// (which the tool asks for its cells alone) is given none, since a title may be as large as the
+// file.
+TOpenedMap OpenedMap(TMapFile map) {
+    std::string title = std::move(map.Title);
     TOpenedMap opened;
     opened.Properties =
-        opened.Document
-            .LoadMap(ReadMapFile(bytes, name), TLevelProperties{}, TGridRect{}, TCellPos{})
-            .Properties;
+        opened.Document.LoadMap(map, TLevelProperties{}, TGridRect{}, TCellPos{}).Properties;
+    opened.Properties.Title = std::move(title);
     return opened;
+}
+
+}  // namespace
+
+TOpenedMap LoadMapBytes(std::string_view bytes, const std::string& name) {
+    return OpenedMap(ReadMapFile(bytes, name));
 }
 
 TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
     const std::string name = label.empty() ? path : label;
-    return LoadMapBytes(ReadFileBytes(path, name), name);
+    TMapFile map;
+    {
+        // The bytes go once read: the map holds what it needs of them.
+        const std::string bytes = ReadFileBytes(path, name);
+        map = ReadMapFile(bytes, name);
+    }
+    return OpenedMap(std::move(map));
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -101,8 +101,8 @@ class TJsonWriter {
     // A member (or an element) whose value is JSON text as it stands: a number, true, null.
     void Value(std::string_view name, std::string_view json);
     void Number(std::string_view name, std::int64_t value) { Value(name, std::to_string(value)); }
-    // A member whose value is a string of UTF-8 text, escaped.
-    void String(std::string_view name, std::string_view text);
+    // A member whose value is a string of UTF-8 text (`title`: of title bytes), escaped.
+    void String(std::string_view name, std::string_view text, bool title = false);
 
   private:
     void Item(std::string_view name);
@@ -134,7 +134,7 @@ std::string ReadFileBytes(const std::string& path, const std::string& shownName 
 
 // A map as a fresh editor window holds it after opening the file.
 struct TOpenedMap {
-    TLevelDocument Document;
+    TLevelDocument Document;      // for the cells: its own title is left empty
     TLevelProperties Properties;  // what the properties panel shows
     const TLevelGrid& Level() const { return Document.Level(); }
 };

@@ -13,7 +13,7 @@
 #include "Tool.h"
 #include "common/Version.h"
 #include "mapformat/FramedMapText.h"
-#include "mapformat/TitleText.h"
+#include "mapformat/MapFile.h"
 
 namespace lodeforge {
 
@@ -67,14 +67,18 @@ int RunFrame(const std::vector<std::string>& arguments) {
         return ExitSuccess;
     }
     const TOpenedMap map = LoadMapFile(commandLine.Files(1, 1).front());
-    // The bytes are Windows-1252 text, as the editor's text map dialog reads them; the terminal
-    // gets the same characters in UTF-8.
-    QString text;
-    for (const std::string& line : FramedMapText(map.Level(), map.Properties)) {
-        text += QString::fromStdU16String(TitleText(line));
-        text += u'\n';
+    // The lines of FramedMapText, printed as they are made. The title's bytes are Windows-1252
+    // text, as the editor's text map dialog reads them; the terminal gets the same characters
+    // in UTF-8, a piece at a time: a title may be as large as the file.
+    const std::string rows = FramedMapRows(map.Level(), map.Properties);
+    TOutputStream out;
+    AppendTitleUtf8(out, map.Properties.Title);
+    out << '\n';
+    const std::vector<std::string> header = MapHeaderLines(TitleLessHeader(map.Properties));
+    for (std::size_t line = 1; line < header.size(); ++line) {
+        out << header[line] << '\n';
     }
-    Print(stdout, text.toUtf8().toStdString());
+    out << rows << '\n';
     return ExitSuccess;
 }
 

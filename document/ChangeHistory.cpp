@@ -611,6 +611,7 @@ void TChangeHistory::Start(std::string what) {
 void TChangeHistory::Add(std::string what, THistoryEntry change) {
     change.What = std::move(what);
     change.When = FClock();
+    ++FAdded;
     FBytes += change.Bytes();
     FEntries.push_back(std::move(change));
     ReleaseCells(FEntries.front());

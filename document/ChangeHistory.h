@@ -83,6 +83,9 @@ class TChangeHistory {
     THistoryEntry Spare();
 
     int Count() const { return static_cast<int>(FEntries.size()); }
+    // How many entries were added since the history was made, Start's included: it tells a
+    // change that made an entry from one that made none.
+    std::uint64_t Added() const { return FAdded; }
     // Entry `index` counted from the newest (0) back.
     const THistoryEntry& Newest(int index) const;
     std::size_t Bytes() const { return FBytes; }
@@ -98,6 +101,7 @@ class TChangeHistory {
 
     std::deque<THistoryEntry> FEntries;
     std::size_t FBytes = 0;
+    std::uint64_t FAdded = 0;
     std::size_t FMaxBytes;
     TClock FClock;
     THistoryEntry FSpare;

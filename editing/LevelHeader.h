@@ -32,7 +32,11 @@ inline std::string HeaderText(const TLevelProperties& properties, std::size_t li
     if (line == HeightLine) {
         return std::to_string(properties.Height);
     }
-    return MapHeaderLines(properties)[line];
+    if (line == 0) {
+        return properties.Title;
+    }
+    // The other lines are made without a copy of the title, which may be as large as the file.
+    return MapHeaderLines(TitleLessHeader(properties))[line];
 }
 
 // The text of header line `line` as the tool prints it: the title in double quotes, its

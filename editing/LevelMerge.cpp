@@ -86,7 +86,25 @@ TReadSide ReadSide(std::string_view bytes, const std::string& name, bool emptyIs
     side.Map = ReadMapFile(bytes, name);
     side.Properties = LoadedProperties(*side.Map, TLevelProperties{});
     side.Level = LoadedLevel(*side.Map);
+    // The title is kept once, in the properties: it may be as large as the file.
+    side.Map->Title = std::string();
     return side;
+}
+
+// Whether the titles conflict, as MergeValue (or, with no base, their differing) decides it,
+// told without copying them.
+bool TitlesConflict(const TReadSide& base, const TReadSide& ours, const TReadSide& theirs,
+                    bool baseUndecided) {
+    const std::string& o = ours.Properties.Title;
+    const std::string& t = theirs.Properties.Title;
+    if (o == t) {
+        return false;
+    }
+    if (baseUndecided || !base.Map) {
+        return true;
+    }
+    const std::string& b = base.Properties.Title;
+    return t != b && o != b;
 }
 
 // What a merge of merge bases left undecided, read from the record after its NUL.
@@ -319,6 +337,16 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
     // Header lines.
     TLevelProperties merged = ours.Properties;
     for (std::size_t line = 0; line < HeaderNames.size(); ++line) {
+        if (line == 0 && !TitlesConflict(base, ours, theirs, undecided.Header[0])) {
+            // Compared where they are: a title may be as large as the file.
+            // Theirs changed it and ours kept the base's (MergeValue's choice of theirs).
+            if (base.Map && !undecided.Header[0] &&
+                ours.Properties.Title != theirs.Properties.Title &&
+                ours.Properties.Title == base.Properties.Title) {
+                CopyHeaderLine(theirs.Properties, merged, line);
+            }
+            continue;
+        }
         const std::optional<std::string> b =
             undecided.Header[line] ? std::nullopt : base.Header(line);
         const std::string o = *ours.Header(line);
@@ -426,9 +454,11 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
                                                 static_cast<std::size_t>(block.Cells.Left)];
         }
     }
+    // The cells' conflicts are in the rectangles now; the map is written without them.
+    cells.Conflicts = std::vector<TCellConflict>();
     merge.Bytes = WriteMapFile(cells.Level, merged);
     merge.Level = std::move(cells.Level);
-    merge.Properties = merged;
+    merge.Properties = std::move(merged);
     return merge;
 }
 

@@ -139,6 +139,11 @@ std::vector<std::string> MapHeaderLines(const TLevelProperties& properties) {
     return lines;
 }
 
+TLevelProperties TitleLessHeader(const TLevelProperties& properties) {
+    return TLevelProperties{std::string(),        properties.Terrain, properties.Background,
+                            properties.WaterType, properties.Width,   properties.Height};
+}
+
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch) {
     WriteMapRows(level, rows, width, text, pitch, FastestCellBlockWay());
 }
@@ -224,8 +229,14 @@ std::string WriteStoredLevel(const TLevelGrid& level, TLevelProperties propertie
 
 std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& properties) {
     CheckWritableSize(properties);
-    std::string bytes;
-    for (const std::string& line : MapHeaderLines(properties)) {
+    // The title goes in as it stands, not copied, and the file is made in one piece of its
+    // size: a title may be as large as the rest of the file.
+    const std::vector<std::string> others = MapHeaderLines(TitleLessHeader(properties));
+    const std::array<std::string_view, 4> lines{properties.Title, others[1], others[2], others[3]};
+    const int height = std::max(properties.Height, 0);
+    const std::size_t pitch = static_cast<std::size_t>(std::max(properties.Width, 0)) + 2;
+    std::size_t header = 0;
+    for (const std::string_view line : lines) {
         // A line end would shift every line after it and a NUL would end the reading there:
         // the file would no longer open as the level it was written from.
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
@@ -235,12 +246,14 @@ std::string WriteMapFile(const TLevelGrid& level, const TLevelProperties& proper
                     "\" cannot be written: a map file's header line may hold no line "
                     "break and no NUL character");
         }
+        header += line.size() + 2;
+    }
+    std::string bytes;
+    bytes.reserve(header + pitch * static_cast<std::size_t>(height));
+    for (const std::string_view line : lines) {
         bytes += line;
         bytes += "\r\n";
     }
-    const std::size_t header = bytes.size();
-    const int height = std::max(properties.Height, 0);
-    const std::size_t pitch = static_cast<std::size_t>(std::max(properties.Width, 0)) + 2;
     bytes.resize(header + pitch * static_cast<std::size_t>(height));
     char* const rows = bytes.data() + header;
     for (int row = 0; row < height; ++row) {

@@ -69,6 +69,9 @@ std::optional<int> ReadWaterType(std::string_view line);
 
 // The four header lines the writers put before the rows.
 std::vector<std::string> MapHeaderLines(const TLevelProperties& properties);
+// The properties but the title, made without copying it: for header lines 2 to 4 of a level
+// whose title may be as large as the file.
+TLevelProperties TitleLessHeader(const TLevelProperties& properties);
 
 // The level's first `rows` rows as map characters, `width` of them each, row y written from
 // text + y * pitch on; cells outside the stored extent (there are none while the level covers

@@ -311,6 +311,9 @@ class TBrineholdEditor : public QMainWindow {
     void MakeNewLevel();
     // After a modal window of this one has closed.
     void TakeKeyboardBack();
+    // Says the newest history entry to assistive tools, once (Show calls it).
+    void AnnounceChange();
+    std::uint64_t FAnnouncedEntries = 0;  // the history's Added() when last said
 
     // ---- The pointer tools (EditorTools.cpp) ----
     void CreateTools();

@@ -2,6 +2,7 @@
 // the overview and the tile counts.
 
 #include "ui/Editor.h"
+#include "widgets/Announcer.h"
 
 #include <QAction>
 #include <array>
@@ -113,12 +114,38 @@ void TBrineholdEditor::Show(const TLevelChange& change) {
     if (change.PasteEnabled) {
         miPaste->setEnabled(*change.PasteEnabled);
     }
+    AnnounceChange();
     if (!change.Notice.empty()) {
         ShowNotice(QString::fromStdString(change.Notice));
     }
     ShowPointerCell(FPointerCell.Column, FPointerCell.Row);
     ShowTileCounts();
     LevelChanged();
+}
+
+// A change that made a history entry is said to assistive tools in the history's words, Undo
+// and Redo with the change they took back or made again ("Undone: Clear: 12 cells").
+void TBrineholdEditor::AnnounceChange() {
+    const TChangeHistory& history = FDocument.History();
+    if (history.Added() == FAnnouncedEntries || history.Count() == 0) {
+        return;
+    }
+    // A level made before the window shows (its first) is nothing to tell of.
+    FAnnouncedEntries = history.Added();
+    if (!isVisible()) {
+        return;
+    }
+    const auto named = [&history](int index, std::string_view command) {
+        const std::string& what = history.Newest(index).What;
+        return what == command || what.starts_with(std::string(command) + ":");
+    };
+    std::string said = history.Newest(0).What;
+    if (named(0, "Undo") && history.Count() > 1) {
+        said = "Undone: " + history.Newest(1).What;
+    } else if (named(0, "Redo") && history.Count() > 2 && named(1, "Undo")) {
+        said = "Redone: " + history.Newest(2).What;
+    }
+    TAnnouncer::Of(*this).Say(QString::fromStdString(said));
 }
 
 void TBrineholdEditor::RedrawCell(const TGridRect& cells) {

@@ -2,6 +2,7 @@
 // and the modified mark.
 
 #include "ui/Editor.h"
+#include "widgets/Announcer.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -75,6 +76,7 @@ void TBrineholdEditor::ShowNotice(const QString& text) {
     stNotice->setText(text);
     stNotice->setToolTip(text);
     FNoticeTimer->start();
+    TAnnouncer::Of(*this).Say(text);  // a screen reader hears every notice once
 }
 
 // The cell under the pointer with what it holds; shown again after every change of the level,

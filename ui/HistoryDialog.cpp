@@ -10,6 +10,7 @@
 
 #include "document/ChangeHistory.h"
 #include "ui/FormFont.h"
+#include "widgets/ItemViewAccessible.h"
 
 namespace lodeforge {
 
@@ -32,6 +33,8 @@ TfrmHistory::TfrmHistory(QWidget* owner, const TChangeHistory& history)
     resize(460, 400);
 
     lvHistory = new QTreeWidget(this);
+    lvHistory->setAccessibleName(QStringLiteral("History"));
+    ReadCurrentItemOnFocus(*lvHistory);
     lvHistory->setRootIsDecorated(false);
     lvHistory->setUniformRowHeights(true);
     lvHistory->setAllColumnsShowFocus(true);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ErrorHandler.h"
+#include "widgets/ItemViewAccessible.h"
 
 namespace lodeforge {
 
@@ -20,6 +21,8 @@ TfrmKeptLevels::TfrmKeptLevels(QWidget* owner, const QString& caption, const QSt
     lbNone = new QLabel(none, this);
     layout->addWidget(lbNone);
     lbLevels = new QListWidget(this);
+    lbLevels->setAccessibleName(caption);
+    ReadCurrentItemOnFocus(*lbLevels);
     lbLevels->setMinimumSize(460, 220);
     layout->addWidget(lbLevels);
     auto* buttons = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FormFont.h"
 #include "ui/TileNames.h"
+#include "widgets/ChooserAccessible.h"
 
 namespace lodeforge {
 
@@ -28,6 +29,7 @@ QComboBox* TileChooser(QWidget* parent, const TImageList& tiles, int chosen) {
         chooser->addItem(TileIcon(tiles, position), TileName(position));
     }
     chooser->setCurrentIndex(chosen + 1);
+    MakeChooserAccessible(*chooser);
     return chooser;
 }
 

@@ -9,6 +9,7 @@
 #include "document/TileCounts.h"
 #include "ui/FormFont.h"
 #include "ui/TileNames.h"
+#include "widgets/ItemViewAccessible.h"
 
 namespace lodeforge {
 
@@ -18,6 +19,8 @@ TfrmTileCounts::TfrmTileCounts(QWidget* owner, const TImageList& tiles)
     setObjectName(QStringLiteral("frmTileCounts"));
     setFont(FormFont());
     lvCounts = new QTreeWidget(this);
+    lvCounts->setAccessibleName(QStringLiteral("Tile Counts"));
+    ReadCurrentItemOnFocus(*lvCounts);
     lvCounts->setRootIsDecorated(false);
     lvCounts->setUniformRowHeights(true);
     lvCounts->setIconSize(QSize(16, 16));

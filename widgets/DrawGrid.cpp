@@ -288,9 +288,11 @@ void TDrawGrid::Refresh() {
         !cells.isEmpty()) {
         viewport()->repaint(cells);
     }
+    ReportCellsChanged(*this, TGridRect{0, 0, ColCount() - 1, RowCount() - 1});
 }
 
 void TDrawGrid::PaintCellsNow(const TGridRect& cells) {
+    ReportCellsChanged(*this, cells);
     if (FCellSize == 1 && FCellImage && !FColoursStale) {
         UpdateColours(cells);
     } else {
@@ -306,6 +308,24 @@ void TDrawGrid::PaintCellsNow(const std::vector<TCellPos>& cells,
     if (cells.empty() && blocks.size() == 1) {
         PaintCellsNow(blocks.front());
         return;
+    }
+    // The tools hear of the block that holds every changed cell.
+    std::optional<TGridRect> changed;
+    const auto add = [&changed](const TGridRect& block) {
+        changed = changed ? TGridRect{std::min(changed->Left, block.Left),
+                                      std::min(changed->Top, block.Top),
+                                      std::max(changed->Right, block.Right),
+                                      std::max(changed->Bottom, block.Bottom)}
+                          : block;
+    };
+    for (const TCellPos& cell : cells) {
+        add(TGridRect{cell.Column, cell.Row, cell.Column, cell.Row});
+    }
+    for (const TGridRect& block : blocks) {
+        add(block);
+    }
+    if (changed) {
+        ReportCellsChanged(*this, *changed);
     }
     if (FCellSize == 1 && FCellImage && !FColoursStale) {
         for (const TCellPos& cell : cells) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "widgets/Announcer.h"
 #include "widgets/DrawGrid.h"
 
 namespace lodeforge {
@@ -17,6 +18,52 @@ namespace lodeforge {
 namespace {
 
 class TDrawGridAccessible;
+
+// A column's or a row's header, named as the window's status bar counts: "Column 0", "Row 0".
+class THeaderAccessible : public QAccessibleInterface {
+  public:
+    THeaderAccessible(TDrawGrid* grid, QAccessible::Role role, int index)
+        : FGrid(grid), FRole(role), FIndex(index) {}
+
+    bool isValid() const override {
+        return FGrid && FIndex < (FRole == QAccessible::ColumnHeader ? FGrid->ColCount()
+                                                                     : FGrid->RowCount());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FGrid ? FGrid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return FGrid ? QAccessible::queryAccessibleInterface(FGrid.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) {
+            return {};
+        }
+        return (FRole == QAccessible::ColumnHeader ? QStringLiteral("Column %1")
+                                                   : QStringLiteral("Row %1"))
+            .arg(FIndex);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return FRole; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invalid = !isValid();
+        state.readOnly = true;
+        return state;
+    }
+
+  private:
+    QPointer<TDrawGrid> FGrid;
+    QAccessible::Role FRole;
+    int FIndex;
+};
+
+// The header objects of the grid's accessible table, made on first ask.
+QAccessibleInterface* HeaderOf(TDrawGrid* grid, QAccessible::Role role, int index);
 
 // One cell of a grid. It names no widget of its own; it asks the grid for what it shows.
 class TDrawGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -95,8 +142,18 @@ class TDrawGridCellAccessible : public QAccessibleInterface, public QAccessibleT
         return FCol >= selection.Left && FCol <= selection.Right && FRow >= selection.Top &&
                FRow <= selection.Bottom;
     }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        QAccessibleInterface* header =
+            isValid() ? HeaderOf(FGrid.data(), QAccessible::ColumnHeader, FCol) : nullptr;
+        return header != nullptr ? QList<QAccessibleInterface*>{header}
+                                 : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        QAccessibleInterface* header =
+            isValid() ? HeaderOf(FGrid.data(), QAccessible::RowHeader, FRow) : nullptr;
+        return header != nullptr ? QList<QAccessibleInterface*>{header}
+                                 : QList<QAccessibleInterface*>{};
+    }
     int columnIndex() const override { return FCol; }
     int rowIndex() const override { return FRow; }
     int columnExtent() const override { return 1; }
@@ -117,6 +174,65 @@ class TDrawGridAccessible : public QAccessibleWidget, public QAccessibleTableInt
     ~TDrawGridAccessible() override {
         for (const auto& [cell, id] : FCells) {
             QAccessible::deleteAccessibleInterface(id);
+        }
+        for (const auto& [header, id] : FHeaders) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    // A column's (ColumnHeader) or a row's (RowHeader) header, made on the first ask.
+    QAccessibleInterface* Header(QAccessible::Role role, int index) const {
+        const int count =
+            role == QAccessible::ColumnHeader ? Grid()->ColCount() : Grid()->RowCount();
+        if (index < 0 || index >= count) {
+            return nullptr;
+        }
+        const auto [at, made] = FHeaders.try_emplace({role, index}, QAccessible::Id{});
+        if (made) {
+            at->second = QAccessible::registerAccessibleInterface(
+                new THeaderAccessible(Grid(), role, index));
+        }
+        return QAccessible::accessibleInterface(at->second);
+    }
+
+    // Each made cell of `cells` reports its name changed.
+    void CellsChanged(const TGridRect& cells) const {
+        const auto report = [](QAccessible::Id id) {
+            QAccessibleEvent changed(QAccessible::accessibleInterface(id),
+                                     QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        };
+        if (static_cast<long long>(cells.Width()) * cells.Height() <
+            static_cast<long long>(FCells.size())) {
+            for (int col = std::max(cells.Left, 0); col <= cells.Right; ++col) {
+                for (auto at = FCells.lower_bound({col, std::max(cells.Top, 0)});
+                     at != FCells.end() && at->first.first == col &&
+                     at->first.second <= cells.Bottom;
+                     ++at) {
+                    report(at->second);
+                }
+            }
+            return;
+        }
+        for (const auto& [cell, id] : FCells) {
+            if (cells.Contains(cell.first, cell.second)) {
+                report(id);
+            }
+        }
+    }
+
+    // Each made cell that entered or left the selection (`before` to `after`) reports its
+    // selected state.
+    void SelectionMoved(const TGridRect& before, const TGridRect& after) const {
+        for (const auto& [cell, id] : FCells) {
+            const bool was = before.Contains(cell.first, cell.second);
+            const bool is = after.Contains(cell.first, cell.second);
+            if (was != is) {
+                QAccessibleEvent changed(
+                    QAccessible::accessibleInterface(id),
+                    is ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+                QAccessible::updateAccessibility(&changed);
+            }
         }
     }
 
@@ -235,7 +351,13 @@ class TDrawGridAccessible : public QAccessibleWidget, public QAccessibleTableInt
 
   private:
     mutable std::map<std::pair<int, int>, QAccessible::Id> FCells;
+    mutable std::map<std::pair<QAccessible::Role, int>, QAccessible::Id> FHeaders;
 };
+
+QAccessibleInterface* HeaderOf(TDrawGrid* grid, QAccessible::Role role, int index) {
+    auto* table = dynamic_cast<TDrawGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+    return table != nullptr ? table->Header(role, index) : nullptr;
+}
 
 QAccessibleInterface* DrawGridFactory(const QString& className, QObject* object) {
     if (className == QLatin1String(TDrawGrid::staticMetaObject.className()) && object != nullptr &&
@@ -248,16 +370,26 @@ QAccessibleInterface* DrawGridFactory(const QString& className, QObject* object)
 // Tells the tools of the grid's focus and selection changes, while any tool listens.
 class TDrawGridReporter : public QObject {
   public:
-    explicit TDrawGridReporter(TDrawGrid& grid) : QObject(&grid), FGrid(grid) {
+    explicit TDrawGridReporter(TDrawGrid& grid)
+        : QObject(&grid), FGrid(grid), FSelection(grid.Selection()) {
         grid.installEventFilter(this);
         connect(&grid, &TDrawGrid::SelectionChanged, this, [this] {
-            if (!QAccessible::isActive()) {
+            const TGridRect before = FSelection;
+            FSelection = FGrid.Selection();
+            if (FSelection == before) {
                 return;
+            }
+            if (auto* table = dynamic_cast<TDrawGridAccessible*>(
+                    QAccessible::queryAccessibleInterface(&FGrid))) {
+                table->SelectionMoved(before, FSelection);
             }
             QAccessibleEvent within(&FGrid, QAccessible::SelectionWithin);
             QAccessible::updateAccessibility(&within);
             if (FGrid.hasFocus() && QPoint(FGrid.Col(), FGrid.Row()) != FReported) {
                 ReportCurrentCell();
+            }
+            if (FSelection.Width() > 1 || FSelection.Height() > 1) {
+                TAnnouncer::Of(FGrid).Say(SelectionSpoken(FSelection));
             }
         });
     }
@@ -292,6 +424,7 @@ class TDrawGridReporter : public QObject {
 
     TDrawGrid& FGrid;
     QPoint FReported{-1, -1};
+    TGridRect FSelection;  // as last reported
 };
 
 }  // namespace
@@ -303,6 +436,23 @@ void MakeAccessible(TDrawGrid& grid) {
     }();
     (void)Installed;
     new TDrawGridReporter(grid);
+}
+
+void ReportCellsChanged(TDrawGrid& grid, const TGridRect& cells) {
+    if (auto* table =
+            dynamic_cast<TDrawGridAccessible*>(QAccessible::queryAccessibleInterface(&grid))) {
+        table->CellsChanged(cells);
+    }
+}
+
+QString SelectionSpoken(const TGridRect& selection) {
+    return QStringLiteral("%1 by %2 selected, Column %3, Row %4 to Column %5, Row %6")
+        .arg(selection.Width())
+        .arg(selection.Height())
+        .arg(selection.Left)
+        .arg(selection.Top)
+        .arg(selection.Right)
+        .arg(selection.Bottom);
 }
 
 }  // namespace lodeforge

@@ -1,5 +1,6 @@
 #include "widgets/SpinEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "common/IntegerText.h"
+#include "widgets/Announcer.h"
 #include "widgets/EditKeys.h"
 
 namespace lodeforge {
@@ -47,6 +49,11 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent), FStepRepeat(ne
     setAccelerated(false);
     setWrapping(false);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::Changed);
+    // Every change of the text is a change of the value, for assistive tools too.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, Value());
+        QAccessible::updateAccessibility(&changed);
+    });
     // A press into the text gives the focus by the mouse and places the cursor there.
     lineEdit()->installEventFilter(this);
     // A held button steps when the repeat timer fires, first after the delay, then at every
@@ -75,6 +82,8 @@ void TSpinEdit::Settle() {
     const std::optional<int> value = ParseInteger(text().toStdString());
     if (value && *value != Clamped(*value)) {
         SetValue(*value);
+        TAnnouncer::Of(*this).Say(
+            QStringLiteral("%1 set to %2").arg(accessibleName(), QString::number(Value())));
     }
 }
 

@@ -17,6 +17,9 @@ class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
     // For assistive technology: the value the field reads as.
     Q_PROPERTY(int value READ Value WRITE SetValue NOTIFY Changed USER true)
+    // Its range, which assistive technology reads as the value's minimum and maximum.
+    Q_PROPERTY(int minimum READ MinValue)
+    Q_PROPERTY(int maximum READ MaxValue)
   public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
@@ -31,7 +34,8 @@ class TSpinEdit : public QAbstractSpinBox {
     void SetValue(int value);
     QString Text() const;
     // What leaving the field does to its text: a number outside [MinValue, MaxValue] is set to
-    // the nearest of them; text that reads as no number stays (its value is MinValue()).
+    // the nearest of them, which the window says to assistive tools ("Width set to 20"); text
+    // that reads as no number stays (its value is MinValue()).
     void Settle();
     QLineEdit* LineEdit() const { return lineEdit(); }
     // Where the up (+1) or down (-1) button is, in the field's coordinates.

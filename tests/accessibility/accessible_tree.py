@@ -107,12 +107,24 @@ def main():
                        XDG_STATE_HOME=os.path.join(folder, "state"))
     editor = subprocess.Popen([program, map_file], env=environment)
     focused = []  # (name, description) of each object reported focused, in order
+    selection_moves = []  # (description, detail1) of each cell reported (un)selected
+    renamed = []  # (name, description) of each table cell reported renamed
 
     def on_focus(event):
         if event.detail1 == 1:
             focused.append((event.source.name, event.source.description))
 
+    def on_selected(event):
+        if event.source.getRoleName() == "table cell":
+            selection_moves.append((event.source.description, event.detail1))
+
+    def on_name(event):
+        if event.source.getRoleName() == "table cell":
+            renamed.append((event.source.name, event.source.description))
+
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_selected, "object:state-changed:selected")
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
     try:
         app = wait_for(lambda: application(editor.pid), 30)
         if not check(app is not None, "the editor did not appear on the accessibility bus"):
@@ -136,6 +148,8 @@ def main():
             if role in CONTROL_ROLES:
                 check(node.name.strip() != "", f"a {role} without a name: {where}")
         print(f"accessible_tree: {len(objects)} objects checked", flush=True)
+        tabbed = [node.name for node, _ in objects if "\t" in node.name]
+        check(not tabbed, f"names that hold a shortcut after a tab: {tabbed}")
 
         by_name = {}
         for node, _ in objects:
@@ -202,6 +216,11 @@ def main():
         check("selected" in states(table.getAccessibleAt(1, 2)) and
               "selected" not in states(table.getAccessibleAt(0, 0)),
               "the selection did not follow the current cell")
+        # Each cell the selection left or entered said so.
+        check(wait_for(lambda: ("Column 0, Row 0", 0) in selection_moves and
+                       ("Column 2, Row 1", 1) in selection_moves and
+                       ("Column 2, Row 0", 0) in selection_moves),
+              f"the cells did not report the selection's moves: {selection_moves}")
 
         # A tile placed from the palette (a double click on its entry) names its cell.
         crate = by_name.get(("list", "Tiles")).getChildAtIndex(1)
@@ -211,6 +230,8 @@ def main():
                                             extents.y + extents.height // 2, "b1d")
         check(wait_for(lambda: table.getAccessibleAt(1, 2).name == "Wooden Crate"),
               f"the placed tile's cell is named {table.getAccessibleAt(1, 2).name!r}")
+        check(wait_for(lambda: ("Wooden Crate", "Column 2, Row 1") in renamed),
+              f"the placed tile's cell did not report its new name: {renamed}")
         check(wait_for(lambda: focused and focused[-1] == ("Wooden Crate", "Column 2, Row 1")),
               f"the grid took the focus back without its current cell: {focused[-3:]}")
 
@@ -241,6 +262,10 @@ def main():
         if check(save is not None, "no menu item Save"):
             action = save.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
+            # Named without its shortcut, which is its key binding.
+            check(save.name == "Save", f"the menu item Save is named {save.name!r}")
+            check(action.nActions > 0 and action.getKeyBinding(0) == "Ctrl+S",
+                  f"Save's key binding: {[action.getKeyBinding(i) for i in range(action.nActions)]}")
             action.doAction(names.index("press") if "press" in names else 0)
             check(wait_for(lambda: os.path.exists(map_file)), "Save wrote no file")
             if os.path.exists(map_file):
@@ -323,6 +348,9 @@ def main():
                 check("showing" in states(overview), "Escape closed the overview")
     finally:
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        pyatspi.Registry.deregisterEventListener(on_selected, "object:state-changed:selected")
+        pyatspi.Registry.deregisterEventListener(on_name,
+                                                 "object:property-change:accessible-name")
         editor.kill()
         editor.wait()
 

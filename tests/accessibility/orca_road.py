@@ -12,7 +12,8 @@ the start on the terrain chooser, the palette and a tile chosen in it, placing i
 and Shift+arrows in the grid, placing into the selection, Undo, the width field, the terrain
 chooser, Save and Open.
 
-usage: orca_road.py PROGRAM
+usage: orca_road.py PROGRAM [--keep]
+(--keep: leave Orca's debug file and the test's folders in place, and name them)
 """
 
 import os
@@ -185,6 +186,7 @@ def road(orca, environment, folder, map_file):
     # The start: the window, then the terrain chooser, which has the keyboard focus.
     orca.expect(r"^Vantrel Lodeforge frame", "the window was not announced")
     orca.expect(r"^Terrain Type combo box", "the start focus is not on the terrain chooser")
+    orca.expect(r"^Terrain 1\.", "the terrain chooser's value was not read")
     orca.settle()
 
     # The palette, three fields back from the terrain chooser: the title, the Clear Selection
@@ -209,6 +211,8 @@ def road(orca, environment, folder, map_file):
     # gives the grid the focus, on its current cell.
     orca.mark()
     press("Return")
+    orca.expect(r"^notification Place: Wooden Crate, 1 cell from Column 0, Row 0\.$",
+                "placing from the palette was not announced")
     orca.expect(r"^Level", "Enter in the palette did not move to the grid")
     orca.expect(r"^Column 0, Row 0", "the grid's current cell was not read")
     check_focus(orca, "table cell | Wooden Crate", "after Enter in the palette")
@@ -221,19 +225,29 @@ def road(orca, environment, folder, map_file):
         orca.expect("^" + where, f"{keys} did not read the cell")
         orca.settle()
 
-    # Shift+arrows widen the selection to 2 x 2 cells from Column 1, Row 1.
-    for keys, where in ((["shift+Right"], "Column 2, Row 1"), (["shift+Down"], "Column 2, Row 2")):
+    # Shift+arrows widen the selection to 2 x 2 cells from Column 1, Row 1: the new current
+    # cell is read, and the selection's size and corners said.
+    for keys, where, size in ((["shift+Right"], "Column 2, Row 1", "2 by 1"),
+                              (["shift+Down"], "Column 2, Row 2", "2 by 2")):
         orca.mark()
         press(*keys)
         orca.expect("^" + where, f"{keys} did not read the cell")
+        orca.expect(f"^notification {size} selected, Column 1, Row 1 to {where}\\.$",
+                    f"{keys}: the selection was not said")
         orca.settle()
 
-    # Space places the chosen tile into the selection; Ctrl+Z takes it back.
+    # Space places the chosen tile into the selection; Ctrl+Z takes it back. Each is said once,
+    # in the history's words.
+    placed = "Place: Wooden Crate, 4 cells from Column 1, Row 1"
     orca.mark()
     press("space")
+    orca.expect(f"^notification {placed}\\.$", "Space: the placing was not announced")
     orca.settle()
+    if orca.said().count(f"notification {placed}.") != 1:
+        fail(f"Space: the placing was not said once: {orca.said()}")
     orca.mark()
     press("ctrl+z")
+    orca.expect(f"^notification Undone: {placed}\\.$", "Ctrl+Z: the Undo was not announced")
     orca.settle()
 
     # The width field, two fields back from the grid: a width of 5 typed, then Tab, which
@@ -248,10 +262,12 @@ def road(orca, environment, folder, map_file):
     orca.settle()
     orca.mark()
     press("5")
+    orca.expect(r"^5$", "the width's new value was not read")
     orca.settle()
     orca.mark()
     press("Tab")
     orca.expect(r"^Height 40 spin button", "Tab did not leave the width for the height")
+    orca.expect(r"^notification Width set to 20\.$", "the clamp of the width was not said")
     orca.settle()
 
     # The terrain chooser, four fields back: Down chooses Terrain 2.
@@ -262,6 +278,7 @@ def road(orca, environment, folder, map_file):
     orca.settle()
     orca.mark()
     press("Down")
+    orca.expect(r"^notification Terrain 2\.$", "the terrain chosen was not said")
     orca.settle()
 
     # Save: the file named on the command line is written without a dialog.
@@ -331,7 +348,10 @@ def main():
     if failures:
         print(f"orca_road: {len(failures)} failures; Orca's debug file: {log}", flush=True)
         sys.exit(1)
-    shutil.rmtree(folder, ignore_errors=True)
+    if "--keep" in sys.argv[2:]:
+        print(f"orca_road: Orca's debug file: {log}", flush=True)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
     print("orca_road: OK", flush=True)
 
 

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "RunTool.h"
 
@@ -399,9 +400,10 @@ class TestHostileFiles : public QObject {
     }
 
     // Reports as large as their levels: a diff of two random 1000 x 1000 levels (nearly every
-    // cell changed, each its own rectangle) in every form, and a check of a level of unknown
-    // characters printing every one of its million findings, stay within four times the bytes
-    // they read and 32 MiB: what they print is printed as it is found, not held.
+    // cell changed, each its own rectangle) in every form, a check of a level of unknown
+    // characters printing every one of its million findings, and the commands on maps whose
+    // title is nearly the whole file, stay within four times the bytes they read and 32 MiB:
+    // what they print is printed as it is found, not held.
     void peakMemoryStaysWithinABoundOnLargeReports_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -414,6 +416,16 @@ class TestHostileFiles : public QObject {
         QTest::newRow("check json, every finding")
             << QStringList{"check", "--max-findings", "100000000", "--format", "json", "q.txt"}
             << 1;
+        // A title of 30 MiB, as large as the file's bound allows, is held once and printed a
+        // piece at a time.
+        QTest::newRow("frame, long title") << QStringList{"frame", "title.txt"} << 0;
+        QTest::newRow("diff, long titles") << QStringList{"diff", "title.txt", "other.txt"} << 1;
+        QTest::newRow("diff json, long titles")
+            << QStringList{"diff", "--format", "json", "title.txt", "other.txt"} << 1;
+        QTest::newRow("normalize, long title")
+            << QStringList{"normalize", "title.txt", "-o", "out.map"} << 0;
+        QTest::newRow("merge, long titles")
+            << QStringList{"merge", "title.txt", "other.txt", "title.txt", "-o", "out.map"} << 0;
     }
     void peakMemoryStaysWithinABoundOnLargeReports() {
         QFETCH(QStringList, arguments);
@@ -443,10 +455,24 @@ class TestHostileFiles : public QObject {
             write("a.txt", random);
             write("b.txt", random);
             write("q.txt", [](int) { return 'Q'; });
+            for (const auto& [name, title, tile] :
+                 {std::tuple("title.txt", 'T', 'b'), std::tuple("other.txt", 'U', 'K')}) {
+                QFile file(folder.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                const QByteArray piece(1024 * 1024, title);
+                for (int mib = 0; mib < 30; ++mib) {
+                    QCOMPARE(file.write(piece), piece.size());
+                }
+                file.write("\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n");
+                const QByteArray row = QByteArray(1000, tile) + "\r\n";
+                for (int y = 0; y < 1000; ++y) {
+                    QCOMPARE(file.write(row), row.size());
+                }
+            }
         }
         qint64 read = 0;
         for (QString& argument : arguments) {
-            if (argument.endsWith(".txt")) {
+            if (argument.endsWith(".txt")) {  // an input; out.map and OUT.png are written
                 read += QFileInfo(folder.filePath(argument)).size();
             }
             argument = argument.contains('.') ? folder.filePath(argument) : argument;
