@@ -275,6 +275,27 @@ TLevelChange TLevelDocument::Clear(const TGridRect& selection, std::string_view 
     });
 }
 
+TLevelChange TLevelDocument::PutCells(const std::vector<TCellFill>& fills, std::string command) {
+    const std::optional<TCellPos> from =
+        fills.empty() ? std::nullopt : std::optional(TopLeft(fills.front().Cells));
+    return Edit({std::move(command), {}, from}, [&](TLevelChange& change) {
+        for (const TCellFill& fill : fills) {
+            if (IsEmptyCell(fill.Value)) {
+                ClearCells(FLevel, fill.Cells);
+                change.Cells.push_back(fill.Cells);
+            } else {
+                AddPlacement(lodeforge::PlaceTile(FLevel, fill.Cells, fill.Value), fill.Cells,
+                             change);
+            }
+        }
+        // Several single-instance tiles' copies, in the column then row order they are kept in.
+        std::sort(change.Emptied.begin(), change.Emptied.end(),
+                  [](const TCellPos& a, const TCellPos& b) {
+                      return a.Column != b.Column ? a.Column < b.Column : a.Row < b.Row;
+                  });
+    });
+}
+
 TLevelChange TLevelDocument::ReplaceTile(const TGridRect& area, int from, int to) {
     return Edit({"Replace", TileName(from) + " by " + TileName(to), {}}, [&](TLevelChange& change) {
         const TReplacement replacement = lodeforge::ReplaceTile(FLevel, area, from, to);

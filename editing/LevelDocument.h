@@ -139,6 +139,14 @@ class TLevelDocument {
     // Snapshot, then every cell of `area` holding palette position `from` (-1: empty) gets
     // position `to` (-1: empty), with the single-instance rule (ReplaceTile).
     TLevelChange ReplaceTile(const TGridRect& area, int from, int to);
+    // Snapshot, then each rectangle given its cell value: empty, a tile, or a single-instance
+    // tile by the rule of PlaceTile (its other copies emptied). One change, named `command` ("Take
+    // Theirs": a merge's conflicts resolved by one side).
+    struct TCellFill {
+        TGridRect Cells;
+        TCell Value = EmptyCell;
+    };
+    TLevelChange PutCells(const std::vector<TCellFill>& fills, std::string command);
     // Snapshot, then the cell values of the state right after history entry `index` (0: the
     // newest) come back; the level's shape stays. Recorded as a change of its own, so Undo takes
     // the return back. Nothing for an index the history does not hold.

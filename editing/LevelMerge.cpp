@@ -320,8 +320,8 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
     TLevelMerge merge;
     // The sides are read first: one the editor refuses ends the merge before anything else.
     const TReadSide base = ReadSide(baseBytes, names.Base, true);
-    const TReadSide ours = ReadSide(oursBytes, names.Ours, false);
-    const TReadSide theirs = ReadSide(theirsBytes, names.Theirs, false);
+    TReadSide ours = ReadSide(oursBytes, names.Ours, false);
+    TReadSide theirs = ReadSide(theirsBytes, names.Theirs, false);
     for (const auto& [side, bytes] :
          {std::pair{"ours", oursBytes}, std::pair{"theirs", theirsBytes}}) {
         if (std::vector<TUnkeptContent> content = UnkeptContent(bytes); !content.empty()) {
@@ -330,6 +330,8 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
     }
     if (!merge.Unkept.empty()) {
         merge.Bytes = std::string(oursBytes);
+        merge.OursProperties = std::move(ours.Properties);
+        merge.TheirsProperties = std::move(theirs.Properties);
         return merge;
     }
     const TUndecided undecided = ReadUndecided(baseBytes);
@@ -459,6 +461,9 @@ TLevelMerge MergeLevels(std::string_view baseBytes, std::string_view oursBytes,
     merge.Bytes = WriteMapFile(cells.Level, merged);
     merge.Level = std::move(cells.Level);
     merge.Properties = std::move(merged);
+    // Moved, not copied: a title may be as large as the file.
+    merge.OursProperties = std::move(ours.Properties);
+    merge.TheirsProperties = std::move(theirs.Properties);
     return merge;
 }
 

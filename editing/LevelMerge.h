@@ -74,6 +74,9 @@ struct TLevelMerge {
     // The merged level as the editor reads Bytes (when there was a merge).
     TLevelGrid Level;
     TLevelProperties Properties;
+    // The sides' header lines as the editor reads them, for taking one side at a conflict.
+    TLevelProperties OursProperties;
+    TLevelProperties TheirsProperties;
 
     bool Clean() const { return Unkept.empty() && HeaderConflicts.empty() && ConflictCells == 0; }
     // Header lines and cells in conflict, the whole level as one when it was not merged.

@@ -98,6 +98,7 @@ TBrineholdEditor::TBrineholdEditor(QWidget* parent) : QMainWindow(parent) {
     // the connection made instead of waiting for it.
     CreateMenus();
     CreateStatusBar();
+    CreateConflictCommands();
     layout->addWidget(FGridArea, 0, 0);
     layout->addWidget(Panel1, 0, 1);
     layout->addWidget(Panel2, 1, 0, 1, 2);
@@ -386,6 +387,7 @@ void TBrineholdEditor::MakeNewLevel() {
     }
     FFilePath.clear();
     ShowFileName();
+    ClearConflicts();
 }
 
 void TBrineholdEditor::NewLevelAs(const std::string& path) {

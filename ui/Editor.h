@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "document/LevelProperties.h"
+#include "editing/LevelConflicts.h"
 #include "editing/LevelDocument.h"
 #include "mapio/WriteMapBytes.h"
 #include "widgets/CellPainter.h"
@@ -35,6 +36,7 @@ class TImageGrid;
 class TImageListBox;
 class TElidedLabel;
 class TfrmTileCounts;
+class TfrmConflicts;
 class TLabeledEdit;
 class TSpinEdit;
 class TOverview;
@@ -100,6 +102,9 @@ class TBrineholdEditor : public QMainWindow {
     void miHistoryClick();
     void ViewMapAsText1Click();
     void miTileCountsClick();
+    void miConflictsClick();
+    void miNextConflictClick();
+    void miPreviousConflictClick();
     void miZoomInClick();
     void miZoomOutClick();
     void miActualSizeClick();
@@ -206,6 +211,9 @@ class TBrineholdEditor : public QMainWindow {
     QAction* miHistory;
     QAction* ViewMapAsText1;
     QAction* miTileCounts;
+    QAction* miConflicts;
+    QAction* miNextConflict;
+    QAction* miPreviousConflict;
     QAction* miAbout;
     QAction* miZoomIn;
     QAction* miZoomOut;
@@ -256,12 +264,14 @@ class TBrineholdEditor : public QMainWindow {
     QLabel* stZoom;            // "100 %"
     TElidedLabel* stFileName;  // the map file's name, or "not saved yet"
     QLabel* stModified;        // "modified" while the level differs from its saved state
+    QLabel* stConflicts;       // "3 unresolved conflicts" while git's merge left some
     TImageList ilTiles{32, 32};
     TImageList ilTerrain{32, 32};
     TImageList ilBackgrounds{77, 77};
     QFileDialog* sdSave = nullptr;            // made on first use: SaveDialog()
     QFileDialog* odOpen = nullptr;            // OpenDialog()
     TfrmTileCounts* frmTileCounts = nullptr;  // made on first use of View > Tile Counts
+    TfrmConflicts* frmConflicts = nullptr;    // made on first use of View > Conflicts
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -285,6 +295,7 @@ class TBrineholdEditor : public QMainWindow {
     //   EditorStatusBar.cpp        the status bar's notice and fields
     //   EditorMapFiles.cpp         file dialogs, the roads of Open and Save, the map as text
     //   EditorUnsavedWork.cpp      the modified state, recovery copies, earlier versions
+    //   EditorConflicts.cpp        the conflicts git's merge left in an opened level
 
     // ---- Building the window (Editor.cpp) ----
     void CreateMenus();
@@ -389,6 +400,20 @@ class TBrineholdEditor : public QMainWindow {
     void ReplaceLevel(const std::function<void()>& replace, bool saved);
     void NoticeRecoverable();
 
+    // ---- Conflicts (EditorConflicts.cpp) ----
+    // View's conflict commands and the status bar's conflict count.
+    void CreateConflictCommands();
+    // After an Open: the conflicts of a level git holds unmerged, from git's three versions of
+    // it; none for any other level.
+    void FindConflicts(const std::string& path);
+    void ClearConflicts();
+    // The list, the grid's outlines, the status bar's count and the commands' states.
+    void ShowConflicts();
+    void ChooseConflict(int item);
+    void StepConflict(int direction);
+    // Ours' or theirs' values at conflict `item` (-1: at every one still open), one change.
+    void TakeConflictSide(int item, bool theirs);
+
     TLevelDocument FDocument;
     TCellPos FPointerCell{-1, -1};  // the cell under the pointer; column -1 over none
     QTimer* FNoticeTimer = nullptr;
@@ -416,6 +441,8 @@ class TBrineholdEditor : public QMainWindow {
     std::shared_ptr<const std::string> FOpenedBytes;  // its bytes, as the Open read them
     QTimer* FCheckTimer = nullptr;
     std::unique_ptr<TRecoveryWriter> FRecovery;
+    std::unique_ptr<TLevelConflicts> FConflicts;  // of the level opened, when git left some
+    int FConflictChosen = -1;
 };
 
 }  // namespace lodeforge

@@ -170,6 +170,7 @@ void TBrineholdEditor::LoadMapPath(const std::string& fileName) {
         },
         true);
     NoticeMapFindings(fileName, std::move(map.MapLines).TakeBuffer());
+    FindConflicts(fileName);
 }
 
 // The level is built whole by the document before anything is shown: when memory runs out

@@ -768,12 +768,14 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
     // What lies over the cells, drawn once over the whole region (each pixel of it once: the
     // region's rectangles do not overlap). The selection's outline lies over the focus mark
     // where the two cross.
-    if (focusMark.isEmpty() && outline.isEmpty() && !DraggedRectangle() && !PreviewCells()) {
+    if (focusMark.isEmpty() && outline.isEmpty() && !DraggedRectangle() && !PreviewCells() &&
+        FMarkedCells.empty()) {
         return;
     }
     if (event->region().rectCount() > 1) {
         painter.setClipRegion(event->region());
     }
+    PaintMarkedCells(painter);
     for (const QRect& ring : focusMark) {
         painter.fillRect(ring, Qt::white);
         painter.fillRect(ring, QBrush(Qt::black, Qt::Dense4Pattern));
@@ -1522,6 +1524,50 @@ QRegion TDrawGrid::OutlineRegion(const TGridRect& cells) const {
         region -= QRegion(inner);
     }
     return region & QRegion(viewport()->rect());
+}
+
+void TDrawGrid::SetMarkedCells(std::vector<TGridRect> blocks) {
+    if (blocks == FMarkedCells) {
+        return;  // no repaint: a level opened without marks paints once
+    }
+    FMarkedCells = std::move(blocks);
+    viewport()->update();
+}
+
+QColor TDrawGrid::MarkOutlineColour() {
+    return QColor(255, 140, 0);
+}
+
+// Each marked block: a band of the mark's colour two bands wide along its edge, inside it, and a
+// dark band within, so that it shows on light and dark cells and differs from the selection's
+// and the Rectangle tool's outlines.
+void TDrawGrid::PaintMarkedCells(QPainter& painter) {
+    const std::optional<TGridRect> inView = VisibleCellsIn(viewport()->rect());
+    if (!inView) {
+        return;
+    }
+    const int band = OutlineBand(FCellSize);
+    const QColor colour = MarkOutlineColour();
+    for (const TGridRect& cells : FMarkedCells) {
+        if (cells.Right < inView->Left || cells.Left > inView->Right ||
+            cells.Bottom < inView->Top || cells.Top > inView->Bottom) {
+            continue;
+        }
+        const QRect block = BlockPixels(ColX(cells.Left), RowY(cells.Top), ColX(cells.Right),
+                                        RowY(cells.Bottom), FCellSize);
+        const auto frame = [&](int inset, int width, const QColor& fill) {
+            const QRect box = block.adjusted(inset, inset, -inset, -inset);
+            if (!box.isValid()) {
+                return;
+            }
+            painter.fillRect(QRect(box.left(), box.top(), box.width(), width), fill);
+            painter.fillRect(QRect(box.left(), box.bottom() - width + 1, box.width(), width), fill);
+            painter.fillRect(QRect(box.left(), box.top(), width, box.height()), fill);
+            painter.fillRect(QRect(box.right() - width + 1, box.top(), width, box.height()), fill);
+        };
+        frame(0, 2 * band, colour);
+        frame(2 * band, band, Qt::black);
+    }
 }
 
 std::optional<TGridRect> TDrawGrid::PreviewCells() const {

@@ -171,6 +171,13 @@ class TDrawGrid : public QAbstractScrollArea {
     // pictures comes near.
     static QColor SelectionOutlineColour();
 
+    // Blocks of cells outlined in a colour of their own (MarkOutlineColour) over the cells, so
+    // that they stand out whatever the cells hold (a merge's unresolved conflicts); replaces the
+    // blocks marked before.
+    void SetMarkedCells(std::vector<TGridRect> blocks);
+    const std::vector<TGridRect>& MarkedCells() const { return FMarkedCells; }
+    static QColor MarkOutlineColour();
+
     // The room before the level's first column and row, in pixels: the viewport starts this far
     // right and down in the grid's area. (0, 0) unless a zoom step put the view there.
     QPoint Lead() const;
@@ -289,6 +296,7 @@ class TDrawGrid : public QAbstractScrollArea {
     void EndGesture();
     void UpdateRectangleOutline(const std::optional<TGridRect>& before);
     void PaintRectangleOutline(QPainter& painter);
+    void PaintMarkedCells(QPainter& painter);
     void PaintPointerPreview(QPainter& painter);
     void UpdatePreview(const std::optional<TGridRect>& before,
                        const std::optional<TGridRect>& after);
@@ -300,7 +308,8 @@ class TDrawGrid : public QAbstractScrollArea {
     TCellImageHandler FCellImage;
     TCellColoursHandler FCellColours;
     TCellNameHandler FCellName;
-    QImage FCellImageFrame;          // PaintCellImages' buffer, kept between paints
+    QImage FCellImageFrame;  // PaintCellImages' buffer, kept between paints
+    std::vector<TGridRect> FMarkedCells;
     std::vector<QRect> FPaintRects;  // PaintCellsNow's cells in view, kept between repaints
     std::vector<std::pair<const uchar*, qsizetype>> FCellImageRow;  // bits and bytes per line
     int FCellSize = DefaultCellSize;

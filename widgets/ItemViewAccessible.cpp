@@ -18,8 +18,9 @@ class TCurrentItemReader : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // After the view's own focus report, so that the tool ends on the item.
-        if (watched == FView && event->type() == QEvent::FocusIn) {
+        // After the view's own focus report, so that the tool ends on the item. (The view is
+        // compared as the object it is, also while it is being destroyed.)
+        if (watched == parent() && event->type() == QEvent::FocusIn) {
             QTimer::singleShot(0, this, [this] { Report(); });
         }
         return false;

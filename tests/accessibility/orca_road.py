@@ -9,8 +9,8 @@ the editor with a map file named that does not exist yet. Then it presses keys o
 (xdotool) as a blind designer would and reads what Orca says from the `SPEECH OUTPUT:` lines of
 its debug file, waiting for each expected utterance (never for a fixed time), along the road:
 the start on the terrain chooser, the palette and a tile chosen in it, placing it, the arrows
-and Shift+arrows in the grid, placing into the selection, Undo, the width field, the terrain
-chooser, Save and Open.
+and Shift+arrows in the grid, placing into the selection, Undo, the History dialog, the width
+field, the terrain chooser, Save and Open.
 
 usage: orca_road.py PROGRAM [--keep]
 (--keep: leave Orca's debug file and the test's folders in place, and name them)
@@ -183,7 +183,13 @@ def type_text(environment, text):
 def road(orca, environment, folder, map_file):
     press = lambda *keys: key(environment, *keys)
 
-    # The start: the window, then the terrain chooser, which has the keyboard focus.
+    # The start: the window, then the terrain chooser, which has the keyboard focus. Now and
+    # then the window manager gives a new window no focus; the user would then click it.
+    if not orca.wait(lambda: any(said.startswith("Vantrel Lodeforge frame")
+                                 for said in orca.said()), 10):
+        print("orca_road: the window manager gave the window no focus: activating it", flush=True)
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Vantrel Lodeforge$",
+                        "windowactivate"], env=environment, check=False)
     orca.expect(r"^Vantrel Lodeforge frame", "the window was not announced")
     orca.expect(r"^Terrain Type combo box", "the start focus is not on the terrain chooser")
     orca.expect(r"^Terrain 1\.", "the terrain chooser's value was not read")
@@ -248,6 +254,30 @@ def road(orca, environment, folder, map_file):
     orca.mark()
     press("ctrl+z")
     orca.expect(f"^notification Undone: {placed}\\.$", "Ctrl+Z: the Undo was not announced")
+    orca.settle()
+
+    # Edit > History..., through the menu bar from the keyboard (Alt, then the arrows): the
+    # dialog reads its list and the list its current entry, the newest; Escape closes it and
+    # the keyboard is back on the grid's current cell.
+    orca.mark()
+    press("alt")
+    orca.expect(r"^File\.$", "Alt did not reach the menu bar")
+    # Undo is disabled after the Undo: Down skips it.
+    for keys, item in ((["Right"], "Edit"), (["Down"], "Redo"), (["Up"], "View Map As Text"),
+                       (["Up"], "History...")):
+        orca.mark()
+        press(*keys)
+        orca.expect("^" + re.escape(item) + r"\.?$", f"{keys} did not reach {item}")
+    orca.mark()
+    press("Return")
+    orca.expect(r"^History dialog", "History... opened no dialog")
+    orca.expect(r"^History tree", "the History dialog's list was not read")
+    orca.expect(r"^Undo: 4 cells\.$", "the History dialog's current entry was not read")
+    orca.settle()
+    orca.mark()
+    press("Escape")
+    orca.expect(r"^Vantrel Lodeforge frame", "the window was not activated after History")
+    orca.expect(r"^Column 2, Row 2\.$", "the focus did not come back to the grid's cell")
     orca.settle()
 
     # The width field, two fields back from the grid: a width of 5 typed, then Tab, which

@@ -11,12 +11,23 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: peak_memory INPUT PROGRAM ARGUMENTS...\n");
         return 2;
     }
+    // Under the address sanitizer freed memory is held back for a while (its quarantine, up to
+    // 256 MiB) to catch late uses of it: a program that frees as it goes, as the tool does with
+    // each line of a long report, would seem to hold all it ever used. Without the quarantine
+    // the peak is of the memory in use, with the sanitizer's own on top. Other programs ignore
+    // the variable.
+    std::string options = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    options += std::string(options.empty() ? "" : ":") +
+               "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     const pid_t child = ::fork();
     if (child == 0) {
         const int input = ::open(argv[1], O_RDONLY);

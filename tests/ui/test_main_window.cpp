@@ -100,7 +100,11 @@ class MainWindowTest : public QObject {
                               "Replace Tile...\tCtrl+H", "History...", "-", "View Map As Text"}));
         QCOMPARE(items(editor->mnuView),
                  (QStringList{"Zoom In\tCtrl+=", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0",
-                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts", "Tiles"}));
+                              "Fit Level\tCtrl+9", "-", "Overview", "Tile Counts", "Tiles", "-",
+                              "Conflicts", "Next Conflict\tF8", "Previous Conflict\tShift+F8"}));
+        // No level of git's with conflicts is open.
+        QVERIFY(!editor->miNextConflict->isEnabled());
+        QVERIFY(!editor->miPreviousConflict->isEnabled());
         QVERIFY(editor->miOverview->isCheckable());
         QVERIFY(!editor->miOverview->isChecked());
         QVERIFY(editor->miTileCounts->isCheckable());
