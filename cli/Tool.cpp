@@ -350,7 +350,7 @@ TOpenedMap LoadMapFile(const std::string& path, const std::string& label) {
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     // The save of both programs; where the old map cannot be kept and the save goes on, it says
     // so on the standard error, as the editor's status bar does.
-    SaveMapFile(path, bytes, EarlierVersionsKeeping(), [&path](const std::string& why) {
+    SaveMapFile(path, bytes, EarlierVersionsBackUp(), [&path](const std::string& why) {
         std::fprintf(stderr, "lodeforge-map: %s: %s\n", path.c_str(), why.c_str());
     });
 }

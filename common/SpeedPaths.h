@@ -29,24 +29,24 @@ bool PlainWaysOnly();
 // path: x86 only) and the plain ways are not asked for. Asked once, then cheap.
 bool SpeedPathRuns(TProcessorFeature feature);
 
-// A way of doing something and the feature it needs.
-template <typename TWay>
+// A speed path of some work (a value of the work's own enum) and the feature it needs.
+template <typename TPath>
 struct TSpeedPath {
-    TWay Way;
+    TPath Path;
     TProcessorFeature Needs;
 };
 
-// The ways that run here: `plain` first, then those of `paths` (slowest first) whose feature
+// The paths that run here: `plain` first, then those of `paths` (slowest first) whose feature
 // SpeedPathRuns. The last is the one to use.
-template <typename TWay>
-std::vector<TWay> WaysThatRun(TWay plain, std::initializer_list<TSpeedPath<TWay>> paths) {
-    std::vector<TWay> ways{plain};
-    for (const TSpeedPath<TWay>& path : paths) {
+template <typename TPath>
+std::vector<TPath> PathsThatRun(TPath plain, std::initializer_list<TSpeedPath<TPath>> paths) {
+    std::vector<TPath> run{plain};
+    for (const TSpeedPath<TPath>& path : paths) {
         if (SpeedPathRuns(path.Needs)) {
-            ways.push_back(path.Way);
+            run.push_back(path.Path);
         }
     }
-    return ways;
+    return run;
 }
 
 }  // namespace lodeforge

@@ -24,26 +24,51 @@ inline constexpr std::size_t TileIndex(TCell cell) {
     return static_cast<std::uint8_t>(cell);
 }
 
-// One kind of tile. Tag is the tile's identity in map files; it is not the position.
+// One kind of tile: its caption, its picture, its tag (its identity in map files, which the
+// code table gives a map character; it is not the position) and whether a level holds it at
+// most once.
 struct TPaletteEntry {
     std::string_view Text;
     int ImageIndex;
     int Tag;
+    bool OncePerLevel = false;
 };
 
 // The palette in the order the list shows it; a cell value indexes it.
 inline constexpr std::array<TPaletteEntry, PaletteSize> Palette{{
-    {"Terrain", 0, 0},          {"Wooden Crate", 10, 1},    {"Steel Crate", 4, 2},
-    {"Arrow Up", 6, 3},         {"Arrow Left", 7, 4},       {"Arrow Down", 8, 5},
-    {"Arrow Right", 9, 6},      {"Dynamite Crate", 25, 7},  {"Steel Dynamite Crate", 5, 8},
-    {"Platform Left", 1, 9},    {"Platform Middle", 2, 10}, {"Platform Right", 3, 11},
-    {"Heart Crate", 11, 12},    {"Gem Crate", 12, 13},      {"Treasure", 15, 16},
-    {"Ladder", 16, 17},         {"Boulder", 17, 18},        {"Stalactite", 18, 19},
-    {"Stalacmite", 19, 20},     {"Secret", 20, 21},         {"Starting Position", 21, 22},
-    {"Door", 22, 23},           {"Enemy 1", 33, 25},        {"Enemy 2", 34, 26},
-    {"Enemy 3", 35, 27},        {"Enemy 4", 36, 28},        {"Enemy 5", 37, 29},
-    {"Air Pocket", 30, 30},     {"Water Start", 32, 31},    {"Water Level", 31, 32},
-    {"Tutorial Up", 28, 33},    {"Tutorial Left", 29, 34},  {"Tutorial Down", 26, 35},
+    {"Terrain", 0, 0},
+    {"Wooden Crate", 10, 1},
+    {"Steel Crate", 4, 2},
+    {"Arrow Up", 6, 3},
+    {"Arrow Left", 7, 4},
+    {"Arrow Down", 8, 5},
+    {"Arrow Right", 9, 6},
+    {"Dynamite Crate", 25, 7},
+    {"Steel Dynamite Crate", 5, 8},
+    {"Platform Left", 1, 9},
+    {"Platform Middle", 2, 10},
+    {"Platform Right", 3, 11},
+    {"Heart Crate", 11, 12, true},
+    {"Gem Crate", 12, 13, true},
+    {"Treasure", 15, 16},
+    {"Ladder", 16, 17},
+    {"Boulder", 17, 18},
+    {"Stalactite", 18, 19},
+    {"Stalacmite", 19, 20},
+    {"Secret", 20, 21},
+    {"Starting Position", 21, 22},
+    {"Door", 22, 23},
+    {"Enemy 1", 33, 25, true},
+    {"Enemy 2", 34, 26, true},
+    {"Enemy 3", 35, 27},
+    {"Enemy 4", 36, 28},
+    {"Enemy 5", 37, 29},
+    {"Air Pocket", 30, 30},
+    {"Water Start", 32, 31},
+    {"Water Level", 31, 32},
+    {"Tutorial Up", 28, 33},
+    {"Tutorial Left", 29, 34},
+    {"Tutorial Down", 26, 35},
     {"Tutorial Right", 27, 36},
 }};
 
@@ -99,19 +124,33 @@ inline constexpr int Enemy5 = PositionOfTile("Enemy 5");
 inline constexpr int TutorialRight = PositionOfTile("Tutorial Right");
 }  // namespace tile
 
-// Tiles a level holds at most once: placing one removes every other copy.
-inline constexpr std::array<int, 4> SingleInstanceTiles{tile::HeartCrate, tile::GemCrate,
-                                                        tile::Enemy1, tile::Enemy2};
-
-// Whether `position` is one of SingleInstanceTiles; -1 (nothing chosen) and any other
-// out-of-range value are never members.
+// Whether `position` is a tile a level holds at most once (its palette row says so); -1
+// (nothing chosen) and any other out-of-range value are never one.
 constexpr bool IsSingleInstanceTile(int position) {
-    for (int member : SingleInstanceTiles) {
-        if (member == position) {
-            return true;
+    return position >= 0 && position < PaletteSize &&
+           Palette[static_cast<std::size_t>(position)].OncePerLevel;
+}
+
+namespace detail {
+constexpr std::size_t SingleInstanceCount() {
+    std::size_t count = 0;
+    for (const TPaletteEntry& entry : Palette) {
+        count += entry.OncePerLevel ? 1 : 0;
+    }
+    return count;
+}
+}  // namespace detail
+
+// Tiles a level holds at most once, in palette order: placing one removes every other copy.
+inline constexpr std::array<int, detail::SingleInstanceCount()> SingleInstanceTiles = [] {
+    std::array<int, detail::SingleInstanceCount()> tiles{};
+    std::size_t next = 0;
+    for (int position = 0; position < PaletteSize; ++position) {
+        if (IsSingleInstanceTile(position)) {
+            tiles[next++] = position;
         }
     }
-    return false;
-}
+    return tiles;
+}();
 
 }  // namespace lodeforge

@@ -79,11 +79,11 @@ TLevelDocument::TLevelDocument() {
 void TLevelDocument::Snapshot(TLevelChange& change) {
     RecordChange();
     FStroke.reset();
-    FSaved.SnapshotTaking(FUndoLevel);
+    FSaved.LevelCopyingOverSnapshot(FUndoLevel);
     lodeforge::TakeUndoSnapshot(FLevel, FUndoLevel, FUndoState);
     FSnapshotIsLevel = false;
     FNewestIsSnapshotChange = false;
-    FSaved.SnapshotTaken();
+    FSaved.LevelCopiedOverSnapshot();
     change.Undo = FUndoState;
 }
 
@@ -388,9 +388,9 @@ TLevelChange TLevelDocument::Exchange(const char* what, void (*exchange)(TLevelG
         if (FNewestIsSnapshotChange && FHistory.Count() > 1) {
             exchanged = InverseChange(FHistory.Newest(0), FHistory.Spare());
         }
-        FSaved.Exchanging(FLevel, FUndoLevel);
+        FSaved.LevelAndSnapshotSwapping(FLevel, FUndoLevel);
         exchange(FLevel, FUndoLevel, FUndoState);
-        FSaved.Exchanged();
+        FSaved.LevelAndSnapshotSwapped();
         if (exchanged) {
             Keep({what, {}, {}}, std::move(*exchanged));
         } else {

@@ -207,7 +207,7 @@ class TLevelDocument {
     // properties, differ from what it would have written right after the last Save, Open or New
     // Level. The window marks those moments with MarkSaved and asks after each change it shows,
     // so every command, whatever it changes, is judged by the same rule.
-    void MarkSaved() { FSaved.Take(FLevel, Properties(), FOpenChange.has_value()); }
+    void MarkSaved() { FSaved.Record(FLevel, Properties(), FOpenChange.has_value()); }
     // No saved state to come back to (a level brought back from a recovery copy): the level is
     // modified until the next MarkSaved.
     void MarkUnsaved() { FSaved.Forget(); }

@@ -22,12 +22,12 @@ constexpr long long MostCountedCells = 4096;
 
 }  // namespace
 
-void TSavedLevel::Take(const TLevelGrid& level, const TLevelProperties& properties,
-                       bool changeOpen) {
+void TSavedLevel::Record(const TLevelGrid& level, const TLevelProperties& properties,
+                         bool changeOpen) {
     FHeader = MapHeaderLines(properties);
     FWidth = std::max(properties.Width, 0);
     FHeight = std::max(properties.Height, 0);
-    FTaken = true;
+    FRecorded = true;
     FLastColumn = -1;
     FLastRow = -1;
     if (changeOpen) {
@@ -46,7 +46,7 @@ void TSavedLevel::Forget() {
 }
 
 void TSavedLevel::LevelReplaced() {
-    FTaken = false;
+    FRecorded = false;
     FHeader.clear();
     FHolder = THolder::Nothing;
     FDiffering.reset();
@@ -54,20 +54,20 @@ void TSavedLevel::LevelReplaced() {
     FHeight = 0;
 }
 
-void TSavedLevel::SnapshotTaking(TLevelGrid& snapshot) {
+void TSavedLevel::LevelCopyingOverSnapshot(TLevelGrid& snapshot) {
     if (FHolder == THolder::Snapshot) {
         FOwn.Columns().swap(snapshot.Columns());
         FHolder = THolder::Own;
     }
 }
 
-void TSavedLevel::SnapshotTaken() {
+void TSavedLevel::LevelCopiedOverSnapshot() {
     if (FHolder == THolder::Level) {
         FHolder = THolder::Snapshot;  // the level is about to change; the snapshot keeps them
     }
 }
 
-void TSavedLevel::Exchanging(const TLevelGrid& level, const TLevelGrid& snapshot) {
+void TSavedLevel::LevelAndSnapshotSwapping(const TLevelGrid& level, const TLevelGrid& snapshot) {
     // Grids of two shapes exchange only the cells both hold: the saved cells would be split.
     if ((FHolder == THolder::Level || FHolder == THolder::Snapshot) &&
         !SameShape(level, snapshot)) {
@@ -76,7 +76,7 @@ void TSavedLevel::Exchanging(const TLevelGrid& level, const TLevelGrid& snapshot
     }
 }
 
-void TSavedLevel::Exchanged() {
+void TSavedLevel::LevelAndSnapshotSwapped() {
     if (FHolder == THolder::Level) {
         FHolder = THolder::Snapshot;
     } else if (FHolder == THolder::Snapshot) {
@@ -85,7 +85,7 @@ void TSavedLevel::Exchanged() {
 }
 
 void TSavedLevel::Recorded(const THistoryEntry& change, const TLevelGrid& snapshot) {
-    if (!FTaken || !FDiffering || (change.Runs.empty() && change.Scattered.empty())) {
+    if (!FRecorded || !FDiffering || (change.Runs.empty() && change.Scattered.empty())) {
         return;
     }
     if (FHolder == THolder::Level || change.CellsChanged > MostCountedCells) {
@@ -121,7 +121,7 @@ const TLevelGrid& TSavedLevel::SavedCells(const TLevelGrid& level,
 
 bool TSavedLevel::Differs(const TLevelGrid& level, const TLevelGrid& snapshot,
                           const TLevelProperties& properties, bool changeOpen) const {
-    if (!FTaken || properties.Width != FWidth || properties.Height != FHeight ||
+    if (!FRecorded || properties.Width != FWidth || properties.Height != FHeight ||
         MapHeaderLines(properties) != FHeader) {
         return true;
     }

@@ -16,9 +16,9 @@ namespace lodeforge {
 // header lines and the map characters of the width x height cells, so equal headers, sizes and
 // characters are equal bytes.
 //
-// The saved cells are not copied when they are taken. Right after a Save or an Open the level
+// The saved cells are not copied when they are recorded. Right after a Save or an Open the level
 // itself holds them, and once a command has taken its undo snapshot, the snapshot does, until
-// the next snapshot is written over it: only then are they taken over, by exchanging storage,
+// the next snapshot is written over it: only then are they moved here, by swapping storage,
 // never by a copy. The level document owns both grids and tells the saved state of every change
 // of them (the calls below), and of every change of cells it records, from which the number of
 // cells that differ is kept up to date: most often, whether the level differs is answered
@@ -28,27 +28,27 @@ class TSavedLevel {
     // Nothing saved yet: every level differs.
     TSavedLevel() = default;
 
-    // Takes what Save would write for `level` with `properties` as the saved state. While a
+    // Records what Save would write for `level` with `properties` as the saved state. While a
     // change is still being made in the level (`changeOpen`: a stroke goes on painting into it),
     // its cells are copied at once.
-    void Take(const TLevelGrid& level, const TLevelProperties& properties, bool changeOpen);
-    // Nothing is saved any more: every level differs until the next Take.
+    void Record(const TLevelGrid& level, const TLevelProperties& properties, bool changeOpen);
+    // Nothing is saved any more: every level differs until the next Record.
     void Forget();
     // The same for a level replaced whole (an Open, a New Level), whose saved state goes with
     // it; the storage is kept for the next time.
     void LevelReplaced();
 
     // The level's cells are about to be copied over the snapshot, and were.
-    void SnapshotTaking(TLevelGrid& snapshot);
-    void SnapshotTaken();
+    void LevelCopyingOverSnapshot(TLevelGrid& snapshot);
+    void LevelCopiedOverSnapshot();
     // The level and the snapshot are about to be exchanged, and were.
-    void Exchanging(const TLevelGrid& level, const TLevelGrid& snapshot);
-    void Exchanged();
+    void LevelAndSnapshotSwapping(const TLevelGrid& level, const TLevelGrid& snapshot);
+    void LevelAndSnapshotSwapped();
     // A change of cells the document recorded (made by CellChanges from the snapshot to the
     // level); `snapshot` is the snapshot as it is now.
     void Recorded(const THistoryEntry& change, const TLevelGrid& snapshot);
 
-    // Whether Save would now write other bytes than at the last Take. `changeOpen`: the level
+    // Whether Save would now write other bytes than at the last Record. `changeOpen`: the level
     // holds cells of a change not recorded yet, so they are compared.
     bool Differs(const TLevelGrid& level, const TLevelGrid& snapshot,
                  const TLevelProperties& properties, bool changeOpen) const;
@@ -56,7 +56,7 @@ class TSavedLevel {
   private:
     const TLevelGrid& SavedCells(const TLevelGrid& level, const TLevelGrid& snapshot) const;
 
-    bool FTaken = false;
+    bool FRecorded = false;
     std::vector<std::string> FHeader;
     int FWidth = 0;
     int FHeight = 0;

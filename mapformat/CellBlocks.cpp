@@ -365,29 +365,30 @@ __attribute__((LODEFORGE_VBMI)) void ReadVbmiPart(const char* const* lines,
 
 }  // namespace
 
-std::vector<TCellBlockWay> CellBlockWays() {
+std::vector<TCellBlockPath> CellBlockPaths() {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-    return WaysThatRun(TCellBlockWay::Plain,
-                       {{TCellBlockWay::Sse2, TProcessorFeature::Sse2},
-                        {TCellBlockWay::Ssse3, TProcessorFeature::Ssse3},
-                        {TCellBlockWay::Vbmi, TProcessorFeature::Avx512Vbmi}});
+    return PathsThatRun(TCellBlockPath::Plain,
+                        {{TCellBlockPath::Sse2, TProcessorFeature::Sse2},
+                         {TCellBlockPath::Ssse3, TProcessorFeature::Ssse3},
+                         {TCellBlockPath::Vbmi, TProcessorFeature::Avx512Vbmi}});
 #else
-    return {TCellBlockWay::Plain};
+    return {TCellBlockPath::Plain};
 #endif
 }
 
-TCellBlockWay FastestCellBlockWay() {
-    static const TCellBlockWay Fastest = CellBlockWays().back();
+TCellBlockPath FastestCellBlockPath() {
+    static const TCellBlockPath Fastest = CellBlockPaths().back();
     return Fastest;
 }
 
-void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, std::size_t pitch) {
+void WriteCellBlock(TCellBlockPath speedPath, const TCell* const* columns, char* text,
+                    std::size_t pitch) {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-    switch (way) {
-        case TCellBlockWay::Vbmi:
+    switch (speedPath) {
+        case TCellBlockPath::Vbmi:
             WriteVbmiBlock(columns, text, pitch);
             return;
-        case TCellBlockWay::Ssse3:
+        case TCellBlockPath::Ssse3:
             WriteSsse3Block(columns, text, pitch);
             return;
         default:
@@ -396,23 +397,23 @@ void WriteCellBlock(TCellBlockWay way, const TCell* const* columns, char* text, 
     }
 #else
     // Only the plain way runs here, and it writes cell by cell (WriteMapRows).
-    (void)way;
+    (void)speedPath;
     (void)columns;
     (void)text;
     (void)pitch;
 #endif
 }
 
-void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* columns) {
-    switch (way) {
+void ReadCellBlock(TCellBlockPath speedPath, const char* const* lines, TCell* const* columns) {
+    switch (speedPath) {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-        case TCellBlockWay::Vbmi:
+        case TCellBlockPath::Vbmi:
             ReadVbmiBlock(lines, columns);
             return;
-        case TCellBlockWay::Ssse3:
+        case TCellBlockPath::Ssse3:
             ReadSsse3Block(lines, columns);
             return;
-        case TCellBlockWay::Sse2:
+        case TCellBlockPath::Sse2:
             ReadSse2Block(lines, columns);
             return;
 #endif
@@ -422,10 +423,10 @@ void ReadCellBlock(TCellBlockWay way, const char* const* lines, TCell* const* co
     }
 }
 
-void ReadCellBlocks(TCellBlockWay way, const char* const* lines, int squares, std::size_t offset,
-                    TCell* const* columns) {
+void ReadCellBlocks(TCellBlockPath speedPath, const char* const* lines, int squares,
+                    std::size_t offset, TCell* const* columns) {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-    if (way == TCellBlockWay::Vbmi) {
+    if (speedPath == TCellBlockPath::Vbmi) {
         ReadVbmiBlocks(lines, squares, offset, columns);
         return;
     }
@@ -437,20 +438,20 @@ void ReadCellBlocks(TCellBlockWay way, const char* const* lines, int squares, st
             squareLines[i] = lines[Side * square + i] + offset;
             squareColumns[i] = columns[i] + std::ptrdiff_t{Side} * square;
         }
-        ReadCellBlock(way, squareLines.data(), squareColumns.data());
+        ReadCellBlock(speedPath, squareLines.data(), squareColumns.data());
     }
 }
 
-void ReadCellBlockPart(TCellBlockWay way, const char* const* lines, const std::uint8_t* counts,
-                       TCell* const* columns) {
+void ReadCellBlockPart(TCellBlockPath speedPath, const char* const* lines,
+                       const std::uint8_t* counts, TCell* const* columns) {
 #ifdef LODEFORGE_CELL_BLOCKS_X86
-    if (way == TCellBlockWay::Vbmi) {
+    if (speedPath == TCellBlockPath::Vbmi) {
         ReadVbmiPart(lines, counts, columns);
         return;
     }
 #endif
     // The other ways would look up and turn whole squares for a few cells here and there.
-    (void)way;
+    (void)speedPath;
     ReadPlainPart(lines, counts, columns);
 }
 

@@ -134,26 +134,26 @@ __attribute__((LODEFORGE_AVX2)) const char* FindAvx2(const char* from, const cha
 
 }  // namespace
 
-std::vector<TLineEndWay> LineEndWays() {
+std::vector<TLineEndPath> LineEndPaths() {
 #ifdef LODEFORGE_LINE_ENDS_X86
-    return WaysThatRun(TLineEndWay::Plain, {{TLineEndWay::Sse2, TProcessorFeature::Sse2},
-                                            {TLineEndWay::Avx2, TProcessorFeature::Avx2}});
+    return PathsThatRun(TLineEndPath::Plain, {{TLineEndPath::Sse2, TProcessorFeature::Sse2},
+                                              {TLineEndPath::Avx2, TProcessorFeature::Avx2}});
 #else
-    return {TLineEndWay::Plain};
+    return {TLineEndPath::Plain};
 #endif
 }
 
-TLineEndWay FastestLineEndWay() {
-    static const TLineEndWay Fastest = LineEndWays().back();
+TLineEndPath FastestLineEndPath() {
+    static const TLineEndPath Fastest = LineEndPaths().back();
     return Fastest;
 }
 
-const char* FindLineEnd(TLineEndWay way, const char* from, const char* end) {
-    switch (way) {
+const char* FindLineEnd(TLineEndPath speedPath, const char* from, const char* end) {
+    switch (speedPath) {
 #ifdef LODEFORGE_LINE_ENDS_X86
-        case TLineEndWay::Avx2:
+        case TLineEndPath::Avx2:
             return FindAvx2(from, end);
-        case TLineEndWay::Sse2:
+        case TLineEndPath::Sse2:
             return FindSse2(from, end);
 #endif
         default:

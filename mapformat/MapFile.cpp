@@ -66,11 +66,11 @@ namespace {
 // is looked at once, for all three of CR, LF and NUL together.
 template <typename TTake>
 void ForEachMapLine(std::string_view bytes, TTake take) {
-    const TLineEndWay way = FastestLineEndWay();
+    const TLineEndPath speedPath = FastestLineEndPath();
     const char* start = bytes.data();
     const char* const end = start + bytes.size();
     while (start < end) {
-        const char* const lineEnd = FindLineEnd(way, start, end);
+        const char* const lineEnd = FindLineEnd(speedPath, start, end);
         if (lineEnd < end && *lineEnd == '\0') {
             // The bytes end at the first NUL.
             if (lineEnd > start) {
@@ -145,11 +145,11 @@ TLevelProperties TitleLessHeader(const TLevelProperties& properties) {
 }
 
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch) {
-    WriteMapRows(level, rows, width, text, pitch, FastestCellBlockWay());
+    WriteMapRows(level, rows, width, text, pitch, FastestCellBlockPath());
 }
 
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch,
-                  TCellBlockWay way) {
+                  TCellBlockPath speedPath) {
     // The cells lie column by column and the text runs row by row. Going down a band of rows
     // one column at a time reads every column front to back, while the band's stretch of text
     // stays in the cache as the columns pass. Where 16 columns all reach past the band, it is
@@ -176,7 +176,7 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
         }
     };
     for (int top = 0; top < rows;) {
-        const bool squares = way != TCellBlockWay::Plain && rows - top >= BlockRows;
+        const bool squares = speedPath != TCellBlockPath::Plain && rows - top >= BlockRows;
         const int bandRows = squares && rows - top >= 4 * BlockRows
                                  ? 4 * BlockRows
                                  : std::min(BlockRows, rows - top);
@@ -203,7 +203,7 @@ void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std:
                     continue;
                 }
                 for (int square = 0; square < bandRows; square += BlockRows) {
-                    WriteCellBlock(way, in.data(),
+                    WriteCellBlock(speedPath, in.data(),
                                    text + static_cast<std::size_t>(top + square) * pitch + column,
                                    pitch);
                     for (const TCell*& cells : in) {
@@ -385,12 +385,12 @@ void DecodeLineBlock(const TMapLines& mapLines, TLevelGrid& level, int top, int 
 }  // namespace
 
 void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level) {
-    DecodeMapLines(mapLines, level, FastestCellBlockWay());
+    DecodeMapLines(mapLines, level, FastestCellBlockPath());
 }
 
-void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way) {
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockPath speedPath) {
     const int rows = std::min(static_cast<int>(mapLines.size()), level.StoredHeight());
-    if (way == TCellBlockWay::Plain) {
+    if (speedPath == TCellBlockPath::Plain) {
         for (int top = 0; top < rows; top += 8) {
             DecodeLineBlock(mapLines, level, top, std::min(8, rows - top));
         }
@@ -422,8 +422,8 @@ void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay 
             for (int j = 0; j < Side; ++j) {
                 out[j] = level[column + j].data() + top;
             }
-            ReadCellBlocks(way, text.data(), bandRows / Side, static_cast<std::size_t>(column),
-                           out.data());
+            ReadCellBlocks(speedPath, text.data(), bandRows / Side,
+                           static_cast<std::size_t>(column), out.data());
         }
         for (int i = 0; i < bandRows; ++i) {
             text[i] += column;
@@ -448,9 +448,9 @@ void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay 
                     some += count > 0 ? 1 : 0;
                 }
                 if (whole == Side) {
-                    ReadCellBlock(way, lines.data(), out.data());
+                    ReadCellBlock(speedPath, lines.data(), out.data());
                 } else if (some > 0) {
-                    ReadCellBlockPart(way, lines.data(), counts.data(), out.data());
+                    ReadCellBlockPart(speedPath, lines.data(), counts.data(), out.data());
                 }
             }
             for (int i = 0; i < bandRows; ++i) {

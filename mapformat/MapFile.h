@@ -79,7 +79,7 @@ TLevelProperties TitleLessHeader(const TLevelProperties& properties);
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch);
 // The same with squares of 16 x 16 cells turned around the given way (Plain: none).
 void WriteMapRows(const TLevelGrid& level, int rows, int width, char* text, std::size_t pitch,
-                  TCellBlockWay way);
+                  TCellBlockPath speedPath);
 
 // The whole map file: the header lines and properties.Height rows of properties.Width cells,
 // every line ended by CR LF. Throws TMapFileError for a size past the editor's limits and for a
@@ -167,6 +167,6 @@ void LoadLevel(const TMapFile& map, TLevelGrid& level);
 // column count, and lines past its row count, are ignored.
 void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level);
 // The same with squares of 16 x 16 cells turned around the given way (Plain: none).
-void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockWay way);
+void DecodeMapLines(const TMapLines& mapLines, TLevelGrid& level, TCellBlockPath speedPath);
 
 }  // namespace lodeforge

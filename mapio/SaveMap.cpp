@@ -5,27 +5,27 @@
 
 namespace lodeforge {
 
-TMapKeeping EarlierVersionsKeeping(TEarlierVersions store) {
+TMapBackUp EarlierVersionsBackUp(TEarlierVersions store) {
     const auto keep = [store](const TOldFile& old) mutable {
         // One keep at a time in this process: each also lets the oldest versions of every file
         // go, and a batch of the map tool saves from several threads.
-        static std::mutex keeping;
-        const std::lock_guard lock(keeping);
+        static std::mutex backingUp;
+        const std::lock_guard lock(backingUp);
         store.Keep(old);
     };
     return {keep, [store](const std::string& path) { store.WriteEnded(path); }};
 }
 
-void SaveMapFile(const std::string& path, std::string_view bytes, const TMapKeeping& keeping,
+void SaveMapFile(const std::string& path, std::string_view bytes, const TMapBackUp& backUp,
                  const TNotKept& notKept, const std::string& shownName) {
     bool keptBeforeAWriteInPlace = false;
     const auto keep = [&](const TOldFile& old) {
-        if (!keeping.Keep || old.Bytes == bytes) {
+        if (!backUp.BackUp || old.Bytes == bytes) {
             return;
         }
         try {
             keptBeforeAWriteInPlace = old.InPlace;
-            keeping.Keep(old);
+            backUp.BackUp(old);
         } catch (const std::exception& error) {
             if (old.InPlace) {
                 throw;
@@ -36,8 +36,8 @@ void SaveMapFile(const std::string& path, std::string_view bytes, const TMapKeep
         }
     };
     const auto ended = [&] {
-        if (keptBeforeAWriteInPlace && keeping.WriteEnded) {
-            keeping.WriteEnded(path);
+        if (keptBeforeAWriteInPlace && backUp.WriteEnded) {
+            backUp.WriteEnded(path);
         }
     };
     try {

@@ -217,8 +217,8 @@ class TMapFileWriter::TImpl {
         Stream,     // into a device, a pipe or the standard output
     };
 
-    TImpl(const std::string& path, const TKeepOldBytes& keepOldBytes, const std::string& shown)
-        : FShown(shown), FKeep(keepOldBytes) {
+    TImpl(const std::string& path, const TBackUpOldFile& backUpOldFile, const std::string& shown)
+        : FShown(shown), FKeep(backUpOldFile) {
         if (path == StandardStreamName) {
             std::fflush(stdout);
             FFile = STDOUT_FILENO;
@@ -325,7 +325,7 @@ class TMapFileWriter::TImpl {
 
   private:
     // A device or a named pipe, written into. Opened without waiting: a pipe that no program
-    // reads from refuses at once (ENXIO) instead of keeping the program waiting for a reader.
+    // reads from refuses at once (ENXIO) instead of backUp the program waiting for a reader.
     // Once open, the writes may wait as any program's output waits for its reader.
     void OpenStream() {
         FMode = TMode::Stream;
@@ -364,7 +364,7 @@ class TMapFileWriter::TImpl {
         Keep(true);
     }
 
-    // Hands the old file to the KeepOldBytes hook. A file that cannot be read whole (it is
+    // Hands the old file to the BackUpOldFile hook. A file that cannot be read whole (it is
     // write-only, or too large to be a map) is not handed on.
     void KeepOldFile() {
         if (!FKeep || !FExisted) {
@@ -420,7 +420,7 @@ class TMapFileWriter::TImpl {
     }
 
     std::string FShown;
-    TKeepOldBytes FKeep;
+    TBackUpOldFile FKeep;
     std::string FTarget;
     std::string FTemporary;
     std::optional<TFileBytes> FOld;  // read in place before the write, or handed to the hook
@@ -435,9 +435,9 @@ class TMapFileWriter::TImpl {
     off_t FWritten = 0;
 };
 
-TMapFileWriter::TMapFileWriter(const std::string& path, const TKeepOldBytes& keepOldBytes,
+TMapFileWriter::TMapFileWriter(const std::string& path, const TBackUpOldFile& backUpOldFile,
                                const std::string& shownName)
-    : FImpl(std::make_unique<TImpl>(path, keepOldBytes, shownName)) {}
+    : FImpl(std::make_unique<TImpl>(path, backUpOldFile, shownName)) {}
 
 TMapFileWriter::~TMapFileWriter() = default;
 
@@ -454,8 +454,8 @@ void TMapFileWriter::Fail() {
 }
 
 void WriteMapBytes(const std::string& path, std::string_view bytes,
-                   const TKeepOldBytes& keepOldBytes, const std::string& shownName) {
-    TMapFileWriter file(path, keepOldBytes, shownName);
+                   const TBackUpOldFile& backUpOldFile, const std::string& shownName) {
+    TMapFileWriter file(path, backUpOldFile, shownName);
     if (!file.Write(bytes)) {
         file.Fail();
     }

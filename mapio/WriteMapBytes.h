@@ -12,7 +12,7 @@
 
 namespace lodeforge {
 
-// An existing regular file about to be replaced, as the KeepOldBytes hook is given it.
+// An existing regular file about to be replaced, as the BackUpOldFile hook is given it.
 struct TOldFile {
     // The file that is replaced, the system's bytes: the target when the name given was a
     // symbolic link.
@@ -31,7 +31,7 @@ struct TOldFile {
 // the copy is safe (written and synced), or throws a std::exception, which stops the write
 // before the old file is touched: the write fails with "Cannot create file "NAME". The old map
 // could not be kept: WHAT". It is not called for a new file, nor for a device or a pipe.
-using TKeepOldBytes = std::function<void(const TOldFile&)>;
+using TBackUpOldFile = std::function<void(const TOldFile&)>;
 
 // A file written whole or not at all, in pieces (as a PNG comes out of its encoder).
 //
@@ -53,10 +53,10 @@ using TKeepOldBytes = std::function<void(const TOldFile&)>;
 // there, and as `path`, stands for the standard output.
 class TMapFileWriter {
   public:
-    TMapFileWriter(const std::string& path, const TKeepOldBytes& keepOldBytes,
+    TMapFileWriter(const std::string& path, const TBackUpOldFile& backUpOldFile,
                    const std::string& shownName);
-    TMapFileWriter(const std::string& path, const TKeepOldBytes& keepOldBytes = {})
-        : TMapFileWriter(path, keepOldBytes, path) {}
+    TMapFileWriter(const std::string& path, const TBackUpOldFile& backUpOldFile = {})
+        : TMapFileWriter(path, backUpOldFile, path) {}
     // Takes away what an unfinished write made: the temporary file, or the old bytes back in
     // place.
     ~TMapFileWriter();
@@ -94,10 +94,10 @@ TSyncCalls& SyncCalls();
 
 // Writes `bytes` as the whole file, by TMapFileWriter's rules. Throws TCannotWriteFile.
 void WriteMapBytes(const std::string& path, std::string_view bytes,
-                   const TKeepOldBytes& keepOldBytes, const std::string& shownName);
+                   const TBackUpOldFile& backUpOldFile, const std::string& shownName);
 inline void WriteMapBytes(const std::string& path, std::string_view bytes,
-                          const TKeepOldBytes& keepOldBytes = {}) {
-    WriteMapBytes(path, bytes, keepOldBytes, path);
+                          const TBackUpOldFile& backUpOldFile = {}) {
+    WriteMapBytes(path, bytes, backUpOldFile, path);
 }
 
 }  // namespace lodeforge

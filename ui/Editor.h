@@ -162,6 +162,11 @@ class TBrineholdEditor : public QMainWindow {
     // Whether the level differs from what the last Save wrote, Open read or New Level made.
     bool Modified() const { return FModified; }
 
+    // A line edit lays out its whole text, some 70 bytes a character: a title of millions of
+    // characters would take gigabytes to show. The title field shows this many; the rest is
+    // kept as it stands.
+    static constexpr qsizetype ShownTitleLength = 1 << 16;
+
     // The recovery copy of the unsaved level is written this long after the change that made
     // it stale, at the latest, and never sooner than this long after the copy written before.
     static constexpr int RecoveryCopyDelay = 1000;  // milliseconds
@@ -186,7 +191,7 @@ class TBrineholdEditor : public QMainWindow {
     // the save writes. A throw stops a save in place with the file untouched; a save that
     // replaces the file in one step goes on, and the status bar shows the reason. The place of
     // the store of earlier versions; empty: nothing is kept.
-    TKeepOldBytes KeepOldBytes;
+    TBackUpOldFile BackUpOldFile;
 
     // Components.
     QMenu* mnuFile;
@@ -426,6 +431,9 @@ class TBrineholdEditor : public QMainWindow {
     // The title as typed when it holds a character no byte of a map file stands for (the
     // document holds "?" there): Save refuses it. Empty otherwise.
     QString FUnwritableTitle;
+    // The end of a title longer than the field shows (ShownTitleLength): kept as it is after
+    // whatever the field holds.
+    QString FTitleTail;
 
     bool FModified = false;
     int FReplacing = 0;             // while a level is being put in: no change is judged

@@ -125,7 +125,7 @@ void TBrineholdEditor::SaveMapPath(const std::string& path) {
     // cannot be and the save goes on, the status bar says why.
     SaveMapFile(
         path, bytes,
-        {KeepOldBytes, [](const std::string& written) { TEarlierVersions().WriteEnded(written); }},
+        {BackUpOldFile, [](const std::string& written) { TEarlierVersions().WriteEnded(written); }},
         [this](const std::string& why) { ShowNotice(QString::fromStdString(why)); },
         AbsolutePath(path));
     // Only a file that now holds the level becomes the current one: after a failure the next

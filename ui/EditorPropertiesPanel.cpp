@@ -142,7 +142,7 @@ void TBrineholdEditor::leTitleChange() {
     if (FShowingProperties) {
         return;
     }
-    const QString text = leTitle->text();
+    const QString text = leTitle->text() + FTitleTail;
     if (const std::optional<std::string> bytes = TitleBytes(text.toStdU16String())) {
         FDocument.SetTitle(*bytes);
         FUnwritableTitle.clear();
@@ -217,7 +217,9 @@ void TBrineholdEditor::ShowProperties() {
     const TLevelProperties properties = FDocument.Properties();
     FShowingProperties = true;
     const auto shown = qScopeGuard([this] { FShowingProperties = false; });
-    leTitle->setText(TextOfBytes(properties.Title));
+    const QString title = TextOfBytes(properties.Title);
+    leTitle->setText(title.left(ShownTitleLength));
+    FTitleTail = title.mid(ShownTitleLength);
     FUnwritableTitle.clear();
     // The terrain picture goes in as the chooser's would, the palette repainted if it shows
     // another; the caller's Show repaints the grid. A position naming no entry leaves no terrain

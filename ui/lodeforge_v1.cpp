@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     }
     // Each map a save replaces is kept first among the earlier versions; the window says so
     // when one cannot be.
-    editor->KeepOldBytes = lodeforge::EarlierVersionsKeeping().Keep;
+    editor->BackUpOldFile = lodeforge::EarlierVersionsBackUp().BackUp;
     editor->show();
     if (!line.File.empty()) {
         // Once the loop runs, so that an error box stands over the shown window.

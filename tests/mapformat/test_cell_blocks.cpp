@@ -10,15 +10,15 @@
 namespace lodeforge {
 namespace {
 
-const char* WayName(TCellBlockWay way) {
-    switch (way) {
-        case TCellBlockWay::Plain:
+const char* PathName(TCellBlockPath speedPath) {
+    switch (speedPath) {
+        case TCellBlockPath::Plain:
             return "plain";
-        case TCellBlockWay::Sse2:
+        case TCellBlockPath::Sse2:
             return "sse2";
-        case TCellBlockWay::Ssse3:
+        case TCellBlockPath::Ssse3:
             return "ssse3";
-        case TCellBlockWay::Vbmi:
+        case TCellBlockPath::Vbmi:
             return "avx512vbmi";
     }
     return "?";
@@ -61,15 +61,15 @@ TEST(CellBlocks, EveryWayWritesTheRowsThePlainWayWrites) {
         // Wider than the stored columns and with bytes between the rows that are not written.
         const int width = shape.Width + 3;
         const std::size_t pitch = static_cast<std::size_t>(width) + 5;
-        const auto written = [&](TCellBlockWay way) {
+        const auto written = [&](TCellBlockPath speedPath) {
             std::string text(pitch * static_cast<std::size_t>(shape.Height), '\x01');
-            WriteMapRows(level, shape.Height, width, text.data(), pitch, way);
+            WriteMapRows(level, shape.Height, width, text.data(), pitch, speedPath);
             return text;
         };
-        const std::string plain = written(TCellBlockWay::Plain);
-        for (const TCellBlockWay way : CellBlockWays()) {
-            EXPECT_EQ(written(way), plain)
-                << WayName(way) << " at " << shape.Width << " x " << shape.Height;
+        const std::string plain = written(TCellBlockPath::Plain);
+        for (const TCellBlockPath speedPath : CellBlockPaths()) {
+            EXPECT_EQ(written(speedPath), plain)
+                << PathName(speedPath) << " at " << shape.Width << " x " << shape.Height;
         }
     }
 }
@@ -92,16 +92,16 @@ TEST(CellBlocks, EveryWayReadsTheLinesThePlainWayReads) {
             }
             lines.Append(line);
         }
-        const auto read = [&](TCellBlockWay way) {
+        const auto read = [&](TCellBlockPath speedPath) {
             // Cells no line reaches keep what they held.
             TLevelGrid level(shape.Width, shape.Height, TCell{7});
-            DecodeMapLines(lines, level, way);
+            DecodeMapLines(lines, level, speedPath);
             return level;
         };
-        const TLevelGrid plain = read(TCellBlockWay::Plain);
-        for (const TCellBlockWay way : CellBlockWays()) {
-            EXPECT_EQ(read(way), plain)
-                << WayName(way) << " at " << shape.Width << " x " << shape.Height;
+        const TLevelGrid plain = read(TCellBlockPath::Plain);
+        for (const TCellBlockPath speedPath : CellBlockPaths()) {
+            EXPECT_EQ(read(speedPath), plain)
+                << PathName(speedPath) << " at " << shape.Width << " x " << shape.Height;
         }
     }
 }

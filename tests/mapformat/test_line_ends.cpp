@@ -8,13 +8,13 @@
 namespace lodeforge {
 namespace {
 
-const char* WayName(TLineEndWay way) {
-    switch (way) {
-        case TLineEndWay::Plain:
+const char* PathName(TLineEndPath speedPath) {
+    switch (speedPath) {
+        case TLineEndPath::Plain:
             return "plain";
-        case TLineEndWay::Sse2:
+        case TLineEndPath::Sse2:
             return "sse2";
-        case TLineEndWay::Avx2:
+        case TLineEndPath::Avx2:
             return "avx2";
     }
     return "?";
@@ -39,10 +39,10 @@ TEST(LineEnds, EveryWayFindsTheLineEndThePlainWayFinds) {
             const char* const end = text.data() + text.size();
             for (std::size_t from = 0; from <= length; from += 1 + length / 50) {
                 const char* const start = text.data() + from;
-                const char* const plain = FindLineEnd(TLineEndWay::Plain, start, end);
-                for (const TLineEndWay way : LineEndWays()) {
-                    EXPECT_EQ(FindLineEnd(way, start, end) - text.data(), plain - text.data())
-                        << WayName(way) << " in " << length << " bytes from " << from;
+                const char* const plain = FindLineEnd(TLineEndPath::Plain, start, end);
+                for (const TLineEndPath speedPath : LineEndPaths()) {
+                    EXPECT_EQ(FindLineEnd(speedPath, start, end) - text.data(), plain - text.data())
+                        << PathName(speedPath) << " in " << length << " bytes from " << from;
                 }
             }
         }
@@ -51,11 +51,11 @@ TEST(LineEnds, EveryWayFindsTheLineEndThePlainWayFinds) {
 
 TEST(LineEnds, ThePlainWayStopsAtCrLfAndNulAlone) {
     const std::string text("ab\t\x8D\x8A\x0E\x0C\x0B\x01 cd", 12);
-    EXPECT_EQ(FindLineEnd(TLineEndWay::Plain, text.data(), text.data() + text.size()),
+    EXPECT_EQ(FindLineEnd(TLineEndPath::Plain, text.data(), text.data() + text.size()),
               text.data() + text.size());
     for (const char c : {'\r', '\n', '\0'}) {
         const std::string ended = text + c + "ef";
-        EXPECT_EQ(FindLineEnd(TLineEndWay::Plain, ended.data(), ended.data() + ended.size()),
+        EXPECT_EQ(FindLineEnd(TLineEndPath::Plain, ended.data(), ended.data() + ended.size()),
                   ended.data() + text.size());
     }
 }

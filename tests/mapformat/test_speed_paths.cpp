@@ -21,13 +21,13 @@ TEST(SpeedPaths, AnyValueButEmptyOrZeroAsksForThePlainWays) {
 // This program runs twice: as it is, and with LODEFORGE_PLAIN_WAYS=1 (the test
 // mapformat_tests_plain_ways), where no speed path may run.
 TEST(SpeedPaths, ThePlainWaysAloneRunWhereAskedFor) {
-    EXPECT_EQ(CellBlockWays().front(), TCellBlockWay::Plain);
-    EXPECT_EQ(LineEndWays().front(), TLineEndWay::Plain);
+    EXPECT_EQ(CellBlockPaths().front(), TCellBlockPath::Plain);
+    EXPECT_EQ(LineEndPaths().front(), TLineEndPath::Plain);
     if (PlainWaysOnly()) {
-        EXPECT_EQ(CellBlockWays(), std::vector<TCellBlockWay>{TCellBlockWay::Plain});
-        EXPECT_EQ(LineEndWays(), std::vector<TLineEndWay>{TLineEndWay::Plain});
-        EXPECT_EQ(FastestCellBlockWay(), TCellBlockWay::Plain);
-        EXPECT_EQ(FastestLineEndWay(), TLineEndWay::Plain);
+        EXPECT_EQ(CellBlockPaths(), std::vector<TCellBlockPath>{TCellBlockPath::Plain});
+        EXPECT_EQ(LineEndPaths(), std::vector<TLineEndPath>{TLineEndPath::Plain});
+        EXPECT_EQ(FastestCellBlockPath(), TCellBlockPath::Plain);
+        EXPECT_EQ(FastestLineEndPath(), TLineEndPath::Plain);
         for (const TProcessorFeature feature :
              {TProcessorFeature::Sse2, TProcessorFeature::Ssse3, TProcessorFeature::Avx2,
               TProcessorFeature::Avx512Vbmi}) {
@@ -38,8 +38,8 @@ TEST(SpeedPaths, ThePlainWaysAloneRunWhereAskedFor) {
 #if defined(__x86_64__)
     // Every x86-64 processor has SSE2.
     EXPECT_TRUE(SpeedPathRuns(TProcessorFeature::Sse2));
-    EXPECT_GE(CellBlockWays().size(), 2U);
-    EXPECT_GE(LineEndWays().size(), 2U);
+    EXPECT_GE(CellBlockPaths().size(), 2U);
+    EXPECT_GE(LineEndPaths().size(), 2U);
 #endif
 }
 

@@ -57,9 +57,9 @@ TEST(EarlierVersions, EachReplacedMapIsKeptByteForByteTheNewestTen) {
     WriteFile(map, std::string("version 0\r\n\0\xff", 13));
     WriteFile(other, "other 0");
     for (int i = 1; i <= 12; ++i) {
-        SaveMapFile(map, "version " + std::to_string(i), EarlierVersionsKeeping(store));
+        SaveMapFile(map, "version " + std::to_string(i), EarlierVersionsBackUp(store));
     }
-    SaveMapFile(other, "other 1", EarlierVersionsKeeping(store));
+    SaveMapFile(other, "other 1", EarlierVersionsBackUp(store));
     const std::vector<std::string> versions = store.VersionsOf(map);
     ASSERT_EQ(versions.size(), 10U);
     EXPECT_EQ(FileBytes(versions.back()), "version 11");
@@ -73,8 +73,8 @@ TEST(EarlierVersions, EachReplacedMapIsKeptByteForByteTheNewestTen) {
     EXPECT_EQ(status.st_mode & 0777, 0700U);
 
     TEarlierVersions first(folder / "state2");
-    SaveMapFile(map, std::string("version 0\r\n\0\xff", 13), EarlierVersionsKeeping(first));
-    SaveMapFile(map, "after", EarlierVersionsKeeping(first));
+    SaveMapFile(map, std::string("version 0\r\n\0\xff", 13), EarlierVersionsBackUp(first));
+    SaveMapFile(map, "after", EarlierVersionsBackUp(first));
     EXPECT_EQ(FileBytes(first.VersionsOf(map).back()), std::string("version 0\r\n\0\xff", 13));
 }
 
@@ -86,13 +86,13 @@ TEST(EarlierVersions, TheOldestGoPastTheCapOnThemAll) {
     const std::string b = folder / "b.txt";
     WriteFile(a, std::string(1000, 'a'));
     WriteFile(b, std::string(1000, 'b'));
-    SaveMapFile(a, std::string(1000, 'A'), EarlierVersionsKeeping(store));  // keeps 1000 a
-    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsKeeping(store));  // keeps 1000 b: 2000
-    SaveMapFile(a, "small", EarlierVersionsKeeping(store));  // keeps 1000 A: 3000, a goes
+    SaveMapFile(a, std::string(1000, 'A'), EarlierVersionsBackUp(store));  // keeps 1000 a
+    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsBackUp(store));  // keeps 1000 b: 2000
+    SaveMapFile(a, "small", EarlierVersionsBackUp(store));  // keeps 1000 A: 3000, a goes
     EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, 'A')});
     EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
     TEarlierVersions tiny(folder / "tiny", 10, 10);
-    SaveMapFile(a, "again", EarlierVersionsKeeping(tiny));
+    SaveMapFile(a, "again", EarlierVersionsBackUp(tiny));
     EXPECT_EQ(Contents(tiny.VersionsOf(a)), std::vector<std::string>{"small"});
 }
 
@@ -102,27 +102,27 @@ TEST(EarlierVersions, TheOldestGoPastTheCapOnThemAll) {
 TEST(SaveMapFile, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
     const TTemporaryFolder folder;
     WriteFile(folder / "not-a-folder", "");
-    const TMapKeeping keeping =
-        EarlierVersionsKeeping(TEarlierVersions(folder / "not-a-folder/state"));
-    EXPECT_THROW(keeping.Keep(TOldFile{folder / "map.txt", "old", true}), std::runtime_error);
+    const TMapBackUp backUp =
+        EarlierVersionsBackUp(TEarlierVersions(folder / "not-a-folder/state"));
+    EXPECT_THROW(backUp.BackUp(TOldFile{folder / "map.txt", "old", true}), std::runtime_error);
     const std::string map = folder / "map.txt";
     WriteFile(map, "old");
     std::vector<std::string> told;
     const TNotKept tell = [&told](const std::string& why) { told.push_back(why); };
-    SaveMapFile(map, "new", keeping, tell);
+    SaveMapFile(map, "new", backUp, tell);
     EXPECT_EQ(FileBytes(map), "new");
     ASSERT_EQ(told.size(), 1U);
     EXPECT_NE(told[0].find("A part of its path is a file, not a folder"), std::string::npos)
         << told[0];
     // Nothing to keep when the bytes stay.
     told.clear();
-    SaveMapFile(map, "new", keeping, tell);
+    SaveMapFile(map, "new", backUp, tell);
     EXPECT_TRUE(told.empty());
 
     const TFolderTakingNoNewFiles synced(folder.Path());
     const TFilesAsUser user;
     try {
-        SaveMapFile(synced.Map, "new bytes", keeping, tell, "map.txt");
+        SaveMapFile(synced.Map, "new bytes", backUp, tell, "map.txt");
         ADD_FAILURE() << "written in place without a copy";
     } catch (const TCannotWriteFile& error) {
         EXPECT_NE(std::string(error.what()).find("The old map could not be kept"),
@@ -138,26 +138,26 @@ TEST(SaveMapFile, AStoreThatCannotKeepTheCopyStopsOnlyAWriteInPlace) {
 TEST(SaveMapFile, AWriteInPlaceIsEndedOnceHoweverItEnds) {
     const TTemporaryFolder folder;
     std::vector<std::string> calls;
-    TMapKeeping keeping;
-    keeping.Keep = [&calls](const TOldFile& old) {
+    TMapBackUp backUp;
+    backUp.BackUp = [&calls](const TOldFile& old) {
         calls.push_back(old.InPlace ? "keep in place" : "keep");
     };
-    keeping.WriteEnded = [&calls](const std::string&) { calls.push_back("ended"); };
+    backUp.WriteEnded = [&calls](const std::string&) { calls.push_back("ended"); };
     WriteFile(folder / "map.txt", "old");
-    SaveMapFile(folder / "map.txt", "new", keeping);
+    SaveMapFile(folder / "map.txt", "new", backUp);
     EXPECT_EQ(calls, (std::vector<std::string>{"keep"}));
     calls.clear();
     const TFolderTakingNoNewFiles synced(folder.Path());
     const TFilesAsUser user;
-    SaveMapFile(synced.Map, "new bytes", keeping);
+    SaveMapFile(synced.Map, "new bytes", backUp);
     EXPECT_EQ(FileBytes(synced.Map), "new bytes");
     EXPECT_EQ(calls, (std::vector<std::string>{"keep in place", "ended"}));
     calls.clear();
-    keeping.Keep = [&calls](const TOldFile&) {
+    backUp.BackUp = [&calls](const TOldFile&) {
         calls.push_back("refused");
         throw std::runtime_error("full");
     };
-    EXPECT_THROW(SaveMapFile(synced.Map, "newer", keeping), TCannotWriteFile);
+    EXPECT_THROW(SaveMapFile(synced.Map, "newer", backUp), TCannotWriteFile);
     EXPECT_EQ(calls, (std::vector<std::string>{"refused", "ended"}));
     EXPECT_EQ(FileBytes(synced.Map), "new bytes");
 }
@@ -210,7 +210,7 @@ TEST(EarlierVersions, VersionsNamedInTheFutureNeverPushOutTheNewest) {
     TEarlierVersions store(folder / "state");
     const std::string map = folder / "map.txt";
     WriteFile(map, "today 0");
-    SaveMapFile(map, "today 1", EarlierVersionsKeeping(store));
+    SaveMapFile(map, "today 1", EarlierVersionsBackUp(store));
     const std::string first = store.VersionsOf(map).back();
     const std::string mapFolder = first.substr(0, first.rfind('/'));
     for (int i = 0; i < 9; ++i) {
@@ -218,7 +218,7 @@ TEST(EarlierVersions, VersionsNamedInTheFutureNeverPushOutTheNewest) {
     }
     WriteFile(mapFolder + "/9000000000000000-20300101-000000.000000000.txt", "numbered");
     for (int i = 2; i <= 4; ++i) {
-        SaveMapFile(map, "today " + std::to_string(i), EarlierVersionsKeeping(store));
+        SaveMapFile(map, "today " + std::to_string(i), EarlierVersionsBackUp(store));
     }
     const std::vector<std::string> contents = Contents(store.VersionsOf(map));
     ASSERT_EQ(contents.size(), 10U);
@@ -240,29 +240,28 @@ TEST(EarlierVersions, TheIndexIsMadeAfreshWhenMissingAndTheLogStaysSmall) {
     const std::string b = folder / "b.txt";
     WriteFile(a, std::string(1000, '0'));
     WriteFile(b, std::string(1000, 'b'));
-    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsKeeping(store));
+    SaveMapFile(b, std::string(1000, 'B'), EarlierVersionsBackUp(store));
     for (int i = 1; i <= 3; ++i) {
-        SaveMapFile(a, std::string(1000, static_cast<char>('0' + i)),
-                    EarlierVersionsKeeping(store));
+        SaveMapFile(a, std::string(1000, static_cast<char>('0' + i)), EarlierVersionsBackUp(store));
     }
     ::unlink((folder / "state/.order/index").c_str());
     WriteFile(folder / "state/.order/log", "garbage\n1 2 ../a.txt\n");
     // 1000 b, then 1000 of '1' and '2' (a keeps two): 3000; one more of a, still two of a.
-    SaveMapFile(a, "small", EarlierVersionsKeeping(store));
+    SaveMapFile(a, "small", EarlierVersionsBackUp(store));
     EXPECT_EQ(FileBytes(a), "small");
     EXPECT_EQ(Contents(store.VersionsOf(a)),
               (std::vector<std::string>{std::string(1000, '2'), std::string(1000, '3')}));
     EXPECT_EQ(Contents(store.VersionsOf(b)), std::vector<std::string>{std::string(1000, 'b')});
     // Over the cap: the oldest kept goes first, whichever map it is of.
     SaveMapFile(b, std::string(1000, 'c'),
-                EarlierVersionsKeeping(store));          // keeps 'B': 4000, the b goes
-    SaveMapFile(b, "d", EarlierVersionsKeeping(store));  // keeps 'c': 4000, a's '2' goes
+                EarlierVersionsBackUp(store));          // keeps 'B': 4000, the b goes
+    SaveMapFile(b, "d", EarlierVersionsBackUp(store));  // keeps 'c': 4000, a's '2' goes
     EXPECT_EQ(Contents(store.VersionsOf(b)),
               (std::vector<std::string>{std::string(1000, 'B'), std::string(1000, 'c')}));
     EXPECT_EQ(Contents(store.VersionsOf(a)), std::vector<std::string>{std::string(1000, '3')});
     // Many saves of one map: the log holds about the versions there are, not every one kept.
     for (int i = 0; i < 400; ++i) {
-        SaveMapFile(a, "save " + std::to_string(i), EarlierVersionsKeeping(store));
+        SaveMapFile(a, "save " + std::to_string(i), EarlierVersionsBackUp(store));
     }
     EXPECT_EQ(Contents(store.VersionsOf(a)), (std::vector<std::string>{"save 397", "save 398"}));
     const std::string log = FileBytes(folder / "state/.order/log");

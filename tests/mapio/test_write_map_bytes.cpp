@@ -1,5 +1,5 @@
 // Writing a file whole or not at all: the temporary file of our own naming, the in-place write
-// where the folder takes no new files, the KeepOldBytes hook, devices and pipes, leftovers.
+// where the folder takes no new files, the BackUpOldFile hook, devices and pipes, leftovers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ using Names = std::vector<std::string>;
 
 // The message WriteMapBytes fails with, or "written".
 std::string Outcome(const std::string& path, const std::string& bytes,
-                    const TKeepOldBytes& keep = {}) {
+                    const TBackUpOldFile& keep = {}) {
     try {
         WriteMapBytes(path, bytes, keep);
         return "written";
@@ -180,7 +180,7 @@ TEST(WriteMapBytes, KeepOldBytesIsGivenTheOldFileBeforeItIsReplaced) {
     WriteFile(folder / "map.txt", "old bytes");
     ASSERT_EQ(::symlink("map.txt", (folder / "link.txt").c_str()), 0);
     std::vector<std::string> calls;
-    const TKeepOldBytes keep = [&](const TOldFile& old) {
+    const TBackUpOldFile keep = [&](const TOldFile& old) {
         calls.push_back(old.Path + "|" + std::string(old.Bytes) + "|" +
                         (old.InPlace ? "in place" : "replaced") + "|" + FileBytes(old.Path));
     };
@@ -189,7 +189,7 @@ TEST(WriteMapBytes, KeepOldBytesIsGivenTheOldFileBeforeItIsReplaced) {
     EXPECT_EQ(Outcome("/dev/null", "new bytes", keep), "written");           // no map file
     EXPECT_EQ(calls, Names{folder / "map.txt" + "|old bytes|replaced|old bytes"});
 
-    const TKeepOldBytes refuse = [](const TOldFile&) {
+    const TBackUpOldFile refuse = [](const TOldFile&) {
         throw std::runtime_error("No space left on device");
     };
     EXPECT_EQ(Outcome(folder / "map.txt", "newer", refuse),
@@ -209,7 +209,7 @@ TEST(WriteMapBytes, WhereTheFolderTakesNoNewFilesTheFileIsWrittenInPlace) {
     ASSERT_LT(::open((synced.Path + "/probe").c_str(), O_WRONLY | O_CREAT, 0600), 0)
         << "the folder takes new files";
     std::vector<std::string> calls;
-    const TKeepOldBytes keep = [&](const TOldFile& old) {
+    const TBackUpOldFile keep = [&](const TOldFile& old) {
         calls.push_back(std::string(old.Bytes) + "|" + (old.InPlace ? "in place" : "replaced") +
                         "|" + FileBytes(old.Path));
     };
@@ -224,7 +224,7 @@ TEST(WriteMapBytes, WhereTheFolderTakesNoNewFilesTheFileIsWrittenInPlace) {
     }
     EXPECT_EQ(FileBytes(synced.Map), "new");
 
-    const TKeepOldBytes refuse = [](const TOldFile&) { throw std::runtime_error("store full"); };
+    const TBackUpOldFile refuse = [](const TOldFile&) { throw std::runtime_error("store full"); };
     EXPECT_EQ(
         Outcome(synced.Map, "newer", refuse),
         "Cannot create file \"" + synced.Map + "\". The old map could not be kept: store full");

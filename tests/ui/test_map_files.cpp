@@ -431,7 +431,7 @@ class MapFilesTest : public QObject {
         // The old bytes are handed on to be kept before any of them is written over, so that
         // a kill midway leaves the old map whole in one place or the other.
         QStringList kept;
-        editor->KeepOldBytes = [&](const TOldFile& old) {
+        editor->BackUpOldFile = [&](const TOldFile& old) {
             kept << QString::fromStdString(old.Path + "|" + std::string(old.Bytes) + "|" +
                                            (old.InPlace ? "in place" : "replaced") + "|") +
                         ReadAll(map);
@@ -445,7 +445,7 @@ class MapFilesTest : public QObject {
         QCOMPARE(kept, QStringList{map + "|old bytes|in place|old bytes"});
 
         // A store that cannot keep them stops the save before the file is touched.
-        editor->KeepOldBytes = [](const TOldFile&) {
+        editor->BackUpOldFile = [](const TOldFile&) {
             throw std::runtime_error("Disk quota exceeded");
         };
         WriteAll(map, "old bytes");

@@ -60,7 +60,7 @@ void BuildLevel(TBrineholdEditor& editor) {
 
 // Earlier versions kept as the program keeps them (lodeforge_v1.cpp).
 void KeepEarlierVersions(TBrineholdEditor& editor) {
-    editor.KeepOldBytes = EarlierVersionsKeeping().Keep;
+    editor.BackUpOldFile = EarlierVersionsBackUp().BackUp;
 }
 
 const QByteArray LfMap = "Cave\nterrain 2\nbackground 1\nwater murky\n x+\n";

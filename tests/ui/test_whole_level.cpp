@@ -111,6 +111,28 @@ class WholeLevelTest : public QObject {
         QCOMPARE(FirstLine(path), title.left(title.size() - 1));
     }
 
+    // A title longer than the field shows: the field holds its first part, and Save writes the
+    // whole title, before and after an edit of the part shown.
+    void aTitleLongerThanTheFieldShowsIsKeptWhole() {
+        const qsizetype shown = TBrineholdEditor::ShownTitleLength;
+        QByteArray title(shown, 'a');
+        title += QByteArray(1000, 'z');
+        const QString path = folder->filePath(QStringLiteral("longer.txt"));
+        const QByteArray map = MapText(title, 30, 25);
+        WriteAll(path, map);
+        editor->LoadMap(path);
+        QCOMPARE(editor->leTitle->text().size(), shown);
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadAll(path), map);
+        // The user takes the last character shown off: the part not shown stays after it.
+        editor->leTitle->setFocus(Qt::MouseFocusReason);
+        Press(*editor, Qt::Key_End);
+        Press(*editor, Qt::Key_Backspace);
+        QVERIFY(editor->Modified());
+        Press(*editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(FirstLine(path), title.left(shown - 1) + title.mid(shown));
+    }
+
     // A size half-typed into the width field when the editor leaves the level is settled as
     // leaving the field settles it, in the recovery copy too: the recovered level opens with
     // the grid, the fields and the document at one size, and not one of its cells lost.
