@@ -545,7 +545,8 @@ void TestReports::batchOutputKeepsTheOrderGiven() {
 }
 
 // While the first file's million findings are printed in its turn, the jobs read only a few
-// files ahead of it: the batch's peak memory is that of a few files, not of all of them.
+// files ahead of it: a batch of a hundred files behind it peaks as one of a few files does, not
+// a hundred megabytes higher.
 void TestReports::aSlowFileHoldsBackFewOthers() {
     QTemporaryDir folder;
     QByteArray slow("T\r\nterrain 1\r\nbackground 1\r\nwater clear\r\n");
@@ -554,33 +555,38 @@ void TestReports::aSlowFileHoldsBackFewOthers() {
     }
     WriteBytes(folder.filePath("slow.txt"), slow);
     WriteBytes(folder.filePath("level.txt"), Map(1000, 1000));
-    QStringList arguments{"check", "--max-findings",           "2000000", "--jobs",
-                          "4",     folder.filePath("slow.txt")};
     // The same megabyte under many names: each is read as a file of its own.
     for (int i = 0; i < 100; ++i) {
         const QString name = folder.filePath(QStringLiteral("level-%1.txt").arg(i));
         QVERIFY(::link(qPrintable(folder.filePath("level.txt")), qPrintable(name)) == 0);
-        arguments << name;
     }
-    QProcess process;
-    process.start(QStringLiteral(PEAK_MEMORY_PROGRAM),
-                  QStringList{QStringLiteral("/dev/null"), QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
-                      arguments);
-    QVERIFY(process.waitForFinished(120000));
-    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
-    QCOMPARE(words.size(), 2);
-    QCOMPARE(words[1], QByteArray("1"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Under the address sanitizer memory freed is held back for a while: not here, where the
+    // memory held is what is measured.
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=0");
+    const auto peakOf = [&](int files) -> qint64 {
+        QStringList arguments{"check", "--max-findings",           "2000000", "--jobs",
+                              "4",     folder.filePath("slow.txt")};
+        for (int i = 0; i < files; ++i) {
+            arguments << folder.filePath(QStringLiteral("level-%1.txt").arg(i));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(
+            QStringLiteral(PEAK_MEMORY_PROGRAM),
+            QStringList{QStringLiteral("/dev/null"), QStringLiteral(LODEFORGE_MAP_PROGRAM)} +
+                arguments);
+        process.waitForFinished(120000);
+        const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+        return words.size() == 2 && words[1] == "1" ? words[0].toLongLong() * 1024 : -1;
+    };
     const qint64 mib = 1024 * 1024;
-    const qint64 peak = words[0].toLongLong() * 1024;
-    // The slow file and its level, a file for each of the jobs and twice as many read ahead,
-    // and the program; the 100 files held at once would take 100 MiB more.
-#ifdef __SANITIZE_ADDRESS__
-    const qint64 bound = 2 * (4 * slow.size() + 12 * mib + 32 * mib);
-#else
-    const qint64 bound = 4 * slow.size() + 12 * mib + 32 * mib;
-#endif
-    qInfo("peak %lld MiB of at most %lld MiB", peak / mib, bound / mib);
-    QVERIFY2(peak <= bound, qPrintable(QStringLiteral("peak %1 MiB").arg(peak / mib)));
+    const qint64 few = peakOf(8);
+    const qint64 many = peakOf(100);
+    qInfo("peak %lld MiB behind 8 files, %lld MiB behind 100", few / mib, many / mib);
+    QVERIFY(few > 0 && many > 0);
+    QVERIFY2(many <= few + 16 * mib, qPrintable(QStringLiteral("%1 MiB").arg(many / mib)));
 }
 
 void TestReports::normalizeCheckSaysWhatDiffers_data() {
