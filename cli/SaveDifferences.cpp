@@ -6,33 +6,12 @@
 #include <cstring>
 
 #include "common/IntegerText.h"
+#include "mapformat/MapCheck.h"
 #include "mapformat/MapFile.h"
 
 namespace lodeforge {
 
 namespace {
-
-constexpr std::size_t HeaderLines = 4;
-constexpr std::size_t MaxQuoted = 40;
-
-// Text from the file in double quotes, bytes outside printable ASCII as \xNN.
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text.substr(0, MaxQuoted)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte > 0x7E) {
-            std::array<char, 5> hex{};
-            std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
-            quoted += hex.data();
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + (text.size() > MaxQuoted ? "\"..." : "\"");
-}
 
 std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
     return GroupedDigits(count) + " " + std::string(count == 1 ? one : many);
@@ -82,25 +61,26 @@ std::vector<TSaveDifference> SaveDifferences(std::string_view bytes, std::string
 
     const std::vector<std::string_view> in = SplitMapLines(bytes);
     const std::vector<std::string_view> out = SplitMapLines(saved);
-    for (std::size_t i = 0; i < HeaderLines && i < in.size() && i < out.size(); ++i) {
+    for (std::size_t i = 0; i < HeaderLineCount && i < in.size() && i < out.size(); ++i) {
         if (in[i] != out[i]) {
-            differences.push_back({"header", static_cast<int>(i) + 1, 0,
-                                   Quoted(in[i]) + " is saved as " + Quoted(out[i])});
+            differences.push_back(
+                {"header", static_cast<int>(i) + 1, 0,
+                 QuotedFileText(in[i]) + " is saved as " + QuotedFileText(out[i])});
         }
     }
 
     // The map lines: each as long as the width, each character as the cell it stands for.
-    const std::size_t inRows = in.size() > HeaderLines ? in.size() - HeaderLines : 0;
-    const std::size_t outRows = out.size() > HeaderLines ? out.size() - HeaderLines : 0;
-    const std::size_t width = outRows > 0 ? out[HeaderLines].size() : 0;
+    const std::size_t inRows = in.size() > HeaderLineCount ? in.size() - HeaderLineCount : 0;
+    const std::size_t outRows = out.size() > HeaderLineCount ? out.size() - HeaderLineCount : 0;
+    const std::size_t width = outRows > 0 ? out[HeaderLineCount].size() : 0;
     std::int64_t otherLength = 0;
     TSaveDifference length{"length", 0, 0, {}};
     std::int64_t otherCells = 0;
     TSaveDifference cells{"cells", 0, 0, {}};
     for (std::size_t row = 0; row < std::min(inRows, outRows); ++row) {
-        const std::string_view from = in[HeaderLines + row];
-        const std::string_view to = out[HeaderLines + row];
-        const int fileLine = static_cast<int>(HeaderLines + row) + 1;
+        const std::string_view from = in[HeaderLineCount + row];
+        const std::string_view to = out[HeaderLineCount + row];
+        const int fileLine = static_cast<int>(HeaderLineCount + row) + 1;
         if (from.size() != width && otherLength++ == 0) {
             length.Line = fileLine;
             length.Message =
@@ -111,8 +91,8 @@ std::vector<TSaveDifference> SaveDifferences(std::string_view bytes, std::string
             if (from[column] != to[column] && otherCells++ == 0) {
                 cells.Line = fileLine;
                 cells.Column = static_cast<int>(column) + 1;
-                cells.Message =
-                    Quoted(from.substr(column, 1)) + " as " + Quoted(to.substr(column, 1));
+                cells.Message = QuotedFileText(from.substr(column, 1)) + " as " +
+                                QuotedFileText(to.substr(column, 1));
             }
         }
     }
@@ -130,7 +110,7 @@ std::vector<TSaveDifference> SaveDifferences(std::string_view bytes, std::string
     }
     if (inRows > outRows) {
         differences.push_back(
-            {"rows", static_cast<int>(HeaderLines + outRows) + 1, 0,
+            {"rows", static_cast<int>(HeaderLineCount + outRows) + 1, 0,
              Counted(static_cast<std::int64_t>(inRows - outRows), "map line", "map lines") +
                  " past the height of " + GroupedDigits(static_cast<std::int64_t>(outRows)) +
                  " rows " + (inRows - outRows == 1 ? "is" : "are") + " dropped"});

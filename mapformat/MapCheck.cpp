@@ -25,30 +25,6 @@ constexpr int BackgroundLine = LineNumber(THeaderLine::Background);
 constexpr int WaterLine = LineNumber(THeaderLine::Water);
 constexpr int FirstMapLine = FirstMapLineNumber;
 
-// Longest piece of a file's text quoted in a message.
-constexpr std::size_t MaxQuoted = 40;
-
-// Text from the file in double quotes, with quotes, backslashes and bytes outside printable
-// ASCII escaped, so that every message is plain ASCII.
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text.substr(0, MaxQuoted)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte > 0x7E) {
-            std::array<char, 5> hex{};
-            std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
-            quoted += hex.data();
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += text.size() > MaxQuoted ? "\"..." : "\"";
-    return quoted;
-}
-
 std::string Number(long long value) {
     return std::to_string(value);
 }
@@ -267,7 +243,7 @@ class TChecker {
         const int column = static_cast<int>(start) + 1;
         if (!number) {
             Warn(line, column, unreadable, [&] {
-                return std::string(what) + " number " + Quoted(text.substr(start)) +
+                return std::string(what) + " number " + QuotedFileText(text.substr(start)) +
                        " is unreadable: the editor ignores it";
             });
         } else if (ChooserPosition(*number, count) < 0) {
@@ -288,7 +264,7 @@ class TChecker {
                            TRule::BackgroundUnknown);
         if (!ReadWaterType(map.WaterLine)) {
             Warn(WaterLine, 0, TRule::WaterUnknown, [&] {
-                return "water line " + Quoted(map.WaterLine) +
+                return "water line " + QuotedFileText(map.WaterLine) +
                        " is not \"water clear\", \"water murky\" or \"water dark\": the editor "
                        "keeps its water type";
             });
@@ -363,7 +339,7 @@ class TChecker {
                 if (IsEmptyCell(cell)) {
                     if (c != ' ') {
                         Warn(line, column + 1, TRule::NoTileCharacter, [&] {
-                            return Quoted(std::string_view(&c, 1)) +
+                            return QuotedFileText(std::string_view(&c, 1)) +
                                    " stands for no tile: the editor leaves the cell empty";
                         });
                     }
@@ -637,6 +613,28 @@ std::string FindingsSummary(const TMapCheck& check) {
                 (others == 1 ? " other finding" : " other findings") + ")";
     }
     return text;
+}
+
+// Longest piece of a file's text quoted in a message.
+constexpr std::size_t MaxQuoted = 40;
+
+std::string QuotedFileText(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, MaxQuoted)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte > 0x7E) {
+            std::array<char, 5> hex{};
+            std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
+            quoted += hex.data();
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += text.size() > MaxQuoted ? "\"..." : "\"";
+    return quoted;
 }
 
 }  // namespace lodeforge

@@ -139,6 +139,10 @@ TMapCheck CheckMapFile(std::string_view bytes, std::size_t kept,
 // line of each such block, 1-based, in the order of the file.
 std::vector<int> ConflictMarkerLines(std::string_view bytes);
 
+// A piece of a file's text as messages quote it: in double quotes, with quotes, backslashes and
+// bytes outside printable ASCII escaped, cut after 40 bytes with "...".
+std::string QuotedFileText(std::string_view text);
+
 // Every finding of CheckMapFile.
 std::vector<TFinding> CheckMap(std::string_view bytes);
 
