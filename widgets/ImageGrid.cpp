@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "widgets/ImageList.h"
+#include "widgets/ImageListBox.h"
 
 namespace lodeforge {
 
@@ -214,12 +215,7 @@ void TImageGrid::keyPressEvent(QKeyEvent* event) {
 
 QItemSelectionModel::SelectionFlags TImageGrid::selectionCommand(const QModelIndex& index,
                                                                  const QEvent* event) const {
-    // As in the palette list: the user can move the selection, never take it away.
-    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
-    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
-        return QItemSelectionModel::ClearAndSelect;
-    }
-    return command;
+    return MovingSelection(QListWidget::selectionCommand(index, event));
 }
 
 }  // namespace lodeforge

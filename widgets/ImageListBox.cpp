@@ -163,8 +163,10 @@ void TImageListBox::keyPressEvent(QKeyEvent* event) {
 
 QItemSelectionModel::SelectionFlags TImageListBox::selectionCommand(const QModelIndex& index,
                                                                     const QEvent* event) const {
-    // Ctrl+click or Ctrl+Space would deselect the row; the user can only move the selection.
-    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    return MovingSelection(QListWidget::selectionCommand(index, event));
+}
+
+QItemSelectionModel::SelectionFlags MovingSelection(QItemSelectionModel::SelectionFlags command) {
     if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
         return QItemSelectionModel::ClearAndSelect;
     }

@@ -44,4 +44,8 @@ class TImageListBox : public QListWidget {
     const TImageList* FImages = nullptr;
 };
 
+// A list's selection command with deselecting and toggling (Ctrl+click, Ctrl+Space) made into
+// selecting: the user can move the selection of a chooser, never take it away.
+QItemSelectionModel::SelectionFlags MovingSelection(QItemSelectionModel::SelectionFlags command);
+
 }  // namespace lodeforge
